@@ -1,0 +1,224 @@
+#include "TextConversion.h"
+
+#include "AutoClose.h"
+#include "LastErrorPreserver.h"
+
+#include <climits>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+#include <stdexcept>
+
+namespace Util {
+
+namespace {
+
+// Puts the calling thread on a C-library locale of its own whose character type is the
+// system ANSI code page, and back on the global locale when it goes out of scope, so
+// that other threads never see the switch.
+class ThreadAnsiLocale {
+public:
+    ThreadAnsiLocale()
+    {
+        _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+        std::setlocale(LC_CTYPE, ".ACP");
+    }
+    ~ThreadAnsiLocale() { _configthreadlocale(_DISABLE_PER_THREAD_LOCALE); }
+
+    ThreadAnsiLocale(const ThreadAnsiLocale&) = delete;
+    ThreadAnsiLocale& operator=(const ThreadAnsiLocale&) = delete;
+};
+
+constexpr wchar_t kReplacement = L'?';
+
+// Lead byte of a UTF-8 sequence to the sequence's length; 0 for a byte that cannot lead.
+std::size_t Utf8SequenceLength(unsigned char lead)
+{
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;
+}
+
+bool IsUtf8Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Decodes the sequence of `length` bytes at `bytes`; false when a following byte is not a
+// continuation byte or the value is overlong, a surrogate or above U+10FFFF.
+bool DecodeUtf8Sequence(const unsigned char* bytes, std::size_t length, std::uint32_t& value)
+{
+    static const std::uint32_t kSmallestValue[] = {0, 0, 0x80, 0x800, 0x10000};
+    value = length == 1 ? bytes[0] : bytes[0] & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if (!IsUtf8Continuation(bytes[k]))
+            return false;
+        value = (value << 6) | (bytes[k] & 0x3Fu);
+    }
+    if (value < kSmallestValue[length]) return false;
+    if (value >= 0xD800 && value <= 0xDFFF) return false;
+    return value <= 0x10FFFF;
+}
+
+void AppendUtf16(std::wstring& out, std::uint32_t value)
+{
+    if (value >= 0x10000) {
+        out += static_cast<wchar_t>((value >> 10) + 0xD7C0);
+        out += static_cast<wchar_t>((value & 0x3FF) | 0xDC00);
+    } else {
+        out += static_cast<wchar_t>(value);
+    }
+}
+
+}  // namespace
+
+std::wstring AnsiToWide(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+
+    ThreadAnsiLocale locale;
+    const std::size_t n = text.size();
+    std::wstring result(n, L'\0');
+    std::size_t converted;
+    {
+        LastErrorPreserver keepLastError;
+        converted = std::mbstowcs(&result[0], text.c_str(), n);
+    }
+    if (converted == n)
+        return result;
+
+    // An invalid byte, a double-byte character or an embedded NUL: keep one unit per byte.
+    for (std::size_t i = 0; i < n; ++i) {
+        wchar_t unit = L'\0';
+        const int used = std::mbtowc(&unit, &text[i], 1);
+        result[i] = used == 1 ? unit : used == 0 ? L'\0' : kReplacement;
+    }
+    return result;
+}
+
+std::wstring AnsiToWide(const char* text, std::size_t byteCount)
+{
+    if (byteCount == 0)
+        return std::wstring();
+    // A counted text need not be terminated; the copy is, which mbstowcs relies on.
+    return AnsiToWide(std::string(text, byteCount));
+}
+
+std::string WideToAnsi(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+
+    ThreadAnsiLocale locale;
+    const std::size_t n = text.size();
+    std::string result(n, '\0');
+    if (text.find(L'\0') == std::wstring::npos) {
+        std::size_t converted;
+        {
+            LastErrorPreserver keepLastError;
+            converted = std::wcstombs(&result[0], text.c_str(), n);
+        }
+        if (converted == n)
+            return result;
+    }
+
+    // An embedded NUL, a character the code page lacks, or a double-byte character:
+    // keep one byte per unit.
+    for (std::size_t i = 0; i < n; ++i) {
+        char bytes[MB_LEN_MAX];
+        result[i] = std::wctomb(bytes, text[i]) == 1 ? bytes[0] : '?';
+    }
+    return result;
+}
+
+std::string WideToUtf8(const wchar_t* text, std::size_t unitCount)
+{
+    std::string out;
+    out.reserve(unitCount);
+    for (std::size_t i = 0; i < unitCount; ++i) {
+        const unsigned int u = static_cast<unsigned short>(text[i]);
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string WideToUtf8(const std::wstring& text)
+{
+    return WideToUtf8(text.data(), text.size());
+}
+
+std::wstring Utf8ToWide(const char* text, std::size_t byteCount)
+{
+    // Valid sequences decode as they are; each invalid one becomes a single '?', and a
+    // sequence cut off by the end of the text ends the result.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::wstring out;
+    out.reserve(byteCount);
+    std::size_t i = 0;
+    while (i < byteCount) {
+        const std::size_t length = Utf8SequenceLength(bytes[i]);
+        if (length == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        if (length > byteCount - i) {
+            out += kReplacement;
+            break;
+        }
+        std::uint32_t value = 0;
+        if (!DecodeUtf8Sequence(bytes + i, length, value)) {
+            out += kReplacement;
+            ++i;
+            while (i < byteCount && IsUtf8Continuation(bytes[i]))
+                ++i;
+            continue;
+        }
+        AppendUtf16(out, value);
+        i += length;
+    }
+    return out;
+}
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+    return Utf8ToWide(text.data(), text.size());
+}
+
+std::wstring GetSystemMessageText(DWORD code)
+{
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                        FORMAT_MESSAGE_ALLOCATE_BUFFER;
+    const DWORD usEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(flags, nullptr, code, usEnglish,
+                                          reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    Cmn::AutoClose<HLOCAL, BoolFromLocalFree, nullptr> bufferHolder(buffer);
+    if (length == 0)
+        return std::wstring();  // no text for this code, or none in US English
+    return std::wstring(buffer, length);
+}
+
+DWORD CheckedToDWORD(std::size_t value)
+{
+    const auto wide = static_cast<unsigned long long>(value);
+    if (wide > 0xFFFFFFFFull) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%llx", wide);
+        throw std::runtime_error(std::string("The value 0x") + digits + " exceeds max unsigned value");
+    }
+    return static_cast<DWORD>(value);
+}
+
+}  // namespace Util

@@ -1,0 +1,58 @@
+#include "errors/ErrorText.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+// The system's own text for a code, fetched independently of the code under test.
+std::wstring SystemText(DWORD code)
+{
+    wchar_t text[512] = {};
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0x409, text, 512, nullptr);
+    return std::wstring(text, length);
+}
+
+struct ErrorTextCase {
+    const char* name;
+    std::wstring message;
+    DWORD code;
+    std::wstring expectedBeforeSystemText;
+    bool systemHasText;
+};
+
+// Test listings name the row, not its bytes.
+void PrintTo(const ErrorTextCase& row, std::ostream* os) { *os << row.name; }
+
+const ErrorTextCase kCases[] = {
+    {"CodeZeroLeavesMessageUnchanged", L"Nothing failed", 0, L"Nothing failed", false},
+    {"MessageGetsLineBreakBeforeCode", L"InternetOpen failed", 2, L"InternetOpen failed\r\nError = 2", true},
+    {"MessageEndingInSpaceKeepsCodeOnItsLine", L"Failed: ", 2, L"Failed: Error = 2", true},
+    {"EmptyMessageGetsNoLineBreak", L"", 5, L"Error = 5", true},
+    {"LargestDecimalCode", L"m", 0xFFFF, L"m\r\nError = 65535", false},
+    {"SmallestHexCode", L"m", 0x10000, L"m\r\nError = 0x10000", false},
+    {"HResultInLowerCaseHex", L"Module load failed", 0x80004005, L"Module load failed\r\nError = 0x80004005", true},
+    {"HexWithoutLeadingZeros", L"m", 0x00ABCDEF, L"m\r\nError = 0xabcdef", false},
+};
+
+class FormatErrorTextCase : public testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(FormatErrorTextCase, BuildsTheStandardText)
+{
+    const ErrorTextCase& c = GetParam();
+    const std::wstring systemText = SystemText(c.code);
+    if (c.code != 0) {
+        ASSERT_EQ(c.systemHasText, !systemText.empty()) << "the row assumes otherwise of the system";
+    }
+    const std::wstring expected =
+        c.systemHasText ? c.expectedBeforeSystemText + L" : " + systemText : c.expectedBeforeSystemText;
+    EXPECT_EQ(expected, Util::FormatErrorText(c.message, c.code));
+}
+
+INSTANTIATE_TEST_SUITE_P(ErrorText, FormatErrorTextCase, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ErrorTextCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "platform/LastErrorPreserver.h"
+#include "platform/TextConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <locale.h>
+
+#include <stdexcept>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using Util::AnsiToWide;
+using Util::Utf8ToWide;
+using Util::WideToAnsi;
+using Util::WideToUtf8;
+
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    std::wstring expected;
+};
+
+// Test listings name the row, not its bytes.
+void PrintTo(const Utf8Case& row, std::ostream* os) { *os << row.name; }
+
+// Every row is one rule of the repair: valid sequences pass, each invalid one is one '?'.
+const Utf8Case kUtf8Cases[] = {
+    {"Empty", "", L""},
+    {"Ascii", "abc", L"abc"},
+    {"EmbeddedNul", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+    {"TwoByteSequence", "\xC3\xA9", L"\u00E9"},
+    {"ThreeByteSequence", "\xE2\x82\xAC", L"\u20AC"},
+    {"FourByteSequenceBecomesSurrogatePair", "\xF0\x9F\x98\x80", L"\xD83D\xDE00"},
+    {"HighestCodePoint", "\xF4\x8F\xBF\xBF", L"\xDBFF\xDFFF"},
+    {"OverlongNul", "\xC0\x80", L"?"},
+    {"OverlongThreeByte", "\xE0\x80\x80", L"?"},
+    {"OverlongFourByte", "\xF0\x8F\xBF\xBF", L"?"},
+    {"EncodedSurrogate", "\xED\xA0\x80", L"?"},
+    {"AboveU10FFFF", "\xF4\x90\x80\x80", L"?"},
+    {"InvalidLeadByteFF", "A\xFF" "B", L"A?B"},
+    {"StrayContinuationByte", "\x80" "A", L"?A"},
+    {"FiveByteLeadIsOneReplacementPerByte", "\xF8\x88\x80\x80\x80", L"?????"},
+    {"BadFollowingByteSkipsOnlyItsContinuations", "\xE2\x82" "A", L"?A"},
+    {"CutOffAtEnd", "\xE2\x82", L"?"},
+    {"CutOffSequenceEndsTheText", "A\xE2" "B", L"A?"},
+    {"ValidAroundInvalid", "\xC3\xA9\xFF\xC3\xA9", L"\u00E9?\u00E9"},
+};
+
+class Utf8ToWideRepair : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8ToWideRepair, DecodesOrReplacesEachSequence)
+{
+    const Utf8Case& c = GetParam();
+    EXPECT_EQ(c.expected, Utf8ToWide(c.bytes));
+    EXPECT_EQ(c.expected, Utf8ToWide(c.bytes.data(), c.bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(TextConversion, Utf8ToWideRepair, testing::ValuesIn(kUtf8Cases),
+                         [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
+
+struct WideCase {
+    const char* name;
+    std::wstring text;
+    std::string expected;
+};
+
+// Test listings name the row, not its bytes.
+void PrintTo(const WideCase& row, std::ostream* os) { *os << row.name; }
+
+const WideCase kWideToUtf8Cases[] = {
+    {"Empty", L"", ""},
+    {"Ascii", L"abc", "abc"},
+    {"EmbeddedNul", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
+    {"LargestTwoByte", L"\u07FF", "\xDF\xBF"},
+    {"SmallestThreeByte", L"\u0800", "\xE0\xA0\x80"},
+    {"LargestUnit", L"\uFFFF", "\xEF\xBF\xBF"},
+    {"SurrogatePairUnitByUnit", L"\xD83D\xDE00", "\xED\xA0\xBD\xED\xB8\x80"},
+};
+
+class WideToUtf8Encoding : public testing::TestWithParam<WideCase> {};
+
+TEST_P(WideToUtf8Encoding, EncodesEveryUnitOnItsOwn)
+{
+    const WideCase& c = GetParam();
+    EXPECT_EQ(c.expected, WideToUtf8(c.text));
+    EXPECT_EQ(c.expected, WideToUtf8(c.text.data(), c.text.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(TextConversion, WideToUtf8Encoding, testing::ValuesIn(kWideToUtf8Cases),
+                         [](const testing::TestParamInfo<WideCase>& info) { return info.param.name; });
+
+TEST(TextConversion, BasicMultilingualPlaneSurvivesUtf8RoundTrip)
+{
+    std::wstring everyUnit;
+    for (unsigned u = 1; u <= 0xFFFF; ++u) {
+        if (u < 0xD800 || u > 0xDFFF)
+            everyUnit += static_cast<wchar_t>(u);
+    }
+    EXPECT_EQ(everyUnit, Utf8ToWide(WideToUtf8(everyUnit)));
+}
+
+TEST(TextConversion, CharacterOutsideBasicPlaneComesBackAsTwoReplacements)
+{
+    EXPECT_EQ(L"x??y", Utf8ToWide(WideToUtf8(L"x\xD83D\xDE00y")));
+}
+
+// The tests run on code page 1252, Wine's default and a Western Windows default.
+TEST(TextConversion, AnsiCodePageIsTheOneTheseTestsAssume)
+{
+    ASSERT_EQ(1252u, ::GetACP());
+}
+
+std::wstring SystemAnsiToWide(const std::string& text)
+{
+    std::wstring result(text.size(), L'\0');
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                        &result[0], static_cast<int>(result.size()));
+    result.resize(n > 0 ? n : 0);
+    return result;
+}
+
+TEST(TextConversion, AnsiToWideOfCodePageTextMatchesTheSystem)
+{
+    std::string printable;
+    for (int b = 0x20; b <= 0x7E; ++b) printable += static_cast<char>(b);
+    for (int b = 0xA0; b <= 0xFF; ++b) printable += static_cast<char>(b);
+    printable += "\x80\x85\x99";  // euro sign, ellipsis, trade mark
+    EXPECT_EQ(SystemAnsiToWide(printable), AnsiToWide(printable));
+    EXPECT_EQ(SystemAnsiToWide(printable), AnsiToWide(printable.data(), printable.size()));
+}
+
+TEST(TextConversion, AnsiToWideKeepsOneUnitPerByteAroundEmbeddedNul)
+{
+    const std::string text("caf\xE9\0z", 6);
+    EXPECT_EQ(std::wstring(L"caf\u00E9\0z", 6), AnsiToWide(text));
+}
+
+TEST(TextConversion, WideToAnsiOfCodePageTextMatchesTheSystem)
+{
+    const std::wstring text = L"Gr\u00FC\u00DFe \u20AC 10 \u2122";
+    EXPECT_EQ("Gr\xFC\xDF" "e \x80 10 \x99", WideToAnsi(text));
+}
+
+TEST(TextConversion, WideToAnsiReplacesMissingCharactersAndKeepsLength)
+{
+    EXPECT_EQ("a?b", WideToAnsi(L"a\u4E2Db"));
+    EXPECT_EQ("x??y", WideToAnsi(L"x\xD83D\xDE00y"));
+}
+
+TEST(TextConversion, WideToAnsiKeepsOneBytePerUnitAroundEmbeddedNul)
+{
+    EXPECT_EQ(std::string("a\0\xE9?", 4), WideToAnsi(std::wstring(L"a\0\u00E9\u4E2D", 4)));
+}
+
+TEST(TextConversion, EmptyInputGivesEmptyOutput)
+{
+    EXPECT_EQ(L"", AnsiToWide(std::string()));
+    EXPECT_EQ(L"", AnsiToWide(nullptr, 0));
+    EXPECT_EQ("", WideToAnsi(std::wstring()));
+    EXPECT_EQ("", WideToUtf8(std::wstring()));
+    EXPECT_EQ(L"", Utf8ToWide(std::string()));
+}
+
+TEST(TextConversion, AnsiConversionsLeaveTheThreadOnTheGlobalLocale)
+{
+    AnsiToWide(std::string("abc"));
+    EXPECT_EQ(_DISABLE_PER_THREAD_LOCALE, _configthreadlocale(0));
+    WideToAnsi(L"a\u4E2Db");
+    EXPECT_EQ(_DISABLE_PER_THREAD_LOCALE, _configthreadlocale(0));
+}
+
+TEST(TextConversion, AnsiConversionsKeepTheLastError)
+{
+    ::SetLastError(1234);
+    AnsiToWide(std::string("\x81\x8D", 2));
+    EXPECT_EQ(1234u, ::GetLastError());
+    WideToAnsi(L"\u4E2D");
+    EXPECT_EQ(1234u, ::GetLastError());
+}
+
+TEST(TextConversion, SystemMessageTextIsTheUsEnglishSystemText)
+{
+    wchar_t expected[512] = {};
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, ERROR_FILE_NOT_FOUND, 0x409, expected, 512, nullptr);
+    ASSERT_GT(length, 0u);
+    const std::wstring text = Util::GetSystemMessageText(ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(std::wstring(expected, length), text);
+    EXPECT_EQ(L"\r\n", text.substr(text.size() - 2)) << "keeps the system's line break";
+}
+
+TEST(TextConversion, SystemMessageTextOfUnknownCodeIsEmpty)
+{
+    EXPECT_EQ(L"", Util::GetSystemMessageText(0x00ABCDEF));
+}
+
+TEST(TextConversion, CheckedToDWORDPassesValuesThatFit)
+{
+    EXPECT_EQ(0u, Util::CheckedToDWORD(0));
+    EXPECT_EQ(0xFFFFFFFFu, Util::CheckedToDWORD(0xFFFFFFFFu));
+}
+
+TEST(TextConversion, CheckedToDWORDRejectsLargerValues)
+{
+    if (sizeof(std::size_t) == 4)
+        GTEST_SKIP() << "every 32-bit size fits";
+    const unsigned long long tooLarge = 0x100000000ull;
+    try {
+        Util::CheckedToDWORD(static_cast<std::size_t>(tooLarge));
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("The value 0x100000000 exceeds max unsigned value", e.what());
+    }
+}
+
+TEST(LastErrorPreserver, RestoresTheCodeSavedAtCreation)
+{
+    ::SetLastError(42);
+    {
+        Util::LastErrorPreserver keep;
+        ::SetLastError(7);
+    }
+    EXPECT_EQ(42u, ::GetLastError());
+}
+
+}  // namespace
