@@ -1,0 +1,43 @@
+#include "HardwareFaults.h"
+
+#include "errors/SehFrame.h"
+
+namespace TestSupport {
+
+namespace {
+
+volatile int* volatile g_nullPointer = nullptr;
+volatile int g_zero = 0;
+volatile int g_quotient = 0;
+
+}  // namespace
+
+void WriteThroughNullPointer() { *g_nullPointer = 1; }
+
+void DivideIntegerByZero() { g_quotient = 10 / g_zero; }
+
+bool FaultsArriveWithTheirOwnCodes()
+{
+    static const bool faithful = [] {
+        DWORD code = 0;
+        auto fault = [] { WriteThroughNullPointer(); };
+        auto take = [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; };
+        Util::RunInSehFrame(fault, take, &code);
+        return code == EXCEPTION_ACCESS_VIOLATION;
+    }();
+    return faithful;
+}
+
+DWORD DeliveredFaultCode(DWORD windowsCode)
+{
+    if (FaultsArriveWithTheirOwnCodes())
+        return windowsCode;
+    // As measured under qemu's i386 emulation with Wine 8.
+    switch (windowsCode) {
+    case EXCEPTION_ACCESS_VIOLATION: return EXCEPTION_ILLEGAL_INSTRUCTION;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return EXCEPTION_FLT_INVALID_OPERATION;
+    default: return windowsCode;
+    }
+}
+
+}  // namespace TestSupport

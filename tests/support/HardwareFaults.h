@@ -1,0 +1,23 @@
+// Hardware faults as this platform delivers them. Windows and Wine report an access
+// violation as EXCEPTION_ACCESS_VIOLATION; a 32-bit process whose Linux side runs under
+// qemu's user-mode emulation (machines without IA-32 support) receives other codes, since
+// the emulator does not pass on the processor's trap number: an access violation arrives
+// as an illegal instruction, an integer division by zero as an invalid floating-point
+// operation.
+#pragma once
+
+#include <windows.h>
+
+namespace TestSupport {
+
+// Faults the calling process: a write through a null pointer, an integer division by zero.
+void WriteThroughNullPointer();
+void DivideIntegerByZero();
+
+// True when faults arrive with their own codes; probed once.
+bool FaultsArriveWithTheirOwnCodes();
+
+// The code a fault with Windows code `windowsCode` arrives with on this platform.
+DWORD DeliveredFaultCode(DWORD windowsCode);
+
+}  // namespace TestSupport
