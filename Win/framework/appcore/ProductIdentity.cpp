@@ -1,0 +1,38 @@
+#include "ProductIdentity.h"
+
+#include "platform/TextConversion.h"
+
+#include <boost/algorithm/string/trim.hpp>
+
+#include <locale>
+
+namespace VtUI {
+
+namespace {
+
+constexpr char kProductWord[] = "Vantrel";
+constexpr char kEdition[] = "Professional";
+constexpr char kVersion[] = "11.0.25";
+
+#ifdef _WIN64
+constexpr char kBuildType[] = "64 bit";
+#else
+constexpr char kBuildType[] = "32 bit";
+#endif
+
+}  // namespace
+
+std::wstring GetProductName()
+{
+    std::string name = std::string(kProductWord) + " " + kEdition;
+    boost::algorithm::trim(name, std::locale::classic());
+    return Util::AnsiToWide(name);
+}
+
+std::wstring GetEdition() { return Util::AnsiToWide(kEdition); }
+
+std::wstring GetVersionText() { return Util::AnsiToWide(kVersion); }
+
+std::wstring GetBuildType() { return Util::AnsiToWide(kBuildType); }
+
+}  // namespace VtUI

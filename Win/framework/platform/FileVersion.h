@@ -1,0 +1,22 @@
+// The version-information block of a file or module, and its fixed-size record.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace Util {
+
+// Throws std::runtime_error "!fullFilename.empty()" for an empty name, and
+// Win32Exception "GetFileVersionInfoSize failed" for a file without version resources, or
+// "GetFileVersionInfo failed for <name>".
+std::vector<BYTE> GetFileVersionBlock(const std::wstring& fullFilename);
+
+// The block of the module's file (null: the process's executable); throws as above.
+std::vector<BYTE> GetFileVersionBlock(HMODULE module);
+
+// A copy of the block's root VS_FIXEDFILEINFO; throws Win32Exception "VerQueryValue failed".
+VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock);
+
+}  // namespace Util

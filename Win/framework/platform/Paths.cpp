@@ -1,0 +1,71 @@
+#include "Paths.h"
+
+#include "TextConversion.h"
+#include "errors/Exceptions.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace Util {
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
+std::wstring GetModulePathName(HMODULE module)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    if (::GetModuleFileNameW(module, buffer, MAX_PATH) == 0)
+        throw Win32Exception(L"GetModuleFileName failed", ::GetLastError());
+    return GetLongPath(buffer);
+}
+
+std::wstring GetLongPath(const std::wstring& path)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD length = ::GetLongPathNameW(path.c_str(), buffer, MAX_PATH);
+    if (length == 0) {
+        const DWORD error = ::GetLastError();
+        // Nothing there, or nothing we may look at: the caller's text is as good as it gets.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED)
+            return path;
+        throw std::runtime_error("GetLongPath(" + WideToUtf8(path) + ") failed. Error = " +
+                                 std::to_string(error) + " ret = " + std::to_string(length));
+    }
+    if (length >= MAX_PATH)
+        throw std::runtime_error("The long path name of '" + WideToUtf8(path) +
+                                 "' exceeds 260 characters and cannot be opened. Length = " +
+                                 std::to_string(length));
+    return buffer;
+}
+
+std::wstring GetPathLeaf(const std::wstring& path)
+{
+    const std::filesystem::path p(path);
+    if (!p.has_filename() && p.has_relative_path())
+        return L".";
+    return p.filename().wstring();
+}
+
+std::wstring CombinePath(const std::wstring& folder, const std::wstring& name)
+{
+    if (folder.empty() || name.empty())
+        return folder + name;
+    const wchar_t last = folder.back();
+    if (IsSeparator(last) || last == L':' || IsSeparator(name.front()))
+        return folder + name;
+    return folder + L'\\' + name;
+}
+
+std::wstring GetTempFolder()
+{
+    wchar_t buffer[MAX_PATH] = L"c:\\";
+    // Unchecked on purpose: a buffer the system did not fill still holds the preset.
+    ::GetTempPathW(MAX_PATH, buffer);
+    return buffer;
+}
+
+}  // namespace Util

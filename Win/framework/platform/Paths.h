@@ -1,0 +1,32 @@
+// Paths of the framework's own files and folders: the long path of a module, the long
+// form of a path, the leaf and the joining of path texts, and the temporary folder.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace Util {
+
+// Full long path of the module's file (null: the process's executable). Throws
+// Win32Exception "GetModuleFileName failed"; a name cut off at 260 units is not detected.
+std::wstring GetModulePathName(HMODULE module);
+
+// Long form of `path`. A path that does not exist or may not be read (errors 2, 3, 5)
+// comes back unchanged; any other failure, and a long form of 260 or more units, throws
+// std::runtime_error.
+std::wstring GetLongPath(const std::wstring& path);
+
+// The last component of `path`; "." when it ends in a separator that is not its root;
+// empty for a root alone.
+std::wstring GetPathLeaf(const std::wstring& path);
+
+// `folder` and `name` joined, with a backslash between them only when neither side
+// already has a separator there (nor the folder ends in a drive colon).
+std::wstring CombinePath(const std::wstring& folder, const std::wstring& name);
+
+// The temporary folder with its trailing backslash; "c:\" when the system does not deliver
+// it within 260 units. Never throws.
+std::wstring GetTempFolder();
+
+}  // namespace Util

@@ -1,0 +1,76 @@
+// Runs in a process whose option store is never initialised: no test here may call a
+// successful AppOptions::Initialize.
+#include "appcore/AppOptionImpl.h"
+#include "appcore/AppOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Cmn::AppOptions;
+
+struct CallCase {
+    const char* name;
+    std::function<void()> call;
+};
+
+void PrintTo(const CallCase& row, std::ostream* os) { *os << row.name; }
+
+std::string MessageOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "<no exception>";
+}
+
+class FacadeBeforeInitialize : public testing::TestWithParam<CallCase> {};
+
+TEST_P(FacadeBeforeInitialize, Throws_s_pImpl) { EXPECT_EQ("s_pImpl", MessageOf(GetParam().call)); }
+
+INSTANTIATE_TEST_SUITE_P(AppOptions, FacadeBeforeInitialize,
+                         testing::Values(CallCase{"GetBool", [] { AppOptions::GetBool("SendError", true); }},
+                                         CallCase{"SetBool", [] { AppOptions::SetBool("SendError", true); }},
+                                         CallCase{"GetString", [] { AppOptions::GetString("MiniDumpPath", L""); }},
+                                         CallCase{"SetString", [] { AppOptions::SetString("ErrorEmailAddress", L""); }}),
+                         [](const testing::TestParamInfo<CallCase>& info) { return info.param.name; });
+
+const Cmn::AppOptionImpl kStore;
+
+class RegistryStoreBeforeInitialize : public testing::TestWithParam<CallCase> {};
+
+TEST_P(RegistryStoreBeforeInitialize, Throws_s_wasInitialized)
+{
+    EXPECT_EQ("s_wasInitialized", MessageOf(GetParam().call));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppOptionImpl, RegistryStoreBeforeInitialize,
+    testing::Values(CallCase{"GetDWORD", [] { kStore.GetDWORD("n", 0); }},
+                    CallCase{"SetDWORD", [] { kStore.SetDWORD("n", 0); }},
+                    CallCase{"GetBool", [] { kStore.GetBool("n", false); }},
+                    CallCase{"SetBool", [] { kStore.SetBool("n", false); }},
+                    CallCase{"GetNarrowString", [] { kStore.GetString("n", std::string()); }},
+                    CallCase{"GetWideString", [] { kStore.GetString("n", std::wstring()); }},
+                    CallCase{"SetNarrowString", [] { kStore.SetString("n", std::string()); }},
+                    CallCase{"SetWideString", [] { kStore.SetString("n", std::wstring()); }},
+                    CallCase{"SetBinary", [] { kStore.SetBinary("n", nullptr, 0); }},
+                    CallCase{"GetBinary", [] { kStore.GetBinary("n", nullptr, 0); }},
+                    CallCase{"DeleteValue", [] { kStore.DeleteValue("n"); }}),
+    [](const testing::TestParamInfo<CallCase>& info) { return info.param.name; });
+
+TEST(AppOptions, RefusedKeyPathLeavesTheStoreUninitialised)
+{
+    EXPECT_EQ("appOptionsRegKey.size() < 260", MessageOf([] { AppOptions::Initialize(std::wstring(260, L'k')); }));
+    EXPECT_EQ("s_pImpl", MessageOf([] { AppOptions::GetBool("SendError", true); }));
+    EXPECT_EQ("s_wasInitialized", MessageOf([] { kStore.GetBool("SendError", true); }));
+}
+
+}  // namespace

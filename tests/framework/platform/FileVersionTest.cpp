@@ -1,0 +1,85 @@
+#include "errors/ErrorText.h"
+#include "errors/Exceptions.h"
+#include "platform/AutoFreeLibrary.h"
+#include "platform/FileVersion.h"
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Util::GetFileVersionBlock;
+using Util::GetFixedFileInfo;
+
+// Built from VersionedLibrary.rc next to this program: file version 1.2.3.4, product
+// version 5.6.7.8.
+std::wstring VersionedLibraryPath()
+{
+    const std::wstring self = Util::GetModulePathName(nullptr);
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"VersionedLibrary.dll";
+}
+
+void ExpectTestLibraryVersion(const VS_FIXEDFILEINFO& info)
+{
+    EXPECT_EQ(0xFEEF04BDu, info.dwSignature);
+    EXPECT_EQ(0x00010002u, info.dwFileVersionMS);
+    EXPECT_EQ(0x00030004u, info.dwFileVersionLS);
+    EXPECT_EQ(0x00050006u, info.dwProductVersionMS);
+    EXPECT_EQ(0x00070008u, info.dwProductVersionLS);
+    EXPECT_EQ(static_cast<DWORD>(VFT_DLL), info.dwFileType);
+}
+
+TEST(FileVersion, FixedInfoOfAFileWithAVersionResource)
+{
+    ExpectTestLibraryVersion(GetFixedFileInfo(GetFileVersionBlock(VersionedLibraryPath())));
+}
+
+TEST(FileVersion, BlockOfALoadedModuleIsThatOfItsFile)
+{
+    Cmn::AutoFreeLibrary library(::LoadLibraryW(VersionedLibraryPath().c_str()));
+    ASSERT_TRUE(library.IsValid());
+    const auto block = GetFileVersionBlock(library.Get());
+    EXPECT_EQ(GetFileVersionBlock(VersionedLibraryPath()), block);
+    ExpectTestLibraryVersion(GetFixedFileInfo(block));
+}
+
+TEST(FileVersion, EmptyNameIsABrokenPrecondition)
+{
+    try {
+        GetFileVersionBlock(std::wstring());
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("!fullFilename.empty()", e.what());
+    }
+}
+
+// The size query names the failure; the error text is that of the code it left, which
+// for a file without version resources is "resource not found" (1812 or 1813,
+// depending on the system).
+TEST(FileVersion, FileWithoutVersionResourcesFailsTheSizeQuery)
+{
+    try {
+        GetFileVersionBlock(nullptr);  // this test program has no version resource
+        FAIL() << "no exception";
+    } catch (const Util::Win32Exception& e) {
+        const DWORD code = static_cast<DWORD>(e.GetHResult()) & 0xFFFF;
+        EXPECT_TRUE(code == ERROR_RESOURCE_DATA_NOT_FOUND || code == ERROR_RESOURCE_TYPE_NOT_FOUND) << code;
+        EXPECT_EQ(Util::FormatErrorText(L"GetFileVersionInfoSize failed", code), Util::GetExceptionText(e));
+    }
+}
+
+TEST(FileVersion, MissingFileFailsTheSizeQueryWithFileNotFound)
+{
+    try {
+        GetFileVersionBlock(Util::GetTempFolder() + L"no such file.dll");
+        FAIL() << "no exception";
+    } catch (const Util::Win32Exception& e) {
+        EXPECT_EQ(Util::FormatErrorText(L"GetFileVersionInfoSize failed", ERROR_FILE_NOT_FOUND),
+                  Util::GetExceptionText(e));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "errors/ErrorText.h"
+#include "errors/Exceptions.h"
+#include "platform/AutoFreeLibrary.h"
+#include "platform/Paths.h"
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Util::CombinePath;
+using Util::GetLongPath;
+using Util::GetModulePathName;
+using Util::GetPathLeaf;
+
+std::string MessageOf(const std::wstring& path)
+{
+    try {
+        GetLongPath(path);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "<no exception>";
+}
+
+std::wstring ShortPathOf(const std::wstring& path)
+{
+    wchar_t buffer[1024] = {};
+    const DWORD length = ::GetShortPathNameW(path.c_str(), buffer, 1024);
+    return length > 0 && length < 1024 ? buffer : L"";
+}
+
+// The test library sits next to this program.
+std::wstring VersionedLibraryPath()
+{
+    const std::wstring self = GetModulePathName(nullptr);
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"VersionedLibrary.dll";
+}
+
+class PathsTest : public testing::Test {
+protected:
+    TestSupport::ScratchFolder m_folder{L"Vantrel Paths Test Folder With A Long Name"};
+};
+
+TEST_F(PathsTest, ModulePathOfTheProgramIsItsLongPath)
+{
+    const std::wstring path = GetModulePathName(nullptr);
+    EXPECT_EQ(L"platform_tests.exe", GetPathLeaf(path));
+    EXPECT_EQ(path, GetLongPath(path));
+}
+
+TEST_F(PathsTest, ModuleLoadedThroughAShortPathIsNamedByItsLongPath)
+{
+    const std::wstring longPath = m_folder.Path() + L"\\Versioned Library Copy.dll";
+    ASSERT_TRUE(::CopyFileW(VersionedLibraryPath().c_str(), longPath.c_str(), FALSE));
+    const std::wstring shortPath = ShortPathOf(longPath);
+    ASSERT_NE(std::wstring::npos, shortPath.find(L'~')) << "no 8.3 name: " << shortPath.size();
+
+    Cmn::AutoFreeLibrary library(::LoadLibraryW(shortPath.c_str()));
+    ASSERT_TRUE(library.IsValid());
+    EXPECT_EQ(longPath, GetModulePathName(library.Get()));
+    EXPECT_EQ(longPath, GetLongPath(shortPath));
+}
+
+TEST_F(PathsTest, ModulePathOfAnUnknownModuleThrowsWin32Failure)
+{
+    try {
+        GetModulePathName(reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x10)));
+        FAIL() << "no exception";
+    } catch (const Util::Win32Exception& e) {
+        EXPECT_EQ(Util::FormatErrorText(L"GetModuleFileName failed", ERROR_MOD_NOT_FOUND), Util::GetExceptionText(e));
+        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), e.GetHResult());
+    }
+}
+
+TEST_F(PathsTest, PathsThatCannotBeExpandedComeBackUnchanged)
+{
+    const std::wstring missingFile = m_folder.Path() + L"\\no such file.txt";
+    const std::wstring missingFolder = m_folder.Path() + L"\\no such folder\\file.txt";
+    EXPECT_EQ(missingFile, GetLongPath(missingFile));
+    EXPECT_EQ(missingFolder, GetLongPath(missingFolder));
+    EXPECT_EQ(L"", GetLongPath(L""));
+}
+
+TEST_F(PathsTest, OtherFailuresThrowWithTheErrorCode)
+{
+    EXPECT_EQ("GetLongPath(C:\\windows\\*) failed. Error = 123 ret = 0", MessageOf(L"C:\\windows\\*"));
+}
+
+TEST_F(PathsTest, LongFormOf260OrMoreCharactersIsRefusedWithItsLength)
+{
+    // Five folders of 60 characters: the long form is far beyond 260 characters, the
+    // short form well below.
+    std::wstring longPath = m_folder.Path();
+    for (wchar_t letter = L'a'; letter < L'f'; ++letter) {
+        longPath += L"\\" + std::wstring(60, letter);
+        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + longPath).c_str(), nullptr));
+    }
+    const std::wstring shortPath = ShortPathOf(L"\\\\?\\" + longPath).substr(4);
+    ASSERT_LT(shortPath.size(), 260u);
+
+    const std::string expected = "The long path name of '" + std::string(shortPath.begin(), shortPath.end()) +
+                                 "' exceeds 260 characters and cannot be opened. Length = " +
+                                 std::to_string(longPath.size() + 1);
+    EXPECT_EQ(expected, MessageOf(shortPath));
+}
+
+struct PathCase {
+    const char* name;
+    const wchar_t* first;
+    const wchar_t* second;
+    const wchar_t* expected;
+};
+
+void PrintTo(const PathCase& row, std::ostream* os) { *os << row.name; }
+
+const PathCase kLeaves[] = {
+    {"ExecutablePath", L"C:\\Program Files\\Host\\iexplore.exe", nullptr, L"iexplore.exe"},
+    {"ForwardSlashes", L"C:/Program Files/Host/iexplore.exe", nullptr, L"iexplore.exe"},
+    {"BareName", L"iexplore.exe", nullptr, L"iexplore.exe"},
+    {"TrailingSeparatorGivesDot", L"C:\\Program Files\\Host\\", nullptr, L"."},
+    {"NetworkPath", L"\\\\server\\share\\tool.exe", nullptr, L"tool.exe"},
+    {"RootAloneHasNoLeaf", L"C:\\", nullptr, L""},
+    {"Empty", L"", nullptr, L""},
+};
+
+class PathLeafTable : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PathLeafTable, IsTheLastComponent) { EXPECT_EQ(GetParam().expected, GetPathLeaf(GetParam().first)); }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathLeafTable, testing::ValuesIn(kLeaves),
+                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+const PathCase kCombinations[] = {
+    {"InsertsASeparator", L"C:\\Temp", L"tablinx.dmp", L"C:\\Temp\\tablinx.dmp"},
+    {"KeepsTheFoldersSeparator", L"C:\\Temp\\", L"tablinx.dmp", L"C:\\Temp\\tablinx.dmp"},
+    {"KeepsAForwardSlash", L"C:/Temp/", L"tablinx.dmp", L"C:/Temp/tablinx.dmp"},
+    {"NameWithLeadingSeparator", L"C:\\Temp", L"\\tablinx.dmp", L"C:\\Temp\\tablinx.dmp"},
+    {"DriveRelative", L"C:", L"tablinx.dmp", L"C:tablinx.dmp"},
+    {"EmptyFolder", L"", L"tablinx.dmp", L"tablinx.dmp"},
+    {"EmptyName", L"C:\\Temp", L"", L"C:\\Temp"},
+};
+
+class CombinePathTable : public testing::TestWithParam<PathCase> {};
+
+TEST_P(CombinePathTable, JoinsFolderAndName)
+{
+    EXPECT_EQ(GetParam().expected, CombinePath(GetParam().first, GetParam().second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CombinePathTable, testing::ValuesIn(kCombinations),
+                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+TEST(TempFolder, EndsInABackslash)
+{
+    const std::wstring folder = Util::GetTempFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(L'\\', folder.back());
+}
+
+TEST(TempFolder, IsThePresetWhenTheSystemCannotDeliverIt)
+{
+    wchar_t saved[4096] = {};
+    const DWORD savedLength = ::GetEnvironmentVariableW(L"TMP", saved, 4096);
+    const std::wstring tooLong = L"C:\\" + std::wstring(300, L'x');
+    ::SetEnvironmentVariableW(L"TMP", tooLong.c_str());
+    const std::wstring folder = Util::GetTempFolder();
+    ::SetEnvironmentVariableW(L"TMP", savedLength ? saved : nullptr);
+    EXPECT_EQ(L"c:\\", folder);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// A folder that belongs to one test, below the temporary folder: emptied when the test
+// starts and removed with its contents when it ends.
+#pragma once
+
+#include <string>
+
+namespace TestSupport {
+
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::wstring& name);
+    ~ScratchFolder();
+
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Full path without a trailing backslash.
+    const std::wstring& Path() const { return m_path; }
+
+    // Creates a file of the given content below the folder; returns its full path.
+    std::wstring WriteFile(const std::wstring& name, const std::string& content) const;
+
+private:
+    std::wstring m_path;
+};
+
+}  // namespace TestSupport
