@@ -1,0 +1,245 @@
+#include "MiniDump.h"
+
+#include "appcore/AppOptions.h"
+#include "errors/Exceptions.h"
+#include "platform/AutoFreeLibrary.h"
+#include "platform/Paths.h"
+#include "platform/TextConversion.h"
+
+#include <dbghelp.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace Util {
+
+namespace {
+
+// Taken by a static initialiser, that is while the module starts up.
+const std::clock_t s_loadTime = std::clock();
+
+struct CodeName {
+    DWORD code;
+    const char* name;
+};
+
+const CodeName kCodeNames[] = {
+    {0x00000002, "ERROR_FILE_NOT_FOUND"},
+    {0xC0000005, "EXCEPTION_ACCESS_VIOLATION"},
+    {0xC000008C, "EXCEPTION_ARRAY_BOUNDS_EXCEEDED"},
+    {0x80000003, "EXCEPTION_BREAKPOINT"},
+    {0x80000002, "EXCEPTION_DATATYPE_MISALIGNMENT"},
+    {0xC000008D, "EXCEPTION_FLT_DENORMAL_OPERAND"},
+    {0xC000008E, "EXCEPTION_FLT_DIVIDE_BY_ZERO"},
+    {0xC000008F, "EXCEPTION_FLT_INEXACT_RESULT"},
+    {0xC0000090, "EXCEPTION_FLT_INVALID_OPERATION"},
+    {0xC0000091, "EXCEPTION_FLT_OVERFLOW"},
+    {0xC0000092, "EXCEPTION_FLT_STACK_CHECK"},
+    {0xC0000093, "EXCEPTION_FLT_UNDERFLOW"},
+    {0xC000001D, "EXCEPTION_ILLEGAL_INSTRUCTION"},
+    {0xC0000006, "EXCEPTION_IN_PAGE_ERROR"},
+    {0xC0000094, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+    {0xC0000095, "EXCEPTION_INT_OVERFLOW"},
+    {0xC0000026, "EXCEPTION_INVALID_DISPOSITION"},
+    {0xC0000025, "EXCEPTION_NONCONTINUABLE_EXCEPTION"},
+    {0xC0000096, "EXCEPTION_PRIV_INSTRUCTION"},
+    {0x80000004, "EXCEPTION_SINGLE_STEP"},
+    {0xC00000FD, "EXCEPTION_STACK_OVERFLOW"},
+};
+
+const char* CodeNameOf(DWORD code)
+{
+    for (const CodeName& row : kCodeNames) {
+        if (row.code == code)
+            return row.name;
+    }
+    return "unknown";
+}
+
+using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                                PMINIDUMP_EXCEPTION_INFORMATION,
+                                                PMINIDUMP_USER_STREAM_INFORMATION,
+                                                PMINIDUMP_CALLBACK_INFORMATION);
+
+// What one process remembers between dumps. The lock is re-entrant, so a fault while a
+// dump is written on the same thread still gets its "already written" answer; it also
+// keeps two threads out of the single-threaded debug-help library.
+struct DumpState {
+    DumpState() { ::InitializeCriticalSection(&lock); }
+    CRITICAL_SECTION lock;
+    bool attempted = false;
+    std::wstring lastDumpPath;
+};
+
+DumpState& State()
+{
+    static DumpState state;
+    return state;
+}
+
+class StateLock {
+public:
+    explicit StateLock(DumpState& state) : m_state(state) { ::EnterCriticalSection(&m_state.lock); }
+    ~StateLock() { ::LeaveCriticalSection(&m_state.lock); }
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+
+private:
+    DumpState& m_state;
+};
+
+// The module this code is linked into: the application's own DLL or program.
+HMODULE ApplicationModule()
+{
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&ApplicationModule), &module);
+    return module;
+}
+
+// The folder part of a path, as a path class's parent would give it.
+std::wstring ParentFolder(const std::wstring& path)
+{
+    const std::wstring::size_type separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
+}
+
+std::wstring DumpFileName(const std::wstring& modulePath)
+{
+    wchar_t ids[32];
+    std::swprintf(ids, sizeof ids / sizeof ids[0], L".%lu.%lu.dmp",
+                  static_cast<unsigned long>(::GetCurrentProcessId()),
+                  static_cast<unsigned long>(::GetCurrentThreadId()));
+    return GetPathLeaf(modulePath) + ids;
+}
+
+std::wstring DumpFolder(const std::wstring& modulePath)
+{
+    std::wstring folder = GetTempFolder();
+    if (folder.empty())
+        folder = ParentFolder(modulePath);
+    return Cmn::AppOptions::GetString("MiniDumpPath", folder);
+}
+
+std::wstring ErrorNumber(DWORD error) { return std::to_wstring(static_cast<unsigned long>(error)); }
+
+std::wstring ExceptionMessage(const std::exception& e, const wchar_t* whenNull)
+{
+    const char* text = e.what();
+    return text ? Utf8ToWide(text, std::char_traits<char>::length(text)) : std::wstring(whenNull);
+}
+
+// Steps from choosing the file to writing it; the library is loaded and the state locked.
+void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modulePath,
+                   EXCEPTION_POINTERS* pointers, DumpState& state, std::wstring& dumpMessage,
+                   std::wstring& dumpPath)
+{
+    std::wstring fullPath;
+    try {
+        fullPath = CombinePath(DumpFolder(modulePath), DumpFileName(modulePath));
+    } catch (const std::exception& e) {
+        dumpMessage = L"Failed to create dump file name " + ExceptionMessage(e, L"");
+        return;
+    }
+
+    const HANDLE file = ::CreateFileW(fullPath.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        dumpMessage = L"MiniDump failed - Failed to create dump file (Error " + ErrorNumber(::GetLastError()) +
+                      L") " + fullPath;
+        return;
+    }
+
+    bool fullMemory = false;
+    try {
+        fullMemory = Cmn::AppOptions::GetBool("WriteFullMiniDump", false);
+    } catch (const std::exception&) {
+        // Without an option store the normal dump is written.
+    }
+    const MINIDUMP_TYPE type = fullMemory ? MiniDumpWithFullMemory : MiniDumpNormal;
+
+    if (DumpWaitsForStartUp(std::clock(), s_loadTime))
+        ::Sleep(3000);
+
+    MINIDUMP_EXCEPTION_INFORMATION exceptionInfo = {::GetCurrentThreadId(), pointers, FALSE};
+    if (writeDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, type, pointers ? &exceptionInfo : nullptr,
+                  nullptr, nullptr)) {
+        dumpMessage = L"Saved dump file to " + fullPath;
+        state.lastDumpPath = fullPath;
+    } else {
+        dumpMessage = L"MiniDump failed - Failed to save dump file (Error " + ErrorNumber(::GetLastError()) + L") ";
+    }
+    ::CloseHandle(file);
+    dumpPath = fullPath;
+}
+
+}  // namespace
+
+std::string DescribeSehException(const EXCEPTION_POINTERS* pointers)
+{
+    if (!pointers || !pointers->ExceptionRecord)
+        return std::string();
+    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    char text[160];
+    std::snprintf(text, sizeof text, "Code: 0x%lx (%s)\nAddress: 0x%0*llX",
+                  static_cast<unsigned long>(record.ExceptionCode), CodeNameOf(record.ExceptionCode),
+                  static_cast<int>(sizeof(void*) * 2),
+                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(record.ExceptionAddress)));
+    return text;
+}
+
+bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime)
+{
+    const auto wholeSeconds = static_cast<long>((now - loadTime) / 1000.0);
+    return wholeSeconds < 15;
+}
+
+int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage,
+                  std::string& exceptionText, std::wstring& dumpPath, bool force, int result)
+{
+    try {
+        if (pointers)
+            exceptionText = DescribeSehException(pointers);
+        dumpMessage.clear();
+        dumpPath.clear();
+        if (!enabled)
+            return result;
+
+        DumpState& state = State();
+        StateLock hold(state);
+        if (state.attempted && !force) {
+            dumpMessage = L"A MiniDump has already been written by this process to " + state.lastDumpPath;
+            dumpPath = state.lastDumpPath;
+            return result;
+        }
+        // Set before anything can fail: a failed attempt counts as the process's dump.
+        state.attempted = true;
+
+        std::wstring modulePath;
+        try {
+            modulePath = GetModulePathName(ApplicationModule());
+        } catch (const std::exception& e) {
+            dumpMessage = L"MiniDump failed - " + ExceptionMessage(e, L"GetModulePathName() failed");
+            return result;
+        }
+
+        Cmn::AutoFreeLibrary library(::LoadLibraryW(L"DBGHELP.DLL"));
+        if (!library.IsValid()) {
+            dumpMessage = L"MiniDump failed - DBGHELP.DLL not found";
+            return result;
+        }
+        const auto writeDump = reinterpret_cast<MiniDumpWriteDumpFunction>(
+            reinterpret_cast<void*>(::GetProcAddress(library.Get(), "MiniDumpWriteDump")));
+        if (!writeDump) {
+            dumpMessage = L"MiniDump failed - MiniDumpWriteDump not found";
+            return result;
+        }
+        WriteDumpFile(writeDump, modulePath, pointers, state, dumpMessage, dumpPath);
+    } catch (...) {
+        // Only lack of memory gets here; a filter must not throw, so the texts stay as far
+        // as they got.
+    }
+    return result;
+}
+
+}  // namespace Util

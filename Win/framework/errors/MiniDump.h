@@ -1,0 +1,29 @@
+// Minidumps of the running process for error reports. Called from exception filters,
+// before the failing stack is unwound; never throws, every failure becomes the dump
+// message. One dump per process unless forced: later errors refer to the first.
+#pragma once
+
+#include <windows.h>
+
+#include <ctime>
+#include <string>
+
+namespace Util {
+
+// "Code: 0x<code> (<name>)\nAddress: 0x<address, upper-case, pointer width>", or empty
+// when there is no exception record.
+std::string DescribeSehException(const EXCEPTION_POINTERS* pointers);
+
+// Writes a dump into the folder of the option "MiniDumpPath" (default: the temporary
+// folder), named <module file>.<process id>.<thread id>.dmp, and fills the three texts:
+// dumpMessage ("Saved dump file to ..." or why not), exceptionText (DescribeSehException,
+// also when disabled) and dumpPath (the file offered with the report). Returns `result`
+// unchanged so that a filter can return the call's value.
+int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage,
+                  std::string& exceptionText, std::wstring& dumpPath, bool force, int result);
+
+// Whether a dump taken at `now` waits 3 seconds first: the module was loaded at
+// `loadTime` (both clock() values) fewer than 15 whole seconds before.
+bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime);
+
+}  // namespace Util

@@ -1,0 +1,269 @@
+#include "errors/MiniDump.h"
+#include "platform/TextConversion.h"
+#include "support/ChildProcess.h"
+#include "support/HardwareFaults.h"
+#include "support/MiniDumpFile.h"
+#include "support/ScratchFolder.h"
+#include "support/ScratchRegistryKey.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TestSupport::DeliveredFaultCode;
+
+// ---- The exception description ----
+
+struct DescriptionCase {
+    const char* name;
+    DWORD code;
+    ULONG_PTR address;
+    std::string expected64;
+    std::string expected32;
+};
+
+void PrintTo(const DescriptionCase& row, std::ostream* os) { *os << row.name; }
+
+const DescriptionCase kDescriptions[] = {
+    {"AccessViolation", 0xC0000005, 0x1234, "Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\nAddress: 0x0000000000001234",
+     "Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\nAddress: 0x00001234"},
+    {"SmallCodeWithoutLeadingZeros", 0x2, 0xABCDEF, "Code: 0x2 (ERROR_FILE_NOT_FOUND)\nAddress: 0x0000000000ABCDEF",
+     "Code: 0x2 (ERROR_FILE_NOT_FOUND)\nAddress: 0x00ABCDEF"},
+    {"LastRowOfTheTable", 0xC00000FD, 0, "Code: 0xc00000fd (EXCEPTION_STACK_OVERFLOW)\nAddress: 0x0000000000000000",
+     "Code: 0xc00000fd (EXCEPTION_STACK_OVERFLOW)\nAddress: 0x00000000"},
+    {"RuntimeCodeIsUnknown", 0xE06D7363, 0x10, "Code: 0xe06d7363 (unknown)\nAddress: 0x0000000000000010",
+     "Code: 0xe06d7363 (unknown)\nAddress: 0x00000010"},
+};
+
+class DescribeSehExceptionCase : public testing::TestWithParam<DescriptionCase> {};
+
+TEST_P(DescribeSehExceptionCase, NamesCodeAndAddress)
+{
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = GetParam().code;
+    record.ExceptionAddress = reinterpret_cast<void*>(GetParam().address);
+    CONTEXT context = {};
+    EXCEPTION_POINTERS pointers = {&record, &context};
+    EXPECT_EQ(sizeof(void*) == 8 ? GetParam().expected64 : GetParam().expected32, Util::DescribeSehException(&pointers));
+}
+
+INSTANTIATE_TEST_SUITE_P(MiniDump, DescribeSehExceptionCase, testing::ValuesIn(kDescriptions),
+                         [](const testing::TestParamInfo<DescriptionCase>& info) { return info.param.name; });
+
+TEST(MiniDump, DescriptionOfNothingIsEmpty)
+{
+    EXPECT_EQ("", Util::DescribeSehException(nullptr));
+    EXCEPTION_POINTERS noRecord = {nullptr, nullptr};
+    EXPECT_EQ("", Util::DescribeSehException(&noRecord));
+}
+
+struct StartUpCase {
+    const char* name;
+    std::clock_t now;
+    std::clock_t loadTime;
+    bool waits;
+};
+
+void PrintTo(const StartUpCase& row, std::ostream* os) { *os << row.name; }
+
+const StartUpCase kStartUp[] = {
+    {"AtLoad", 0, 0, true},
+    {"JustUnderFifteenSeconds", 14999, 0, true},
+    {"FifteenSeconds", 15000, 0, false},
+    {"CountsFromTheLoadTime", 20000, 5001, true},
+    {"LongAfterLoad", 600000, 1000, false},
+};
+
+class DumpWaitsForStartUpCase : public testing::TestWithParam<StartUpCase> {};
+
+TEST_P(DumpWaitsForStartUpCase, WaitsOnlyInTheFirstFifteenWholeSeconds)
+{
+    EXPECT_EQ(GetParam().waits, Util::DumpWaitsForStartUp(GetParam().now, GetParam().loadTime));
+}
+
+INSTANTIATE_TEST_SUITE_P(MiniDump, DumpWaitsForStartUpCase, testing::ValuesIn(kStartUp),
+                         [](const testing::TestParamInfo<StartUpCase>& info) { return info.param.name; });
+
+// ---- Dumps written by a child process ----
+
+struct DumpCall {
+    std::wstring message;
+    std::string text;
+    std::wstring path;
+};
+
+struct ChildRun {
+    DWORD exitCode = 0;
+    std::vector<DumpCall> calls;
+    std::string process;
+    std::string result;
+    std::string output;
+};
+
+std::wstring ChildProgram()
+{
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path = self;
+    return path.substr(0, path.find_last_of(L'\\') + 1) + L"minidump_child.exe";
+}
+
+class MiniDumpChild : public testing::Test {
+protected:
+    static constexpr const wchar_t* kOptionKey = L"Software\\VantrelTests\\MiniDump";
+
+    MiniDumpChild() : m_options(HKEY_CURRENT_USER, kOptionKey), m_folder(L"minidump-tests") {}
+
+    void SetDumpFolder(const std::wstring& folder) { m_options.WriteString(L"MiniDumpPath", folder); }
+
+    ChildRun Run(const char* scenario)
+    {
+        const std::wstring commandLine =
+            L"\"" + ChildProgram() + L"\" " + kOptionKey + L" " + Util::AnsiToWide(scenario);
+        const auto process = TestSupport::RunProcess(commandLine);
+        ChildRun run;
+        run.exitCode = process.exitCode;
+        run.output = process.output;
+        std::istringstream lines(process.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const auto equals = line.find('=');
+            if (equals == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, equals);
+            const std::string value = line.substr(equals + 1);
+            if (key == "message") {
+                run.calls.push_back(DumpCall{Util::Utf8ToWide(value), "", L""});
+            } else if (key == "text" && !run.calls.empty()) {
+                run.calls.back().text = std::regex_replace(value, std::regex(R"(\\n)"), "\n");
+            } else if (key == "path" && !run.calls.empty()) {
+                run.calls.back().path = Util::Utf8ToWide(value);
+            } else if (key == "process") {
+                run.process = value;
+            } else if (key == "result") {
+                run.result = value;
+            }
+        }
+        return run;
+    }
+
+    // The text before the address line of an access violation on this platform.
+    static std::string FaultCodeLine()
+    {
+        EXCEPTION_RECORD record = {};
+        record.ExceptionCode = DeliveredFaultCode(EXCEPTION_ACCESS_VIOLATION);
+        EXCEPTION_POINTERS pointers = {&record, nullptr};
+        const std::string description = Util::DescribeSehException(&pointers);
+        return description.substr(0, description.find('\n') + 1) + "Address: 0x";
+    }
+
+    TestSupport::ScratchRegistryKey m_options;
+    TestSupport::ScratchFolder m_folder;
+};
+
+TEST_F(MiniDumpChild, DisabledDumpStillDescribesTheException)
+{
+    SetDumpFolder(m_folder.Path());
+    const ChildRun run = Run("disabled");
+    ASSERT_EQ(0u, run.exitCode) << run.output;
+    ASSERT_EQ(1u, run.calls.size()) << run.output;
+    EXPECT_EQ(0u, run.calls[0].text.find(FaultCodeLine())) << run.calls[0].text;
+    EXPECT_EQ(L"", run.calls[0].message);
+    EXPECT_EQ(L"", run.calls[0].path);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((m_folder.Path() + L"\\*.dmp").c_str(), &found);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, search) << "no dump file is written";
+    if (search != INVALID_HANDLE_VALUE)
+        ::FindClose(search);
+}
+
+struct FolderForm {
+    const char* name;
+    const wchar_t* suffix;
+};
+
+void PrintTo(const FolderForm& row, std::ostream* os) { *os << row.name; }
+
+class MiniDumpFolderForm : public MiniDumpChild, public testing::WithParamInterface<FolderForm> {};
+
+TEST_P(MiniDumpFolderForm, FirstErrorWritesTheDumpAndLaterOnesReferToIt)
+{
+    SetDumpFolder(m_folder.Path() + GetParam().suffix);
+    const ChildRun run = Run("twice");
+    ASSERT_EQ(0u, run.exitCode) << run.output;
+    ASSERT_EQ(2u, run.calls.size()) << run.output;
+
+    const std::wstring& dump = run.calls[0].path;
+    const std::wregex expectedName(std::regex_replace(m_folder.Path(), std::wregex(LR"([\\.()\[\]{}^$+*?|])"), L"\\$&") +
+                                   L"\\\\minidump_child\\.exe\\." + Util::AnsiToWide(run.process) + L"\\.[0-9]+\\.dmp");
+    EXPECT_TRUE(std::regex_match(dump, expectedName)) << Util::WideToUtf8(dump);
+    EXPECT_EQ(L"Saved dump file to " + dump, run.calls[0].message);
+
+    const TestSupport::MiniDumpSummary summary = TestSupport::ReadMiniDump(dump);
+    EXPECT_TRUE(summary.isMiniDump);
+    EXPECT_TRUE(summary.hasException);
+    EXPECT_EQ(DeliveredFaultCode(EXCEPTION_ACCESS_VIOLATION), summary.exceptionCode);
+
+    EXPECT_EQ(L"A MiniDump has already been written by this process to " + dump, run.calls[1].message);
+    EXPECT_EQ(dump, run.calls[1].path);
+    EXPECT_EQ(0u, run.calls[1].text.find(FaultCodeLine()));
+}
+
+const FolderForm kFolderForms[] = {
+    {"FolderWithoutTrailingBackslash", L""},
+    {"FolderWithTrailingBackslash", L"\\"},
+};
+
+INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpFolderForm, testing::ValuesIn(kFolderForms),
+                         [](const testing::TestParamInfo<FolderForm>& info) { return info.param.name; });
+
+TEST_F(MiniDumpChild, FailedFirstAttemptStillCountsAsTheProcessDump)
+{
+    const std::wstring missing = m_folder.Path() + L"\\missing";
+    SetDumpFolder(missing);
+    const ChildRun run = Run("twice");
+    ASSERT_EQ(2u, run.calls.size()) << run.output;
+    const std::wstring expectedPrefix = L"MiniDump failed - Failed to create dump file (Error 3) " + missing +
+                                        L"\\minidump_child.exe." + Util::AnsiToWide(run.process) + L".";
+    EXPECT_EQ(0u, run.calls[0].message.find(expectedPrefix)) << Util::WideToUtf8(run.calls[0].message);
+    EXPECT_EQ(L"", run.calls[0].path);
+    EXPECT_EQ(L"A MiniDump has already been written by this process to ", run.calls[1].message);
+    EXPECT_EQ(L"", run.calls[1].path);
+}
+
+TEST_F(MiniDumpChild, ForcedDumpWritesAnotherFileAndBecomesTheLastDump)
+{
+    SetDumpFolder(m_folder.Path());
+    const ChildRun run = Run("forced-on-other-thread");
+    ASSERT_EQ(3u, run.calls.size()) << run.output;
+    const std::wstring& first = run.calls[0].path;
+    const std::wstring& forced = run.calls[1].path;
+    EXPECT_NE(first, forced) << "another thread, another file";
+    EXPECT_EQ(L"Saved dump file to " + forced, run.calls[1].message);
+    EXPECT_TRUE(TestSupport::ReadMiniDump(first).isMiniDump);
+    EXPECT_TRUE(TestSupport::ReadMiniDump(forced).isMiniDump);
+    EXPECT_EQ(L"A MiniDump has already been written by this process to " + forced, run.calls[2].message);
+}
+
+TEST_F(MiniDumpChild, DumpWithoutExceptionPointersHasNoExceptionStream)
+{
+    SetDumpFolder(m_folder.Path());
+    const ChildRun run = Run("no-pointers");
+    ASSERT_EQ(1u, run.calls.size()) << run.output;
+    EXPECT_EQ("7", run.result) << "the caller's result comes back unchanged";
+    EXPECT_EQ("", run.calls[0].text);
+    EXPECT_EQ(L"Saved dump file to " + run.calls[0].path, run.calls[0].message);
+    const TestSupport::MiniDumpSummary summary = TestSupport::ReadMiniDump(run.calls[0].path);
+    EXPECT_TRUE(summary.isMiniDump);
+    EXPECT_FALSE(summary.hasException);
+}
+
+}  // namespace
