@@ -1,0 +1,24 @@
+#include "CGdiObject.h"
+
+BOOL CGdiObject::Attach(HGDIOBJ object)
+{
+    if (!object || m_hObject)
+        return FALSE;
+    m_hObject = object;
+    return TRUE;
+}
+
+HGDIOBJ CGdiObject::Detach()
+{
+    HGDIOBJ object = m_hObject;
+    m_hObject = nullptr;
+    return object;
+}
+
+BOOL CGdiObject::DeleteObject()
+{
+    if (!m_hObject || !::DeleteObject(m_hObject))
+        return FALSE;
+    m_hObject = nullptr;
+    return TRUE;
+}

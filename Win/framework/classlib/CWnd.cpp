@@ -1,0 +1,191 @@
+#include "CWnd.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+struct WindowMaps {
+    std::unordered_map<HWND, CWnd*> permanent;
+    std::unordered_map<HWND, std::unique_ptr<CWnd>> temporary;
+};
+
+// Cleared when the thread's maps are gone: a static CWnd destroyed at program exit,
+// after the main thread's thread-local objects, must not touch them.
+thread_local bool t_mapsAlive = false;
+
+struct ThreadWindowMaps {
+    WindowMaps maps;
+    ThreadWindowMaps() { t_mapsAlive = true; }
+    ~ThreadWindowMaps()
+    {
+        t_mapsAlive = false;
+        // Temporary wrappers only borrow their handles.
+        for (auto& entry : maps.temporary)
+            entry.second->m_hWnd = nullptr;
+    }
+};
+
+WindowMaps* GetMaps()
+{
+    thread_local ThreadWindowMaps threadMaps;
+    return t_mapsAlive ? &threadMaps.maps : nullptr;
+}
+
+}  // namespace
+
+CWnd::~CWnd()
+{
+    if (m_hWnd)
+        Detach();
+}
+
+BOOL CWnd::Attach(HWND window)
+{
+    WindowMaps* maps = GetMaps();
+    if (!window || m_hWnd || !maps || maps->permanent.count(window))
+        return FALSE;
+    maps->permanent[window] = this;
+    m_hWnd = window;
+    return TRUE;
+}
+
+HWND CWnd::Detach()
+{
+    HWND window = m_hWnd;
+    if (m_superProc) {
+        if (::IsWindow(window) &&
+            reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(window, GWLP_WNDPROC)) == &CWnd::SubclassProc)
+            ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_superProc));
+        m_superProc = nullptr;
+    }
+    if (WindowMaps* maps = GetMaps()) {
+        auto found = maps->permanent.find(window);
+        if (found != maps->permanent.end() && found->second == this)
+            maps->permanent.erase(found);
+    }
+    m_hWnd = nullptr;
+    return window;
+}
+
+BOOL CWnd::SubclassWindow(HWND window)
+{
+    if (!Attach(window))
+        return FALSE;
+    m_superProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
+    if (!m_superProc) {
+        Detach();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+CWnd* CWnd::FromHandle(HWND window)
+{
+    if (!window)
+        return nullptr;
+    if (CWnd* permanent = FromHandlePermanent(window))
+        return permanent;
+    WindowMaps* maps = GetMaps();
+    if (!maps)
+        return nullptr;
+    std::unique_ptr<CWnd>& wrapper = maps->temporary[window];
+    if (!wrapper) {
+        wrapper = std::make_unique<CWnd>();
+        wrapper->m_hWnd = window;
+    }
+    return wrapper.get();
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND window)
+{
+    WindowMaps* maps = GetMaps();
+    if (!maps)
+        return nullptr;
+    auto found = maps->permanent.find(window);
+    return found == maps->permanent.end() ? nullptr : found->second;
+}
+
+CWnd* CWnd::GetDlgItem(int id) const
+{
+    return FromHandle(::GetDlgItem(m_hWnd, id));
+}
+
+CWnd* CWnd::GetParent() const
+{
+    return FromHandle(::GetParent(m_hWnd));
+}
+
+void CWnd::ScreenToClient(LPRECT rect) const
+{
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2);
+}
+
+void CWnd::ClientToScreen(LPRECT rect) const
+{
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<LPPOINT>(rect), 2);
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    // WM_NCDESTROY detaches a subclassed window; a plain wrapper is detached here.
+    HWND window = m_hWnd;
+    if (!window)
+        return FALSE;
+    const bool subclassed = m_superProc != nullptr;
+    const BOOL destroyed = ::DestroyWindow(window);
+    if (destroyed && !subclassed && m_hWnd == window)
+        Detach();
+    return destroyed;
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT, WPARAM, LPARAM, LRESULT*)
+{
+    return FALSE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_superProc)
+        return ::CallWindowProcW(m_superProc, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default()
+{
+    return DefWindowProc(m_currentMsg.message, m_currentMsg.wParam, m_currentMsg.lParam);
+}
+
+LRESULT CWnd::DispatchToWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const MSG outer = m_currentMsg;
+    m_currentMsg = MSG{m_hWnd, message, wParam, lParam, 0, {0, 0}};
+    const LRESULT result = WindowProc(message, wParam, lParam);
+    m_currentMsg = outer;
+    return result;
+}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWnd* wnd = FromHandlePermanent(window);
+    if (!wnd)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    const LRESULT result = wnd->DispatchToWindowProc(message, wParam, lParam);
+    if (message == WM_NCDESTROY && wnd->m_hWnd == window)
+        wnd->Detach();
+    return result;
+}

@@ -1,0 +1,97 @@
+#include "support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using TestSupport::SiblingPath;
+using TestSupport::TempFile;
+
+const wchar_t kJournalVariable[] = L"VT_CLASSLIB_JOURNAL";
+const wchar_t kInitVariable[] = L"VT_CLASSLIB_INIT";
+
+// The journal of the test DLL and the test program goes to a file of this test.
+class EntryPathTest {
+protected:
+    EntryPathTest() { ::SetEnvironmentVariableW(kJournalVariable, m_journal.Path().c_str()); }
+    ~EntryPathTest()
+    {
+        ::SetEnvironmentVariableW(kJournalVariable, nullptr);
+        ::SetEnvironmentVariableW(kInitVariable, nullptr);
+    }
+
+    TempFile m_journal{L"classlib-journal"};
+};
+
+struct DllCase {
+    const char* name;
+    const wchar_t* initMode;
+    bool loads;
+    Lines journal;
+};
+
+void PrintTo(const DllCase& row, std::ostream* os) { *os << row.name; }
+
+const DllCase kDllCases[] = {
+    {"StartUpTrueLoadsAndDetachRunsShutDownOnce", L"true", true, {"dll init", "dll exit"}},
+    // Windows follows the failed attach with a detach: still one shut-down.
+    {"StartUpFalseFailsTheLoadAfterOneShutDown", L"false", false, {"dll init", "dll exit"}},
+    {"StartUpThatThrowsFailsTheLoadAfterOneShutDown", L"throw", false, {"dll init", "dll exit"}},
+    {"ClearedRecordSkipsTheShutDownOnDetach", L"clear", true, {"dll init"}},
+};
+
+class DllEntryPath : public EntryPathTest, public testing::TestWithParam<DllCase> {};
+
+TEST_P(DllEntryPath, RunsStartUpAndShutDownAsTheRecordSays)
+{
+    ::SetEnvironmentVariableW(kInitVariable, GetParam().initMode);
+    HMODULE dll = ::LoadLibraryW(SiblingPath(L"classlib_test_app.dll").c_str());
+    EXPECT_EQ(GetParam().loads, dll != nullptr);
+    if (dll)
+        ::FreeLibrary(dll);
+    EXPECT_EQ(GetParam().journal, m_journal.ReadLines());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppEntryPoints, DllEntryPath, testing::ValuesIn(kDllCases),
+                         [](const testing::TestParamInfo<DllCase>& info) { return info.param.name; });
+
+struct ProgramCase {
+    const char* name;
+    const wchar_t* mode;
+    DWORD exitCode;
+    Lines journal;
+};
+
+void PrintTo(const ProgramCase& row, std::ostream* os) { *os << row.name; }
+
+const ProgramCase kProgramCases[] = {
+    {"NoMainWindowEndsRightAfterStartUp", L"true", 7, {"program init", "program run", "program exit"}},
+    {"FailedStartUpSkipsRunAndEndsWithShutDownCode", L"false", 9, {"program init", "program exit"}},
+    {"MainWindowRunsTheLoopUntilQuit", L"main-window", 5, {"program init", "program run", "program exit"}},
+    {"LoadedDllIsShutDownOnceAtProcessExit",
+     L"load-dll",
+     7,
+     {"program init", "dll init", "program run", "program exit", "dll exit"}},
+};
+
+class ProgramEntryPath : public EntryPathTest, public testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramEntryPath, RunsTheSequenceAndReturnsTheExitCode)
+{
+    const std::wstring commandLine = L"\"" + SiblingPath(L"classlib_test_program.exe") + L"\" " + GetParam().mode +
+                                     L" \"" + SiblingPath(L"classlib_test_app.dll") + L"\"";
+    EXPECT_EQ(GetParam().exitCode, TestSupport::RunProcess(commandLine).exitCode);
+    EXPECT_EQ(GetParam().journal, m_journal.ReadLines());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppEntryPoints, ProgramEntryPath, testing::ValuesIn(kProgramCases),
+                         [](const testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "classlib/CException.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct MessageCase {
+    const char* name;
+    CException* (*make)();
+    const wchar_t* text;
+};
+
+void PrintTo(const MessageCase& row, std::ostream* os) { *os << row.name; }
+
+const MessageCase kMessages[] = {
+    {"Resource", [] { return static_cast<CException*>(new CResourceException); },
+     L"A required resource was unavailable."},
+    {"Memory", [] { return static_cast<CException*>(new CMemoryException); }, L"Out of memory."},
+};
+
+class ExceptionMessage : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(ExceptionMessage, ThrownByPointerAndCaughtAsCException)
+{
+    try {
+        throw GetParam().make();
+    } catch (CException* e) {
+        wchar_t text[256];
+        UINT help = 99;
+        EXPECT_TRUE(e->GetErrorMessage(text, 256, &help));
+        EXPECT_EQ(std::wstring(GetParam().text), text);
+        EXPECT_EQ(0u, help);
+        e->Delete();
+    }
+}
+
+TEST_P(ExceptionMessage, LongTextIsCutToTheBuffer)
+{
+    std::unique_ptr<CException, void (*)(CException*)> e(GetParam().make(), [](CException* p) { p->Delete(); });
+    wchar_t text[6] = {L'x', L'x', L'x', L'x', L'x', L'x'};
+    EXPECT_TRUE(e->GetErrorMessage(text, 6));
+    EXPECT_EQ(std::wstring(GetParam().text).substr(0, 5), text);
+    EXPECT_FALSE(e->GetErrorMessage(text, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exception, ExceptionMessage, testing::ValuesIn(kMessages),
+                         [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+
+TEST(Exception, TheResourceExceptionIsCaughtBeforeTheGeneralOne)
+{
+    bool caughtAsResource = false;
+    try {
+        throw new CResourceException;
+    } catch (CResourceException* e) {
+        caughtAsResource = true;
+        e->Delete();
+    } catch (CException* e) {
+        e->Delete();
+    }
+    EXPECT_TRUE(caughtAsResource);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The registrar on the test script of resource 100 (TestRegistration.rgs) and on
+// inline scripts, all below HKCU\Software\VtFrameworkTests\Registrar.
+#include "comlib/ComModule.h"
+#include "comlib/Registrar.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+const wchar_t kTestKey[] = L"Software\\VtFrameworkTests\\Registrar";
+const wchar_t kClassKey[] = L"Software\\VtFrameworkTests\\Registrar\\{0F6C2D7E-1B2A-4C3D-8E9F-0A1B2C3D4E5F}";
+const wchar_t kSharedKey[] = L"Software\\VtFrameworkTests\\Registrar\\Shared";
+const HRESULT kInvalidScript = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+
+bool KeyExists(const std::wstring& path)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+// Missing values read as "<missing>".
+std::wstring ReadString(const std::wstring& path, const wchar_t* name)
+{
+    wchar_t data[1024] = {};
+    DWORD size = sizeof(data);
+    if (::RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return L"<missing>";
+    return data;
+}
+
+DWORD ReadNumber(const std::wstring& path, const wchar_t* name)
+{
+    DWORD data = 0xFFFFFFFF;
+    DWORD size = sizeof(data);
+    ::RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &data, &size);
+    return data;
+}
+
+void WriteString(const std::wstring& path, const wchar_t* name, const wchar_t* text)
+{
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_SZ, text,
+                      static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t)));
+}
+
+std::wstring ThisProgramPath()
+{
+    wchar_t path[MAX_PATH * 2] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return path;
+}
+
+class Registrar : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
+        m_module.Init(nullptr, ::GetModuleHandleW(nullptr));
+    }
+    void TearDown() override
+    {
+        m_module.Term();
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\VtFrameworkTests");  // only when empty
+    }
+
+    HRESULT RunTestScript(bool doRegister)
+    {
+        return m_module.UpdateRegistryFromResource(
+            100, doRegister,
+            {{L"ClassName", L"{0F6C2D7E-1B2A-4C3D-8E9F-0A1B2C3D4E5F}"}, {L"DisplayName", L"It''s a test"}});
+    }
+
+    ComLib::ComModule m_module;
+};
+
+TEST_F(Registrar, RegisterWritesEveryKeyAndValueOfTheScript)
+{
+    ASSERT_EQ(S_OK, RunTestScript(true));
+    EXPECT_EQ(L"It's a test", ReadString(kClassKey, nullptr));
+    const std::wstring server = std::wstring(kClassKey) + L"\\InprocServer32";
+    EXPECT_EQ(ThisProgramPath(), ReadString(server, nullptr));
+    EXPECT_EQ(L"Apartment", ReadString(server, L"ThreadingModel"));
+    const std::wstring categories = std::wstring(kClassKey) + L"\\Implemented Categories";
+    EXPECT_EQ(L"", ReadString(categories, nullptr));
+    EXPECT_EQ(L"", ReadString(categories + L"\\{59fb2056-d625-48d0-a944-1a85b5ab2640}", nullptr));
+    EXPECT_EQ(42u, ReadNumber(kSharedKey, L"Count"));
+}
+
+TEST_F(Registrar, RegisteringTwiceLeavesOneSetOfTheReplacedKey)
+{
+    ASSERT_EQ(S_OK, RunTestScript(true));
+    WriteString(kClassKey, L"Stray", L"left over");
+    WriteString(std::wstring(kClassKey) + L"\\Stray", nullptr, L"left over");
+    ASSERT_EQ(S_OK, RunTestScript(true));
+    EXPECT_EQ(L"<missing>", ReadString(kClassKey, L"Stray"));
+    EXPECT_FALSE(KeyExists(std::wstring(kClassKey) + L"\\Stray"));
+    EXPECT_EQ(L"Apartment", ReadString(std::wstring(kClassKey) + L"\\InprocServer32", L"ThreadingModel"));
+}
+
+TEST_F(Registrar, UnregisterKeepsKeptKeysAndRemovesReplacedOnes)
+{
+    ASSERT_EQ(S_OK, RunTestScript(true));
+    WriteString(std::wstring(kTestKey) + L"\\Foreign", nullptr, L"not ours");
+    ASSERT_EQ(S_OK, RunTestScript(false));
+    EXPECT_FALSE(KeyExists(kClassKey));
+    EXPECT_FALSE(KeyExists(kSharedKey));
+    EXPECT_TRUE(KeyExists(kTestKey));
+    EXPECT_TRUE(KeyExists(std::wstring(kTestKey) + L"\\Foreign"));
+}
+
+TEST_F(Registrar, UnregisterLeavesAPlainKeyThatHoldsForeignValues)
+{
+    ASSERT_EQ(S_OK, RunTestScript(true));
+    WriteString(kSharedKey, L"Other", L"not ours");
+    ASSERT_EQ(S_OK, RunTestScript(false));
+    EXPECT_EQ(L"not ours", ReadString(kSharedKey, L"Other"));
+    EXPECT_EQ(0xFFFFFFFFu, ReadNumber(kSharedKey, L"Count"));
+}
+
+TEST_F(Registrar, UnregisteringWhatIsNotThereSucceeds)
+{
+    EXPECT_EQ(S_OK, RunTestScript(false));
+}
+
+TEST_F(Registrar, MissingScriptResourceFails)
+{
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND), m_module.UpdateRegistryFromResource(101, true, {}));
+}
+
+std::wstring InlineScript(const std::wstring& values)
+{
+    return L"HKCU { NoRemove Software { NoRemove VtFrameworkTests { NoRemove Registrar { Paths { " + values +
+           L" } } } } }";
+}
+
+TEST_F(Registrar, ModulePathWithQuotesComesBackUnchanged)
+{
+    const std::wstring path = L"C:\\Users\\O'Brien\\It's here\\x.dll";
+    ComLib::Registrar registrar;
+    registrar.AddModuleReplacements(path);
+    ASSERT_EQ(S_OK, registrar.RunScript(InlineScript(L"val Module = s '%Module%'"), true));
+    EXPECT_EQ(path, ReadString(std::wstring(kTestKey) + L"\\Paths", L"Module"));
+    // The raw path is inserted as it is: its first quote ends the text and the rest
+    // is no longer a valid script.
+    EXPECT_EQ(kInvalidScript, registrar.RunScript(InlineScript(L"val Raw = s '%Module_Raw%'"), true));
+}
+
+TEST_F(Registrar, RawModulePathIsInsertedAsItIs)
+{
+    const std::wstring path = L"C:\\Program Files (x86)\\x.dll";
+    ComLib::Registrar registrar;
+    registrar.AddModuleReplacements(path);
+    ASSERT_EQ(S_OK, registrar.RunScript(InlineScript(L"val Raw = s '%MODULE_RAW%' val Percent = s '100%%'"), true));
+    EXPECT_EQ(path, ReadString(std::wstring(kTestKey) + L"\\Paths", L"Raw"));
+    EXPECT_EQ(L"100%", ReadString(std::wstring(kTestKey) + L"\\Paths", L"Percent"));
+}
+
+struct BrokenScript {
+    const char* name;
+    const wchar_t* values;
+};
+
+void PrintTo(const BrokenScript& row, std::ostream* os) { *os << row.name; }
+
+// Each follows a valid value with the error, so a script written before it was read
+// whole would leave the value behind.
+const BrokenScript kBrokenScripts[] = {
+    {"UnknownReplacement", L"val Good = s 'x' val Bad = s '%Nobody%'"},
+    {"ReplacementNotClosed", L"val Good = s 'x' val Bad = s '%Module'"},
+    {"TextNotClosed", L"val Good = s 'x' val Bad = s 'open } } } } }"},
+    {"UnknownValueType", L"val Good = s 'x' val Bad = b '1'"},
+    {"NumberWithLetters", L"val Good = s 'x' val Bad = d '12z'"},
+    {"NumberTooLarge", L"val Good = s 'x' val Bad = d '0x100000000'"},
+    {"UnquotedData", L"val Good = s 'x' val Bad = s x"},
+    {"QuoteInsideName", L"val Good = s 'x' val Ba'd = s 'y'"},
+    {"TextRunIntoName", L"val Good = s 'x' val Bad = s 'y'z"},
+    {"MissingBrace", L"val Good = s 'x' } "},
+};
+
+class RegistrarBrokenScript : public Registrar, public testing::WithParamInterface<BrokenScript> {};
+
+TEST_P(RegistrarBrokenScript, FailsAndWritesNothing)
+{
+    ComLib::Registrar registrar;
+    EXPECT_EQ(kInvalidScript, registrar.RunScript(InlineScript(GetParam().values), true));
+    EXPECT_FALSE(KeyExists(kTestKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Registrar, RegistrarBrokenScript, testing::ValuesIn(kBrokenScripts),
+                         [](const testing::TestParamInfo<BrokenScript>& info) { return info.param.name; });
+
+TEST_F(Registrar, UnknownRootFails)
+{
+    ComLib::Registrar registrar;
+    EXPECT_EQ(kInvalidScript, registrar.RunScript(L"HKXX { Key }", true));
+}
+
+}  // namespace

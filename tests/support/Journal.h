@@ -1,0 +1,13 @@
+// A journal file that helper programs and DLLs of the tests append lines to, so that
+// the test can read back what happened in them and in which order.
+#pragma once
+
+#include <string>
+
+namespace TestSupport {
+
+// Appends `line` and a line feed to the file named by the environment variable
+// `variable`; does nothing when the variable is not set.
+void AppendJournalLine(const wchar_t* variable, const std::string& line);
+
+}  // namespace TestSupport
