@@ -1,6 +1,7 @@
 #include "MiniDump.h"
 
 #include "appcore/AppOptions.h"
+#include "classlib/ThisModule.h"
 #include "errors/Exceptions.h"
 #include "platform/AutoFreeLibrary.h"
 #include "platform/Paths.h"
@@ -87,15 +88,6 @@ public:
 private:
     DumpState& m_state;
 };
-
-// The module this code is linked into: the application's own DLL or program.
-HMODULE ApplicationModule()
-{
-    HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&ApplicationModule), &module);
-    return module;
-}
 
 // The folder part of a path, as a path class's parent would give it.
 std::wstring ParentFolder(const std::wstring& path)
@@ -217,7 +209,7 @@ int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dump
 
         std::wstring modulePath;
         try {
-            modulePath = GetModulePathName(ApplicationModule());
+            modulePath = GetModulePathName(GetThisModuleInstance());
         } catch (const std::exception& e) {
             dumpMessage = L"MiniDump failed - " + ExceptionMessage(e, L"GetModulePathName() failed");
             return result;

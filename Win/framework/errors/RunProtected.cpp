@@ -1,0 +1,236 @@
+#include "RunProtected.h"
+
+#include "appcore/AppOptions.h"
+#include "classlib/CException.h"
+#include "errors/Exceptions.h"
+#include "errors/MiniDump.h"
+#include "errors/SehFrame.h"
+#include "platform/LastErrorPreserver.h"
+
+#include <exception>
+#include <new>
+
+namespace Util {
+
+namespace {
+
+// The options that shape every guarded call, read once per process on first use.
+struct GuardOptions {
+    bool disableExceptionHandler;
+    bool debuggerPresent;
+    bool installTerminateHandler;
+    bool writeMiniDumpOnError;
+};
+
+const GuardOptions& Options()
+{
+    static const GuardOptions options = {
+        Cmn::AppOptions::GetBool("DisableExceptionHandler", false),
+        Cmn::AppOptions::GetBool("DebuggerPresent", false),
+        Cmn::AppOptions::GetBool("InstallTerminateHandler", true),
+        Cmn::AppOptions::GetBool("WriteMiniDumpOnError", true),
+    };
+    return options;
+}
+
+constexpr DWORD kGuardMarker = 0x6BEFDDB3;
+
+// Published through the thread-local slot while the guarded call that filled it runs.
+struct TerminateGuard {
+    DWORD marker = kGuardMarker;
+    bool installed = false;
+    std::terminate_handler previousHandler = nullptr;
+    CWnd* window = nullptr;
+    const std::wstring* contextText = nullptr;
+    const ContextDescriber* contextDescriber = nullptr;
+};
+
+DWORD GuardSlot()
+{
+    static const DWORD slot = ::TlsAlloc();
+    return slot;
+}
+
+// The codes of GCC's own throw and unwind on x86_64; a frame that took one would leave
+// GCC's unwinder half-way.
+bool IsGccUnwindCode(DWORD code)
+{
+    return code == 0x20474343 || code == 0x21474343 || code == 0x22474343;
+}
+
+// The texts one guarded call collects from its dump frame.
+struct FailureTexts {
+    std::wstring dumpMessage;
+    std::string exceptionText;
+    std::wstring dumpPath;
+};
+
+// The action inside the dump frame: every exception that leaves the action, thrown ones
+// included where the compiler raises them as structured exceptions, is dumped while the
+// failing stack is still there; the search then goes on to the handlers outside.
+void RunInDumpFrame(const std::function<void()>& action, FailureTexts& texts)
+{
+    auto body = [&] { action(); };
+    auto dump = [&](EXCEPTION_POINTERS* pointers) -> LONG {
+        return WriteMiniDump(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText,
+                             texts.dumpPath, false, EXCEPTION_CONTINUE_SEARCH);
+    };
+    RunInSehFrame(body, dump, nullptr);
+}
+
+class ProtectedSection {
+public:
+    ProtectedSection(CWnd* parent, const std::wstring& contextText, const ContextDescriber& describer)
+        : m_parent(parent), m_contextText(contextText), m_describer(describer)
+    {
+    }
+
+    // The typed handlers, in order, and the frame that takes hardware exceptions; the
+    // reports run outside that frame, so a fault while reporting is not taken by it.
+    void Run(const std::function<void()>& action)
+    {
+        bool hardwareException = false;
+        try {
+            auto guarded = [&] { RunInDumpFrame(action, m_texts); };
+            auto takeHardware = [](EXCEPTION_POINTERS* p) -> LONG {
+                const DWORD code = p->ExceptionRecord->ExceptionCode;
+                return IsGccUnwindCode(code) || code == EXCEPTION_BREAKPOINT ? EXCEPTION_CONTINUE_SEARCH
+                                                                              : EXCEPTION_EXECUTE_HANDLER;
+            };
+            hardwareException = RunInSehFrame(guarded, takeHardware, nullptr);
+        } catch (const Exception& e) {
+            ReportException(e, Window(), Context(), m_texts.dumpPath);
+        } catch (const std::bad_alloc&) {
+            ReportWin32Error("There is not enough free memory to complete this request\r\n\r\n[EXP:456]", Window(),
+                             Context(), m_texts.dumpPath);
+        } catch (const std::exception& e) {
+            ReportStdException(e, Window(), Context(), m_texts.dumpPath);
+        } catch (CResourceException* e) {
+            e->Delete();
+            ReportWin32Error("A graphical operation failed. This may be because your PC is running low on graphical "
+                             "resources  or an application is consuming excessive amounts of graphical resource.",
+                             Window(), Context(), m_texts.dumpPath);
+        } catch (CException* e) {
+            ReportCException(e, Window(), Context(), m_texts.dumpPath);
+            e->Delete();
+        } catch (...) {
+            ReportExceptionText();
+        }
+        if (hardwareException)
+            ReportExceptionText();
+    }
+
+    // What the dump frame said about the exception.
+    void ReportExceptionText() { ReportWin32Error(m_texts.exceptionText, Window(), Context(), m_texts.dumpPath); }
+
+private:
+    std::wstring Context() const { return BuildErrorContext(m_contextText, m_describer, m_texts.dumpMessage); }
+    CWnd* Window() const { return ReportWindow(m_parent); }
+
+    CWnd* m_parent;
+    const std::wstring& m_contextText;
+    const ContextDescriber& m_describer;
+    FailureTexts m_texts;
+};
+
+// Publishes the call's record and installs the terminate handler for the call's lifetime,
+// unless an outer guarded call on this thread already did.
+class TerminateHandlerScope {
+public:
+    TerminateHandlerScope(TerminateGuard& guard) : m_guard(guard)
+    {
+        const DWORD slot = GuardSlot();
+        if (!Options().installTerminateHandler || std::get_terminate() == TerminateHandler ||
+            slot == TLS_OUT_OF_INDEXES)
+            return;
+        if (!::TlsSetValue(slot, &m_guard))
+            return;
+        m_guard.previousHandler = std::set_terminate(TerminateHandler);
+        m_guard.installed = true;
+    }
+
+    ~TerminateHandlerScope()
+    {
+        if (!m_guard.installed)
+            return;
+        ::TlsSetValue(GuardSlot(), nullptr);
+        std::set_terminate(m_guard.previousHandler);
+    }
+
+    TerminateHandlerScope(const TerminateHandlerScope&) = delete;
+    TerminateHandlerScope& operator=(const TerminateHandlerScope&) = delete;
+
+private:
+    TerminateGuard& m_guard;
+};
+
+}  // namespace
+
+void RunProtected(const std::function<void()>& action, CWnd* parent, const std::wstring& contextText,
+                  const ContextDescriber& describer)
+{
+    LastErrorPreserver keepLastError;
+
+    const GuardOptions& options = Options();
+    if (options.disableExceptionHandler && (options.debuggerPresent || ::IsDebuggerPresent())) {
+        FailureTexts unused;
+        RunInDumpFrame(action, unused);
+        return;
+    }
+
+    TerminateGuard guard;
+    guard.window = parent;
+    guard.contextText = &contextText;
+    guard.contextDescriber = &describer;
+    TerminateHandlerScope terminateScope(guard);
+
+    ProtectedSection section(parent, contextText, describer);
+    auto body = [&] { section.Run(action); };
+    auto takeBreakpoint = [](EXCEPTION_POINTERS* p) -> LONG {
+        return p->ExceptionRecord->ExceptionCode == EXCEPTION_BREAKPOINT ? EXCEPTION_EXECUTE_HANDLER
+                                                                         : EXCEPTION_CONTINUE_SEARCH;
+    };
+    if (RunInSehFrame(body, takeBreakpoint, nullptr))
+        section.ReportExceptionText();
+}
+
+void TerminateHandler()
+{
+    const DWORD slot = GuardSlot();
+    auto* guard = slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<TerminateGuard*>(::TlsGetValue(slot));
+    if (!guard || guard->marker != kGuardMarker)
+        return;
+    // A second terminate while this one is reported finds nothing.
+    ::TlsSetValue(slot, nullptr);
+
+    FailureTexts texts;
+    if (Options().writeMiniDumpOnError) {
+        auto breakHere = [] { ::DebugBreak(); };
+        auto dump = [&](EXCEPTION_POINTERS* pointers) -> LONG {
+            return WriteMiniDump(true, pointers, texts.dumpMessage, texts.exceptionText, texts.dumpPath, true,
+                                 EXCEPTION_EXECUTE_HANDLER);
+        };
+        RunInSehFrame(breakHere, dump, nullptr);
+    }
+    const std::wstring context = BuildErrorContext(*guard->contextText, *guard->contextDescriber, texts.dumpMessage);
+    ReportWin32Error("An abnormal termination occurred.", ReportWindow(guard->window), context, texts.dumpPath);
+}
+
+void InstallTopLevelExceptionFilter()
+{
+    GuardSlot();
+    if (Cmn::AppOptions::GetBool("TopLevelExceptionHandler", false))
+        ::SetUnhandledExceptionFilter(TopLevelExceptionFilter);
+}
+
+LONG WINAPI TopLevelExceptionFilter(EXCEPTION_POINTERS* pointers)
+{
+    FailureTexts texts;
+    WriteMiniDump(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText, texts.dumpPath,
+                  true, 0);
+    ReportWin32Error("Top Level Error - " + texts.exceptionText, ReportWindow(nullptr), texts.dumpMessage,
+                     texts.dumpPath);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace Util

@@ -1,0 +1,137 @@
+// Child process of the guarded-call tests: a report may end the process, and the guard's
+// options, dump and terminate handler are process-wide. Usage:
+//   guard_child <option key> <scenario> <answer: continue|exit>
+// Every report is printed ("report kind=", "text=", "window=", "dump=" lines, line breaks
+// as "\r" and "\n"), answered as told; "returned" follows when the guarded call returns.
+#include "appcore/AppOptions.h"
+#include "classlib/CWnd.h"
+#include "errors/CatchMsgLevelException.h"
+#include "errors/ExceptionPresenter.h"
+#include "errors/Exceptions.h"
+#include "errors/RunProtected.h"
+#include "platform/TextConversion.h"
+#include "support/HardwareFaults.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::string Escaped(const std::wstring& text)
+{
+    std::string line;
+    for (char c : Util::WideToUtf8(text)) {
+        if (c == '\r')
+            line += "\\r";
+        else if (c == '\n')
+            line += "\\n";
+        else
+            line += c;
+    }
+    return line;
+}
+
+int g_answer = 1;
+
+int PrintReport(const std::wstring& kind, const std::wstring& text, CWnd* window, const std::wstring& dumpPath)
+{
+    std::printf("report kind=%s\ntext=%s\nwindow=%p\ndump=%s\n", Escaped(kind).c_str(), Escaped(text).c_str(),
+                static_cast<void*>(window ? window->GetSafeHwnd() : nullptr), Escaped(dumpPath).c_str());
+    std::fflush(stdout);
+    return g_answer;
+}
+
+void Guarded(const std::function<void()>& action, const wchar_t* context = L"GuardChild")
+{
+    Util::RunProtected(action, nullptr, context);
+    std::printf("returned\n");
+}
+
+// A window whose handler of WM_APP throws.
+class ThrowingWindow : public CWnd {
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (message == WM_APP)
+            throw std::runtime_error("handler failed");
+        return CWnd::OnWndMsg(message, wParam, lParam, result);
+    }
+};
+
+void SendToThrowingWindow()
+{
+    CatchMsgLevelException<ThrowingWindow> window;
+    const HWND handle = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    window.SubclassWindow(handle);
+    const LRESULT result = ::SendMessageW(handle, WM_APP, 1, -1);
+    std::printf("message result=%ld\n", static_cast<long>(result));
+    ::DestroyWindow(handle);
+}
+
+bool RunScenario(const std::string& scenario)
+{
+    if (scenario == "access-violation") {
+        Guarded(TestSupport::WriteThroughNullPointer);
+    } else if (scenario == "divide-by-zero") {
+        Guarded(TestSupport::DivideIntegerByZero);
+    } else if (scenario == "win32-exception") {
+        Guarded([] { throw Util::Win32Exception(L"Failed to open file 'x'", ERROR_FILE_NOT_FOUND); });
+    } else if (scenario == "std-exception") {
+        Guarded([] { throw std::runtime_error("plain failure"); });
+    } else if (scenario == "bad-alloc") {
+        Guarded([] {
+            volatile std::size_t huge = static_cast<std::size_t>(-1) / 2;
+            char* never = new char[huge];
+            never[0] = 0;
+        });
+    } else if (scenario == "thrown-int") {
+        Guarded([] { throw 42; });
+    } else if (scenario == "terminate") {
+        Guarded([] { std::terminate(); });
+    } else if (scenario == "nested-terminate") {
+        Guarded([] { Util::RunProtected([] { std::terminate(); }, nullptr, L"Inner"); }, L"Outer");
+    } else if (scenario == "two-errors") {
+        Guarded(TestSupport::WriteThroughNullPointer);
+        Guarded([] { throw Util::Win32Exception(L"second", ERROR_ACCESS_DENIED); });
+    } else if (scenario == "escape") {
+        try {
+            Guarded([] { throw Util::Win32Exception(L"escaping", ERROR_ACCESS_DENIED); });
+        } catch (const Util::Exception& e) {
+            std::printf("escaped %s\n", e.what());
+        }
+    } else if (scenario == "last-error") {
+        ::SetLastError(1234);
+        Util::RunProtected([] {
+            ::SetLastError(5);
+            throw Util::Win32Exception(L"step failed", 5);
+        }, nullptr, L"GuardChild");
+        std::printf("last error=%lu\n", static_cast<unsigned long>(::GetLastError()));
+    } else if (scenario == "top-level") {
+        Util::InstallTopLevelExceptionFilter();
+        TestSupport::WriteThroughNullPointer();
+    } else if (scenario == "window-message") {
+        SendToThrowingWindow();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+    Cmn::AppOptions::Initialize(Util::AnsiToWide(argv[1]));
+    g_answer = std::string(argv[3]) == "continue" ? 1 : 2;
+    Util::SetExceptionPresenter(PrintReport);
+    if (!RunScenario(argv[2]))
+        return 2;
+    std::printf("end\n");
+    return 7;
+}

@@ -1,0 +1,279 @@
+#include "errors/ErrorReport.h"
+#include "errors/MiniDump.h"
+#include "errors/RunProtected.h"
+#include "platform/TextConversion.h"
+#include "support/ChildProcess.h"
+#include "support/HardwareFaults.h"
+#include "support/MiniDumpFile.h"
+#include "support/ScratchFolder.h"
+#include "support/ScratchRegistryKey.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- The texts of a report, computed without a guarded call ----
+
+TEST(ErrorReport, WindowMessageDescription)
+{
+    EXPECT_EQ(L"Message:  (0x111)\nWPARAM: 0x2a\nLPARAM: 0xfffffffffffffffe",
+              Util::DescribeWindowMessage(0x111, 0x2A, -2));
+    EXPECT_EQ(L"Message:  (0x0)\nWPARAM: 0x0\nLPARAM: 0x0", Util::DescribeWindowMessage(0, 0, 0));
+}
+
+// The test program has no version resource, so no "Version: " line follows.
+TEST(ErrorReport, ErrorContextLayout)
+{
+    const Util::ContextDescriber describer = [] { return std::wstring(L"described"); };
+    EXPECT_EQ(L"\n", Util::BuildErrorContext(L"", Util::ContextDescriber(), L""));
+    EXPECT_EQ(L"\nAppCore::SafeInitInstance", Util::BuildErrorContext(L"AppCore::SafeInitInstance", describer, L""));
+    EXPECT_EQ(L"\ndescribed", Util::BuildErrorContext(L"", describer, L""));
+    EXPECT_EQ(L"\n(Saved dump file to c:\\x.dmp)\n\nctx", Util::BuildErrorContext(L"ctx", describer, L"Saved dump file to c:\\x.dmp"));
+}
+
+// ---- Guarded calls in a child process ----
+
+struct Report {
+    std::string kind;
+    std::string text;
+    std::string window;
+    std::string dump;
+};
+
+struct ChildRun {
+    DWORD exitCode = 0;
+    std::string output;
+    std::vector<Report> reports;
+    bool returned = false;
+};
+
+std::string Unescaped(const std::string& line)
+{
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'r' || line[i + 1] == 'n')) {
+            text += line[i + 1] == 'r' ? '\r' : '\n';
+            ++i;
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
+class GuardedCall : public testing::Test {
+protected:
+    static constexpr const wchar_t* kOptionKey = L"Software\\VantrelTests\\Guard";
+
+    GuardedCall() : m_options(HKEY_CURRENT_USER, kOptionKey), m_folder(L"guard-tests")
+    {
+        m_options.WriteString(L"MiniDumpPath", m_folder.Path());
+    }
+
+    void SetOption(const wchar_t* name, bool value) { m_options.WriteDWORD(name, value ? 1 : 0); }
+
+    ChildRun Run(const std::string& scenario, const char* answer)
+    {
+        const std::wstring commandLine = L"\"" + TestSupport::SiblingPath(L"guard_child.exe") + L"\" " + kOptionKey +
+                                         L" " + Util::AnsiToWide(scenario) + L" " + Util::AnsiToWide(answer);
+        const auto process = TestSupport::RunProcess(commandLine);
+        ChildRun run;
+        run.exitCode = process.exitCode;
+        run.output = process.output;
+        std::istringstream lines(process.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            auto value = [&](const char* key) { return Unescaped(line.substr(std::string(key).size())); };
+            if (line.rfind("report kind=", 0) == 0)
+                run.reports.push_back(Report{value("report kind="), "", "", ""});
+            else if (line.rfind("text=", 0) == 0 && !run.reports.empty())
+                run.reports.back().text = value("text=");
+            else if (line.rfind("window=", 0) == 0 && !run.reports.empty())
+                run.reports.back().window = value("window=");
+            else if (line.rfind("dump=", 0) == 0 && !run.reports.empty())
+                run.reports.back().dump = value("dump=");
+            else if (line == "returned")
+                run.returned = true;
+        }
+        return run;
+    }
+
+    static std::string FaultText(DWORD windowsCode)
+    {
+        EXCEPTION_RECORD record = {};
+        record.ExceptionCode = TestSupport::DeliveredFaultCode(windowsCode);
+        EXCEPTION_POINTERS pointers = {&record, nullptr};
+        const std::string description = Util::DescribeSehException(&pointers);
+        return description.substr(0, description.find('\n')) + "\r\nAddress: 0x";
+    }
+
+    TestSupport::ScratchRegistryKey m_options;
+    TestSupport::ScratchFolder m_folder;
+};
+
+struct FailureCase {
+    const char* name;
+    const char* scenario;
+    const char* kind;
+    std::string textStart;
+    bool dumped;  // a dump file is named in the report
+};
+
+void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
+
+std::string ThrownIntText()
+{
+    // x86_64 throws through the structured-exception dispatcher, so the dump frame
+    // describes GCC's throw code; i686 throws past it and there is nothing to describe.
+    return sizeof(void*) == 8 ? "Code: 0x20474343 (unknown)\r\nAddress: 0x" : "\r\n";
+}
+
+const FailureCase kFailures[] = {
+    {"AccessViolation", "access-violation", "WIN32", "", true},
+    {"IntegerDivideByZero", "divide-by-zero", "WIN32", "", true},
+    {"Win32Exception", "win32-exception", "Exception", "Failed to open file 'x'\r\nError = 2 : ", sizeof(void*) == 8},
+    {"StdException", "std-exception", "std::exception", "plain failure\r\n", sizeof(void*) == 8},
+    {"BadAlloc", "bad-alloc", "WIN32", "There is not enough free memory to complete this request\r\n\r\n[EXP:456]\r\n",
+     sizeof(void*) == 8},
+    {"ThrownInt", "thrown-int", "WIN32", ThrownIntText(), sizeof(void*) == 8},
+    {"Terminate", "terminate", "WIN32", "An abnormal termination occurred.\r\n", true},
+};
+
+class GuardedFailure : public GuardedCall, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(GuardedFailure, IsReportedWithContextAndExitEndsTheProcessWithCodeZero)
+{
+    const FailureCase& c = GetParam();
+    const ChildRun run = Run(c.scenario, "exit");
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_FALSE(run.returned);
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    const Report& report = run.reports[0];
+    EXPECT_EQ(c.kind, report.kind);
+
+    std::string textStart = c.textStart;
+    if (std::string(c.scenario) == "access-violation")
+        textStart = FaultText(EXCEPTION_ACCESS_VIOLATION);
+    if (std::string(c.scenario) == "divide-by-zero")
+        textStart = FaultText(EXCEPTION_INT_DIVIDE_BY_ZERO);
+    EXPECT_EQ(0u, report.text.find(textStart)) << report.text;
+
+    const std::string context = "\r\nGuardChild\r\nVersion: 11.0.25.0";
+    EXPECT_EQ(context, report.text.substr(report.text.size() - std::min(report.text.size(), context.size())))
+        << report.text;
+    if (c.dumped) {
+        EXPECT_NE(std::string::npos, report.text.find("\r\n\r\n(Saved dump file to " + report.dump + ")\r\n\r\n"))
+            << report.text;
+        EXPECT_TRUE(TestSupport::ReadMiniDump(Util::Utf8ToWide(report.dump)).isMiniDump);
+    } else {
+        EXPECT_EQ("", report.dump);
+    }
+    EXPECT_NE("0000000000000000", report.window) << "the desktop owns a report without a window";
+}
+
+INSTANTIATE_TEST_SUITE_P(GuardedCall, GuardedFailure, testing::ValuesIn(kFailures),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(GuardedCall, ContinueReturnsFromTheGuardedCall)
+{
+    for (const char* scenario : {"win32-exception", "access-violation"}) {
+        const ChildRun run = Run(scenario, "continue");
+        EXPECT_EQ(7u, run.exitCode) << scenario << run.output;
+        EXPECT_TRUE(run.returned) << scenario;
+        EXPECT_EQ(1u, run.reports.size()) << scenario;
+    }
+}
+
+TEST_F(GuardedCall, TerminateInNestedCallIsReportedWithTheOuterContext)
+{
+    const ChildRun run = Run("nested-terminate", "exit");
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    EXPECT_NE(std::string::npos, run.reports[0].text.find("\r\nOuter\r\nVersion: ")) << run.reports[0].text;
+    EXPECT_EQ(std::string::npos, run.reports[0].text.find("Inner"));
+}
+
+TEST_F(GuardedCall, SecondErrorRefersToTheFirstDump)
+{
+    const ChildRun run = Run("two-errors", "continue");
+    ASSERT_EQ(2u, run.reports.size()) << run.output;
+    const std::string& firstDump = run.reports[0].dump;
+    ASSERT_NE("", firstDump);
+    EXPECT_NE(std::string::npos,
+              run.reports[1].text.find("(A MiniDump has already been written by this process to " + firstDump + ")"))
+        << run.reports[1].text;
+    EXPECT_EQ(firstDump, run.reports[1].dump);
+}
+
+TEST_F(GuardedCall, LastErrorIsTheSameAfterTheCall)
+{
+    const ChildRun run = Run("last-error", "continue");
+    EXPECT_NE(std::string::npos, run.output.find("last error=1234")) << run.output;
+}
+
+TEST_F(GuardedCall, HandlerOfAWindowMessageIsReportedAndTheMessageCountsAsUnhandled)
+{
+    const ChildRun run = Run("window-message", "continue");
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    EXPECT_EQ("std::exception", run.reports[0].kind);
+    EXPECT_NE(std::string::npos,
+              run.reports[0].text.find("\r\nMessage:  (0x8000)\r\nWPARAM: 0x1\r\nLPARAM: 0xffffffffffffffff\r\n"))
+        << run.reports[0].text;
+    EXPECT_NE(std::string::npos, run.output.find("message result=0")) << run.output;
+}
+
+TEST_F(GuardedCall, DisabledHandlerWithDebuggerLetsTheExceptionLeave)
+{
+    SetOption(L"DisableExceptionHandler", true);
+    SetOption(L"DebuggerPresent", true);
+    const ChildRun run = Run("escape", "exit");
+    EXPECT_TRUE(run.reports.empty()) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("escaped escaping")) << run.output;
+}
+
+TEST_F(GuardedCall, DisabledHandlerWithoutDebuggerStillReports)
+{
+    SetOption(L"DisableExceptionHandler", true);
+    const ChildRun run = Run("escape", "continue");
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    EXPECT_EQ("Exception", run.reports[0].kind);
+    EXPECT_TRUE(run.returned);
+}
+
+TEST_F(GuardedCall, WithoutTerminateHandlerTerminateIsNotReported)
+{
+    SetOption(L"InstallTerminateHandler", false);
+    const ChildRun run = Run("terminate", "exit");
+    EXPECT_TRUE(run.reports.empty()) << run.output;
+    EXPECT_NE(0u, run.exitCode) << "the runtime aborts the process";
+}
+
+TEST_F(GuardedCall, WithoutMiniDumpOptionNoDumpIsWritten)
+{
+    SetOption(L"WriteMiniDumpOnError", false);
+    const ChildRun run = Run("access-violation", "exit");
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    EXPECT_EQ("", run.reports[0].dump);
+    EXPECT_EQ(std::string::npos, run.reports[0].text.find("dump file"));
+}
+
+TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
+{
+    SetOption(L"TopLevelExceptionHandler", true);
+    const ChildRun run = Run("top-level", "exit");
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    EXPECT_EQ("WIN32", run.reports[0].kind);
+    EXPECT_EQ(0u, run.reports[0].text.find("Top Level Error - " + FaultText(EXCEPTION_ACCESS_VIOLATION)))
+        << run.reports[0].text;
+    EXPECT_EQ(std::string::npos, run.reports[0].text.find("Version: "));
+    EXPECT_NE(std::string::npos, run.reports[0].text.find("Saved dump file to " + run.reports[0].dump));
+}
+
+}  // namespace
