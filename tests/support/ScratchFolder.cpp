@@ -5,14 +5,32 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
 
 namespace TestSupport {
 
 namespace {
 
-// Extended-length form, so that trees deeper than 260 characters can be removed too.
-std::filesystem::path Extended(const std::wstring& path) { return L"\\\\?\\" + path; }
+// Removes `path` and everything below it. Works on the extended-length form, so that
+// trees deeper than 260 characters go too.
+void RemoveTree(const std::wstring& path)
+{
+    const std::wstring extended = L"\\\\?\\" + path;
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE search = ::FindFirstFileW((extended + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path + L"\\" + name);
+            else
+                ::DeleteFileW((extended + L"\\" + name).c_str());
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(extended.c_str());
+}
 
 }  // namespace
 
@@ -21,17 +39,12 @@ ScratchFolder::ScratchFolder(const std::wstring& name)
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
     m_path = std::wstring(temp) + name;
-    std::error_code ignored;
-    std::filesystem::remove_all(Extended(m_path), ignored);
-    if (!std::filesystem::create_directories(m_path))
+    RemoveTree(m_path);
+    if (!::CreateDirectoryW(m_path.c_str(), nullptr))
         throw std::runtime_error("cannot create the scratch folder");
 }
 
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(Extended(m_path), ignored);
-}
+ScratchFolder::~ScratchFolder() { RemoveTree(m_path); }
 
 std::wstring ScratchFolder::WriteFile(const std::wstring& name, const std::string& content) const
 {
