@@ -1,10 +1,13 @@
 #include "ScratchFolder.h"
 
+#include "PerProcessName.h"
+
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace TestSupport {
 
@@ -32,13 +35,32 @@ void RemoveTree(const std::wstring& path)
     ::RemoveDirectoryW(extended.c_str());
 }
 
+void RemoveLeftOvers(const std::wstring& parent)
+{
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE search = ::FindFirstFileW((parent + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::wstring> leftOvers;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsLeftOver(entry.cFileName))
+            leftOvers.push_back(parent + L"\\" + entry.cFileName);
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    for (const auto& path : leftOvers)
+        RemoveTree(path);
+}
+
 }  // namespace
 
 ScratchFolder::ScratchFolder(const std::wstring& name)
 {
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
-    m_path = std::wstring(temp) + name;
+    const std::wstring parent = std::wstring(temp) + L"VantrelTests";
+    ::CreateDirectoryW(parent.c_str(), nullptr);
+    RemoveLeftOvers(parent);
+    m_path = parent + L"\\" + PerProcessName(name);
     RemoveTree(m_path);
     if (!::CreateDirectoryW(m_path.c_str(), nullptr))
         throw std::runtime_error("cannot create the scratch folder");
