@@ -1,18 +1,55 @@
 #include "ScratchFolder.h"
 
+#include "PerProcessName.h"
+
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
+#include <vector>
 
 namespace TestSupport {
 
 namespace {
 
-// Extended-length form, so that trees deeper than 260 characters can be removed too.
-std::filesystem::path Extended(const std::wstring& path) { return L"\\\\?\\" + path; }
+// Removes `path` and everything below it. Works on the extended-length form, so that
+// trees deeper than 260 characters go too.
+void RemoveTree(const std::wstring& path)
+{
+    const std::wstring extended = L"\\\\?\\" + path;
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE search = ::FindFirstFileW((extended + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path + L"\\" + name);
+            else
+                ::DeleteFileW((extended + L"\\" + name).c_str());
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(extended.c_str());
+}
+
+void RemoveLeftOvers(const std::wstring& parent)
+{
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE search = ::FindFirstFileW((parent + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::wstring> leftOvers;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsLeftOver(entry.cFileName))
+            leftOvers.push_back(parent + L"\\" + entry.cFileName);
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    for (const auto& path : leftOvers)
+        RemoveTree(path);
+}
 
 }  // namespace
 
@@ -20,18 +57,16 @@ ScratchFolder::ScratchFolder(const std::wstring& name)
 {
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
-    m_path = std::wstring(temp) + name;
-    std::error_code ignored;
-    std::filesystem::remove_all(Extended(m_path), ignored);
-    if (!std::filesystem::create_directories(m_path))
+    const std::wstring parent = std::wstring(temp) + L"VantrelTests";
+    ::CreateDirectoryW(parent.c_str(), nullptr);
+    RemoveLeftOvers(parent);
+    m_path = parent + L"\\" + PerProcessName(name);
+    RemoveTree(m_path);
+    if (!::CreateDirectoryW(m_path.c_str(), nullptr))
         throw std::runtime_error("cannot create the scratch folder");
 }
 
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(Extended(m_path), ignored);
-}
+ScratchFolder::~ScratchFolder() { RemoveTree(m_path); }
 
 std::wstring ScratchFolder::WriteFile(const std::wstring& name, const std::string& content) const
 {

@@ -1,5 +1,6 @@
-// A folder that belongs to one test, below the temporary folder: emptied when the test
-// starts and removed with its contents when it ends.
+// A folder that belongs to one test process, in the folder VantrelTests below the
+// temporary folder: emptied when the test starts and removed with its contents when it
+// ends. Folders that crashed test processes left there are removed at the start too.
 #pragma once
 
 #include <string>

@@ -1,25 +1,49 @@
 #include "ScratchRegistryKey.h"
 
+#include "PerProcessName.h"
+
 #include <stdexcept>
+#include <vector>
 
 namespace TestSupport {
 
 ScratchRegistryKey::ScratchRegistryKey(HKEY root, std::wstring subKeyPath, REGSAM view)
     : m_root(root), m_path(std::move(subKeyPath)), m_view(view)
 {
-    Remove();
+    RemoveTree(m_root, m_path, m_view);
+    RemoveLeftOverSiblings();
 }
 
-ScratchRegistryKey::~ScratchRegistryKey() { Remove(); }
+ScratchRegistryKey::~ScratchRegistryKey() { RemoveTree(m_root, m_path, m_view); }
 
-void ScratchRegistryKey::Remove() const
+void ScratchRegistryKey::RemoveTree(HKEY root, const std::wstring& path, REGSAM view)
 {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(m_root, m_path.c_str(), 0, KEY_ALL_ACCESS | m_view, &key) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS)
         return;
     ::RegDeleteTreeW(key, nullptr);
     ::RegCloseKey(key);
-    ::RegDeleteKeyExW(m_root, m_path.c_str(), m_view, 0);
+    ::RegDeleteKeyExW(root, path.c_str(), view, 0);
+}
+
+void ScratchRegistryKey::RemoveLeftOverSiblings() const
+{
+    const std::wstring parent = m_path.substr(0, m_path.find_last_of(L'\\'));
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(m_root, parent.c_str(), 0, KEY_READ | m_view, &key) != ERROR_SUCCESS)
+        return;
+    std::vector<std::wstring> leftOvers;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 256;
+        if (::RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        if (IsLeftOver(name))
+            leftOvers.push_back(parent + L"\\" + name);
+    }
+    ::RegCloseKey(key);
+    for (const auto& path : leftOvers)
+        RemoveTree(m_root, path, m_view);
 }
 
 void ScratchRegistryKey::Write(const std::wstring& name, DWORD type, const void* data, DWORD byteCount) const

@@ -1,5 +1,6 @@
-// A registry key that belongs to one test: removed with everything below it when the
-// test starts (so a crashed earlier run leaves nothing behind) and when it ends.
+// A registry key that belongs to one test process (its name made by PerProcessName):
+// removed with everything below it when the test starts and when it ends. Keys that
+// crashed test processes left beside it are removed at the start too.
 #pragma once
 
 #include <windows.h>
@@ -30,7 +31,8 @@ public:
     bool Read(const std::wstring& name, DWORD& type, std::vector<BYTE>& data) const;
 
 private:
-    void Remove() const;
+    static void RemoveTree(HKEY root, const std::wstring& path, REGSAM view);
+    void RemoveLeftOverSiblings() const;
 
     HKEY m_root;
     std::wstring m_path;

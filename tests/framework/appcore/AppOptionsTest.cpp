@@ -1,6 +1,7 @@
 #include "appcore/AppOptionImpl.h"
 #include "appcore/AppOptions.h"
 #include "appcore/NullAppOptionImpl.h"
+#include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
 #include "support/Wine.h"
 
@@ -19,8 +20,8 @@ using TestSupport::ScratchRegistryKey;
 
 // The option key lies two levels below keys that do not exist, so a first write has to
 // create its parents.
-const wchar_t kTestRoot[] = L"Software\\VantrelTests\\OptionStore";
-const wchar_t kOptionKey[] = L"Software\\VantrelTests\\OptionStore\\Nested\\IE_Plugin";
+const std::wstring kTestRoot = TestSupport::PerProcessName(L"Software\\VantrelTests\\OptionStore");
+const std::wstring kOptionKey = kTestRoot + L"\\Nested\\IE_Plugin";
 
 std::vector<BYTE> Bytes(const void* data, std::size_t count)
 {
@@ -263,7 +264,7 @@ TEST_F(AppOptionsTest, WithoutTheKeyEveryReadGivesItsDefaultAndDeleteCreatesNoth
 TEST_F(AppOptionsTest, InitializeAgainReplacesTheKeyPath)
 {
     AppOptions::SetString("Where", L"first key");
-    const std::wstring otherKey = std::wstring(kTestRoot) + L"\\Other";
+    const std::wstring otherKey = kTestRoot + L"\\Other";
     AppOptions::Initialize(otherKey);
     EXPECT_EQ(kDefault, AppOptions::GetString("Where", kDefault));
     AppOptions::Initialize(kOptionKey);
@@ -272,7 +273,7 @@ TEST_F(AppOptionsTest, InitializeAgainReplacesTheKeyPath)
 
 TEST_F(AppOptionsTest, KeyPathOf259CharactersIsAcceptedAnd260Refused)
 {
-    const std::wstring prefix = std::wstring(kTestRoot) + L"\\";
+    const std::wstring prefix = kTestRoot + L"\\";
     const std::wstring longest = prefix + std::wstring(259 - prefix.size(), L'k');
     EXPECT_NO_THROW(AppOptions::Initialize(longest));
     AppOptions::SetBool("AtTheLimit", true);

@@ -1,18 +1,19 @@
 #include "comlib/CRegKey.h"
+#include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const wchar_t kRoot[] = L"Software\\VantrelTests\\CRegKey";
-const wchar_t kNested[] = L"Software\\VantrelTests\\CRegKey\\Parent\\Child";
+const std::wstring kRoot = TestSupport::PerProcessName(L"Software\\VantrelTests\\CRegKey");
+const std::wstring kNested = kRoot + L"\\Parent\\Child";
 
 TEST(CRegKey, CreateMakesMissingParentsAndOpensTheKey)
 {
     const TestSupport::ScratchRegistryKey root(HKEY_CURRENT_USER, kRoot);
     CRegKey key;
-    ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_CURRENT_USER, kNested, KEY_SET_VALUE | KEY_QUERY_VALUE));
+    ASSERT_EQ(ERROR_SUCCESS, key.Create(HKEY_CURRENT_USER, kNested.c_str(), KEY_SET_VALUE | KEY_QUERY_VALUE));
     const DWORD written = 7;
     EXPECT_EQ(ERROR_SUCCESS, key.SetValue(L"Number", REG_DWORD, &written, sizeof(written)));
     DWORD read = 0, type = REG_NONE, size = sizeof(read);
@@ -27,11 +28,11 @@ TEST(CRegKey, FailedOpenKeepsTheHeldKeyAndSuccessReplacesIt)
     const TestSupport::ScratchRegistryKey root(HKEY_CURRENT_USER, kRoot);
     root.WriteString(L"Where", L"root");
     CRegKey key;
-    ASSERT_EQ(ERROR_SUCCESS, key.Open(HKEY_CURRENT_USER, kRoot, KEY_READ | KEY_WOW64_32KEY));
+    ASSERT_EQ(ERROR_SUCCESS, key.Open(HKEY_CURRENT_USER, kRoot.c_str(), KEY_READ | KEY_WOW64_32KEY));
     EXPECT_EQ(static_cast<REGSAM>(KEY_WOW64_32KEY), key.GetView());
     const HKEY held = key.GetHandle();
 
-    EXPECT_EQ(ERROR_FILE_NOT_FOUND, key.Open(HKEY_CURRENT_USER, kNested, KEY_READ));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, key.Open(HKEY_CURRENT_USER, kNested.c_str(), KEY_READ));
     EXPECT_EQ(held, key.GetHandle());
     EXPECT_EQ(static_cast<REGSAM>(KEY_WOW64_32KEY), key.GetView());
 

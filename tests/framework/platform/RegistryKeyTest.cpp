@@ -2,6 +2,7 @@
 #include "errors/Exceptions.h"
 #include "platform/RegistryKey.h"
 #include "support/ChildProcess.h"
+#include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
 #include "support/Wine.h"
 
@@ -16,9 +17,9 @@ namespace {
 using TestSupport::ScratchRegistryKey;
 using Util::RegistryKey;
 
-const wchar_t kKeyPath[] = L"Software\\VantrelTests\\RegistryKey";
-const wchar_t kOtherKeyPath[] = L"Software\\VantrelTests\\RegistryKey\\Other";
-const wchar_t kMissingKeyPath[] = L"Software\\VantrelTests\\RegistryKey\\Missing";
+const std::wstring kKeyPath = TestSupport::PerProcessName(L"Software\\VantrelTests\\RegistryKey");
+const std::wstring kOtherKeyPath = kKeyPath + L"\\Other";
+const std::wstring kMissingKeyPath = kKeyPath + L"\\Missing";
 const std::wstring kMachine = RegistryKey::GetLocalMachineName();
 
 class RegistryKeyTest : public testing::Test {
@@ -42,14 +43,14 @@ std::wstring OpenFailureText(bool mustExist, const std::wstring& rootName, const
 TEST_F(RegistryKeyTest, MissingKeyIsFalseUnlessItMustExist)
 {
     EXPECT_FALSE(m_registry.Open(false, kMachine, kMissingKeyPath));
-    EXPECT_EQ(Util::FormatErrorText(L"Failed to open key HKEY_LOCAL_MACHINE\\" + std::wstring(kMissingKeyPath),
+    EXPECT_EQ(Util::FormatErrorText(L"Failed to open key HKEY_LOCAL_MACHINE\\" + kMissingKeyPath,
                                     ERROR_FILE_NOT_FOUND),
               OpenFailureText(true, kMachine, kMissingKeyPath));
 }
 
 TEST_F(RegistryKeyTest, RootNameEndingInABackslashGetsNoSecondOne)
 {
-    EXPECT_EQ(Util::FormatErrorText(L"Failed to open key HKEY_LOCAL_MACHINE\\" + std::wstring(kMissingKeyPath),
+    EXPECT_EQ(Util::FormatErrorText(L"Failed to open key HKEY_LOCAL_MACHINE\\" + kMissingKeyPath,
                                     ERROR_FILE_NOT_FOUND),
               OpenFailureText(true, kMachine + L"\\", kMissingKeyPath));
 }
@@ -153,7 +154,7 @@ TEST_F(RegistryKeyTest, ValueLargerThanTheBufferThrowsMoreData)
         m_registry.ReadString(L"Big", value);
         FAIL() << "no exception";
     } catch (const Util::Win32Exception& e) {
-        EXPECT_EQ(Util::FormatErrorText(L"Failed to read value Big in HKEY_LOCAL_MACHINE\\" + std::wstring(kKeyPath) + L"\\",
+        EXPECT_EQ(Util::FormatErrorText(L"Failed to read value Big in HKEY_LOCAL_MACHINE\\" + kKeyPath + L"\\",
                                         ERROR_MORE_DATA),
                   Util::GetExceptionText(e));
         EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MORE_DATA), e.GetHResult());

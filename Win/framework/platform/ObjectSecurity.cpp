@@ -1,0 +1,104 @@
+#include "ObjectSecurity.h"
+
+#include "TextConversion.h"
+#include "errors/Exceptions.h"
+
+#include <stdexcept>
+
+namespace Util {
+
+static_assert(kReadExecuteRights == (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE), "read and execute");
+
+namespace {
+
+constexpr ACCESS_MASK kAllRights = 0xFFFFFFFF;
+constexpr DWORD kCapabilityLookupError = 8519;
+
+// The rights of one trustee. Some systems cannot answer for the application-package
+// trustees at all (no such name, no access); the grant must then not touch the file, so
+// such an answer counts as all rights.
+ACCESS_MASK RightsOf(const EffectiveRightsQuery& query, PACL dacl, TRUSTEE_W& trustee)
+{
+    ACCESS_MASK rights = 0;
+    const DWORD error = query(dacl, trustee, rights);
+    if (error == ERROR_SUCCESS)
+        return rights;
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_NONE_MAPPED || error == kCapabilityLookupError)
+        return kAllRights;
+    throw Win32Exception(std::string("Failed to get effective rights"), error);
+}
+
+}  // namespace
+
+DWORD QueryEffectiveRightsFromAcl(PACL dacl, TRUSTEE_W& trustee, ACCESS_MASK& rights)
+{
+    return ::GetEffectiveRightsFromAclW(dacl, &trustee, &rights);
+}
+
+AutoLocalMemory BuildDaclWithReadExecute(PACL dacl, PSID sid)
+{
+    EXPLICIT_ACCESS_W entry = {};
+    entry.grfAccessPermissions = kReadExecuteRights;
+    entry.grfAccessMode = GRANT_ACCESS;
+    entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    ::BuildTrusteeWithSidW(&entry.Trustee, sid);
+    PACL newDacl = nullptr;
+    const DWORD error = ::SetEntriesInAclW(1, &entry, dacl, &newDacl);
+    if (error != ERROR_SUCCESS)
+        throw Win32Exception(std::string("Failed to set acl #1"), error);
+    return AutoLocalMemory(newDacl);
+}
+
+ObjectSecurity::ObjectSecurity(std::wstring filePath) : m_filePath(std::move(filePath))
+{
+    DWORD size = 0;
+    const BOOL sized = ::GetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    // Without a buffer the call can only fail; a success reports error 0.
+    const DWORD sizeError = sized ? ERROR_SUCCESS : ::GetLastError();
+    if (sizeError != ERROR_INSUFFICIENT_BUFFER || size == 0)
+        throw Win32Exception("Failed to get object security for file " + WideToAnsi(m_filePath), sizeError);
+
+    m_descriptorBuffer.resize(size);
+    if (!::GetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, m_descriptorBuffer.data(), size, &size))
+        throw Win32Exception("Failed to get object security #2 for file " + WideToAnsi(m_filePath) + " #2",
+                             ::GetLastError());
+    m_descriptor = m_descriptorBuffer.data();
+
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    if (!::GetSecurityDescriptorDacl(m_descriptor, &present, &m_dacl, &defaulted))
+        throw Win32Exception(std::string("Failed to get DACL"), ::GetLastError());
+}
+
+ACCESS_MASK ObjectSecurity::GetAppContainerRights(const EffectiveRightsQuery& query) const
+{
+    TRUSTEE_W allApplicationPackages = {};
+    allApplicationPackages.TrusteeForm = TRUSTEE_IS_NAME;
+    allApplicationPackages.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    allApplicationPackages.ptstrName = const_cast<wchar_t*>(L"ALL APPLICATION PACKAGES");
+    const ACCESS_MASK groupRights = RightsOf(query, m_dacl, allApplicationPackages);
+
+    const auto capabilitySid = GetIEAppContainerSid();
+    TRUSTEE_W capability = {};
+    ::BuildTrusteeWithSidW(&capability, capabilitySid->Get());
+    const ACCESS_MASK capabilityRights = RightsOf(query, m_dacl, capability);
+
+    return groupRights | capabilityRights;
+}
+
+void ObjectSecurity::GrantReadExecute(PSID sid)
+{
+    if (m_hasModifiedDACL)
+        throw std::runtime_error("!m_hasModifiedDACL");
+    const AutoLocalMemory newDacl = BuildDaclWithReadExecute(m_dacl, sid);
+    const auto descriptor = CreateAbsoluteSecurityDescriptor();
+    if (!::SetSecurityDescriptorDacl(descriptor->Get(), TRUE, static_cast<PACL>(newDacl.Get()), FALSE))
+        throw Win32Exception(std::string("Failed to set DACL"), ::GetLastError());
+    if (m_filePath.empty())
+        throw std::runtime_error("Invalid file security path");
+    if (!::SetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, descriptor->Get()))
+        throw Win32Exception(std::string("Failed to set file security"), ::GetLastError());
+    m_hasModifiedDACL = true;
+}
+
+}  // namespace Util

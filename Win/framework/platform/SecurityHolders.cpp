@@ -1,0 +1,32 @@
+#include "SecurityHolders.h"
+
+#include "errors/Exceptions.h"
+
+#include <string>
+
+namespace Util {
+
+std::shared_ptr<AutoFreeSid> GetIEAppContainerSid()
+{
+    SID_IDENTIFIER_AUTHORITY appPackageAuthority = SECURITY_APP_PACKAGE_AUTHORITY;
+    PSID sid = nullptr;
+    if (!::AllocateAndInitializeSid(&appPackageAuthority, 2, SECURITY_CAPABILITY_BASE_RID, 4096, 0, 0, 0, 0, 0, 0,
+                                    &sid))
+        throw Win32Exception(std::string("Failed to get IE App Container SID"), ::GetLastError());
+    return std::make_shared<AutoFreeSid>(sid);
+}
+
+std::shared_ptr<AutoCloseSecurityDescriptor> CreateAbsoluteSecurityDescriptor()
+{
+    auto descriptor =
+        std::make_shared<AutoCloseSecurityDescriptor>(::LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
+    if (!descriptor->IsValid())
+        throw Win32Exception(std::string("Failed to attach to create security flags. Step #2 failed."),
+                             ::GetLastError());
+    if (!::InitializeSecurityDescriptor(descriptor->Get(), SECURITY_DESCRIPTOR_REVISION))
+        throw Win32Exception(std::string("Failed to attach to create security flags. Step #3 failed."),
+                             ::GetLastError());
+    return descriptor;
+}
+
+}  // namespace Util
