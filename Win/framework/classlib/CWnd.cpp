@@ -172,11 +172,24 @@ LRESULT CWnd::Default()
 
 LRESULT CWnd::DispatchToWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const MSG outer = m_currentMsg;
-    m_currentMsg = MSG{m_hWnd, message, wParam, lParam, 0, {0, 0}};
-    const LRESULT result = WindowProc(message, wParam, lParam);
-    m_currentMsg = outer;
-    return result;
+    // Messages nest (a handler may send another one), so the outer message is put
+    // back afterwards, also when a handler throws.
+    class CurrentMessageScope {
+    public:
+        CurrentMessageScope(MSG& current, const MSG& message) : m_current(current), m_outer(current)
+        {
+            m_current = message;
+        }
+        ~CurrentMessageScope() { m_current = m_outer; }
+        CurrentMessageScope(const CurrentMessageScope&) = delete;
+        CurrentMessageScope& operator=(const CurrentMessageScope&) = delete;
+
+    private:
+        MSG& m_current;
+        MSG m_outer;
+    };
+    CurrentMessageScope scope(m_currentMsg, MSG{m_hWnd, message, wParam, lParam, 0, {0, 0}});
+    return WindowProc(message, wParam, lParam);
 }
 
 LRESULT CALLBACK CWnd::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -6,7 +6,9 @@
 // processing (DefWindowProc, or Default() from inside a handler).
 //
 // The handle-to-object maps are kept per thread: use a CWnd on the thread that
-// attached it. Destroying a CWnd never destroys its window.
+// attached it. Destroying a CWnd never destroys its window; a subclassed CWnd must
+// live until its window is destroyed or detached, and is not deleted from inside one
+// of its own handlers.
 #pragma once
 
 #include <windows.h>
