@@ -18,6 +18,7 @@
 
 #include "errors/Exceptions.h"
 #include "platform/LazyProcBinding.h"
+#include "support/ChildProcess.h"
 #include "support/ReferenceEngine.h"
 
 #include <windows.h>
@@ -42,20 +43,6 @@ std::string HResultText(HRESULT result)
     return Hex(static_cast<ULONG>(result), 8);
 }
 
-std::string Escaped(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        if (c == '\r')
-            escaped += "\\r";
-        else if (c == '\n')
-            escaped += "\\n";
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
 void Print(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
@@ -77,12 +64,12 @@ std::string BindResult()
         BindInitVantrel();
         return "ok";
     } catch (const Util::HRESULTException& e) {
-        return "HRESULTException " + HResultText(e.GetHResult()) + " " + Escaped(e.what());
+        return "HRESULTException " + HResultText(e.GetHResult()) + " " + TestSupport::EscapeLineBreaks(e.what());
     } catch (const Util::Exception& e) {
-        return "Util::Exception " + HResultText(e.GetHResult()) + " " + Escaped(e.what());
+        return "Util::Exception " + HResultText(e.GetHResult()) + " " + TestSupport::EscapeLineBreaks(e.what());
     } catch (const std::runtime_error& e) {
         return std::string(typeid(e) == typeid(std::runtime_error) ? "runtime_error " : "other ") +
-               Escaped(e.what());
+               TestSupport::EscapeLineBreaks(e.what());
     }
 }
 
@@ -163,7 +150,7 @@ int main()
     try {
         exitCode = RunSteps(argc, argv);
     } catch (const std::exception& e) {
-        Print(std::string("host failed: ") + Escaped(e.what()));
+        Print(std::string("host failed: ") + TestSupport::EscapeLineBreaks(e.what()));
     }
     ::CoUninitialize();
     ::LocalFree(argv);

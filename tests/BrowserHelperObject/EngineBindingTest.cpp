@@ -24,19 +24,7 @@ using TestSupport::ReferenceEngineFileName;
 using TestSupport::ReferenceEnginePath;
 
 // The failure texts as the host prints them, CR and LF escaped.
-std::string Escaped(const std::wstring& text)
-{
-    std::string escaped;
-    for (char c : Util::WideToUtf8(text)) {
-        if (c == '\r')
-            escaped += "\\r";
-        else if (c == '\n')
-            escaped += "\\n";
-        else
-            escaped += c;
-    }
-    return escaped;
-}
+std::string Escaped(const std::wstring& text) { return TestSupport::EscapeLineBreaks(Util::WideToUtf8(text)); }
 
 std::string Narrow(const std::wstring& text) { return Util::WideToUtf8(text); }
 

@@ -76,6 +76,20 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+std::string EscapeLineBreaks(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 std::wstring ThisProgramPath()
 {
     wchar_t path[MAX_PATH] = {};

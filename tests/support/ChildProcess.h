@@ -22,6 +22,10 @@ ChildResult RunChildProcess(const std::wstring& commandLine, const std::wstring&
 // The text split at line ends ("\n" or "\r\n"), without them; no empty last line.
 std::vector<std::string> SplitLines(const std::string& text);
 
+// The text with CR and LF written as \r and \n, so that a multi-line text fits one line
+// of a child's output.
+std::string EscapeLineBreaks(const std::string& text);
+
 // The full path of this program's executable.
 std::wstring ThisProgramPath();
 
