@@ -13,11 +13,6 @@ std::atomic<DelayLoadFailureHookProc> s_failureHook{nullptr};
 
 void SetDelayLoadFailureHook(DelayLoadFailureHookProc hook) { s_failureHook = hook; }
 
-LazyProcBinding::LazyProcBinding(const wchar_t* moduleName, const char* procName)
-    : m_moduleName(moduleName), m_procName(procName)
-{
-}
-
 FARPROC LazyProcBinding::Resolve()
 {
     if (FARPROC proc = m_proc.load())

@@ -30,8 +30,12 @@ void SetDelayLoadFailureHook(DelayLoadFailureHookProc hook);
 
 class LazyProcBinding {
 public:
-    // Both texts must outlive the binding (literals in practice).
-    LazyProcBinding(const wchar_t* moduleName, const char* procName);
+    // Both texts must outlive the binding (literals in practice). Constant-initialised,
+    // so a binding at namespace scope is ready before any static constructor runs.
+    constexpr LazyProcBinding(const wchar_t* moduleName, const char* procName)
+        : m_moduleName(moduleName), m_procName(procName)
+    {
+    }
 
     LazyProcBinding(const LazyProcBinding&) = delete;
     LazyProcBinding& operator=(const LazyProcBinding&) = delete;
