@@ -5,6 +5,7 @@
 
 #include "comlib/ComModule.h"
 #include "support/ReferenceEngine.h"
+#include "support/TestName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,12 +39,6 @@ std::string Detach(const FakeSite& browser, const char* cookies)
     return "InitVantrel detach browser=" + PointerText(static_cast<const IUnknown*>(&browser)) + " cookie=" + cookies;
 }
 
-std::wstring CurrentTestName()
-{
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    return L"bho-" + std::wstring(name.begin(), name.end());
-}
-
 IObjectWithSite* CreateObject()
 {
     IObjectWithSite* object = nullptr;
@@ -53,7 +48,7 @@ IObjectWithSite* CreateObject()
 
 class BrowserHelperObjectTest : public testing::Test {
 protected:
-    BrowserHelperObjectTest() : m_journal(CurrentTestName())
+    BrowserHelperObjectTest() : m_journal(TestSupport::CurrentTestFileName(L"bho"))
     {
         // A fixed cookie keeps the journal the same however many tests ran before.
         SetEngineCookie(L"7");
@@ -185,6 +180,41 @@ TEST_F(BrowserHelperObjectTest, NewSiteReplacesTheBrowser)
     ReleaseObject();
     EXPECT_EQ(1, secondBrowser.RefCount());
     EXPECT_EQ(1, secondSite.RefCount());
+}
+
+// Sets VANTREL_ENGINE_THROW while it lives: every InitVantrel call then throws.
+class FailingEngine {
+public:
+    FailingEngine() { ::SetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", L"1"); }
+    ~FailingEngine() { ::SetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", nullptr); }
+};
+
+TEST_F(BrowserHelperObjectTest, EngineExceptionOnAttachIsEFailAndKeepsSiteAndBrowser)
+{
+    {
+        const FailingEngine failing;
+        EXPECT_EQ(E_FAIL, m_object->SetSite(&m_browser));
+    }
+    IUnknown* stored = nullptr;
+    ASSERT_EQ(S_OK, m_object->GetSite(IID_IUnknown, reinterpret_cast<void**>(&stored)));
+    EXPECT_EQ(&m_browser, stored);
+    stored->Release();
+    // The browser was kept: the same site again is not asked for it a second time.
+    EXPECT_EQ(S_OK, m_object->SetSite(&m_browser));
+    EXPECT_EQ(1, m_browser.WebBrowserQueries());
+}
+
+TEST_F(BrowserHelperObjectTest, EngineExceptionOnFinalDetachStillReleasesEverything)
+{
+    const LONG locksWithObject = ComLib::GetModule().GetLockCount();
+    ASSERT_EQ(S_OK, m_object->SetSite(&m_browser));
+    {
+        const FailingEngine failing;
+        ReleaseObject();
+    }
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->7"), Detach(m_browser, "7->7")));
+    EXPECT_EQ(1, m_browser.RefCount());
+    EXPECT_EQ(locksWithObject - 1, ComLib::GetModule().GetLockCount());
 }
 
 TEST_F(BrowserHelperObjectTest, GetSiteWithoutSiteFailsAndNullsTheResult)

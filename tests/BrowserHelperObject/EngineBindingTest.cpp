@@ -7,6 +7,7 @@
 #include "support/ChildProcess.h"
 #include "support/ReferenceEngine.h"
 #include "support/TempFolder.h"
+#include "support/TestName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,17 +31,11 @@ std::string Narrow(const std::wstring& text) { return Util::WideToUtf8(text); }
 
 class EngineBindingTest : public testing::Test {
 protected:
-    EngineBindingTest() : m_hostFolder(L"bho-binding-" + TestName())
+    EngineBindingTest() : m_hostFolder(TestSupport::CurrentTestFileName(L"bho"))
     {
         const std::wstring ownFolder =
             TestSupport::ThisProgramPath().substr(0, TestSupport::ThisProgramPath().find_last_of(L'\\'));
         m_hostFolder.CopyIn(ownFolder + L"\\binding_host.exe", L"binding_host.exe");
-    }
-
-    static std::wstring TestName()
-    {
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        return std::wstring(name.begin(), name.end());
     }
 
     void PutEngineBesideHost(const std::wstring& variant)
@@ -55,7 +50,7 @@ protected:
     // Runs the host with these steps (journal switched on) and returns its lines.
     std::vector<std::string> RunHost(const std::wstring& steps)
     {
-        m_journal = std::make_unique<TestSupport::EngineJournal>(L"bho-binding-" + TestName());
+        m_journal = std::make_unique<TestSupport::EngineJournal>(TestSupport::CurrentTestFileName(L"bho"));
         const TestSupport::ChildResult result =
             TestSupport::RunChildProcess(L"\"" + m_hostFolder.File(L"binding_host.exe") + L"\" " + steps,
                                          m_hostFolder.Path());

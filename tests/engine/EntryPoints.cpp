@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 
@@ -51,7 +52,8 @@ LONG NextCookie()
 
 }  // namespace
 
-// "InitVantrel attach browser=0x... cookie=<before>-><after>"
+// "InitVantrel attach browser=0x... cookie=<before>-><after>"; throws after writing the
+// line when VANTREL_ENGINE_THROW is set.
 extern "C" __declspec(dllexport) void InitVantrel(IWebBrowser2** browser, bool attach, LONG* cookie)
 {
     const LONG before = *cookie;
@@ -60,6 +62,9 @@ extern "C" __declspec(dllexport) void InitVantrel(IWebBrowser2** browser, bool a
     ReferenceEngine::WriteJournalLine(std::string("InitVantrel ") + (attach ? "attach" : "detach") +
                                       " browser=" + ReferenceEngine::HexText(reinterpret_cast<UINT_PTR>(*browser)) +
                                       " cookie=" + std::to_string(before) + "->" + std::to_string(*cookie));
+    // An engine failure as the caller sees it.
+    if (::GetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", nullptr, 0) != 0)
+        throw std::runtime_error("reference engine failure");
 }
 
 // The per-user registration: the reference engine only records it.

@@ -2,6 +2,7 @@
 // builds, its own class registration, and the journal of its entry points.
 #include "engine/MonitoringEngine.h"
 #include "support/ReferenceEngine.h"
+#include "support/TestName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@ namespace {
 using TestSupport::ReferenceEngineFileName;
 using TestSupport::ReferenceEnginePath;
 using testing::ElementsAre;
-
-std::wstring TestName()
-{
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    return L"engine-" + std::wstring(name.begin(), name.end());
-}
 
 struct VersionCase {
     const char* name;
@@ -66,9 +61,7 @@ INSTANTIATE_TEST_SUITE_P(ReferenceEngine, ReferenceEngineVersion, testing::Value
 
 std::wstring ThreadingModel()
 {
-    wchar_t clsid[40] = {};
-    ::StringFromGUID2(Cmn::ENGINE_CLSID, clsid, 40);
-    const std::wstring key = std::wstring(L"CLSID\\") + clsid + L"\\InprocServer32";
+    const std::wstring key = TestSupport::EngineClassKey() + L"\\InprocServer32";
     wchar_t model[32] = {};
     DWORD size = sizeof model;
     ::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), L"ThreadingModel", RRF_RT_REG_SZ, nullptr, model, &size);
@@ -99,7 +92,7 @@ TEST(ReferenceEngine, RegistersItsClassAsApartmentServerAndUnregistersIt)
 
 TEST(ReferenceEngine, JournalsEachEntryPointCall)
 {
-    const TestSupport::EngineJournal journal(TestName());
+    const TestSupport::EngineJournal journal(TestSupport::CurrentTestFileName(L"engine"));
     const HMODULE engine = ::LoadLibraryW(ReferenceEnginePath(L"current").c_str());
     ASSERT_NE(nullptr, engine);
     const auto initVantrel =

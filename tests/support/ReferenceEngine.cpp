@@ -14,19 +14,19 @@ namespace TestSupport {
 
 namespace {
 
-std::wstring EngineClassKey()
-{
-    wchar_t clsid[40] = {};
-    ::StringFromGUID2(Cmn::ENGINE_CLSID, clsid, 40);
-    return std::wstring(L"CLSID\\") + clsid;
-}
-
 std::wstring FolderOf(const std::wstring& path)
 {
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
 }  // namespace
+
+std::wstring EngineClassKey()
+{
+    wchar_t clsid[40] = {};
+    ::StringFromGUID2(Cmn::ENGINE_CLSID, clsid, 40);
+    return std::wstring(L"CLSID\\") + clsid;
+}
 
 std::wstring ReferenceEngineFileName()
 {

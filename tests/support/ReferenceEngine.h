@@ -58,6 +58,9 @@ private:
     std::wstring m_registeredPath;
 };
 
+// "CLSID\{2B4C4770-...}", the engine's class key under HKEY_CLASSES_ROOT.
+std::wstring EngineClassKey();
+
 // Runs "regsvr32 /s [/u] <path>" and returns its exit code.
 unsigned long RunRegsvr32(const std::wstring& enginePath, bool unregister);
 
