@@ -1,65 +1,119 @@
 #include "ChildProcess.h"
 
+#include "platform/AutoClose.h"
+
 #include <iterator>
 #include <stdexcept>
-#include <thread>
-#include <vector>
 
 namespace TestSupport {
 
 namespace {
 
-constexpr DWORD kTimeoutMs = 60000;
+bool CloseHandleReleases(HANDLE handle) { return ::CloseHandle(handle) != FALSE; }
+
+using HandleHolder = Cmn::AutoClose<HANDLE, &CloseHandleReleases, nullptr>;
 
 }  // namespace
 
-ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& applicationName)
+// The output goes to a file rather than a pipe: processes the child starts (Wine's own
+// services among them) may inherit the handle and outlive it, and a pipe would then
+// never report its end.
+ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& applicationName,
+                         const std::wstring& workingFolder)
 {
-    SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!::CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
-        throw std::runtime_error("CreatePipe failed");
-    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    wchar_t tempFolder[MAX_PATH] = {};
+    wchar_t outputPath[MAX_PATH] = {};
+    if (!::GetTempPathW(MAX_PATH, tempFolder) || !::GetTempFileNameW(tempFolder, L"out", 0, outputPath))
+        throw std::runtime_error("cannot make a file for the child's output");
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const HANDLE opened = ::CreateFileW(outputPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        &inheritable, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (opened == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open the child's output file");
+    const HandleHolder outputFile(opened);
 
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process = {};
-    std::vector<wchar_t> mutableLine(commandLine.begin(), commandLine.end());
-    mutableLine.push_back(L'\0');
-    const wchar_t* program = applicationName.empty() ? nullptr : applicationName.c_str();
-    const BOOL started = ::CreateProcessW(program, mutableLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                          nullptr, nullptr, &startup, &process);
-    ::CloseHandle(writeEnd);
-    if (!started) {
-        ::CloseHandle(readEnd);
-        throw std::runtime_error("CreateProcess failed");
-    }
-
-    // Read on another thread so that a child filling the pipe cannot block its own end.
-    std::string output;
-    std::thread reader([&] {
-        char chunk[4096];
-        DWORD got = 0;
-        while (::ReadFile(readEnd, chunk, sizeof(chunk), &got, nullptr) && got > 0)
-            output.append(chunk, got);
-    });
-    const DWORD waited = ::WaitForSingleObject(process.hProcess, kTimeoutMs);
-    if (waited != WAIT_OBJECT_0)
-        ::TerminateProcess(process.hProcess, 1);
-    reader.join();
-    DWORD exitCode = 1;
-    ::GetExitCodeProcess(process.hProcess, &exitCode);
-    ::CloseHandle(process.hProcess);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(readEnd);
-    if (waited != WAIT_OBJECT_0)
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = outputFile.Get();
+    startup.hStdError = outputFile.Get();
+    PROCESS_INFORMATION process{};
+    std::wstring mutableCommandLine = commandLine;
+    if (!::CreateProcessW(applicationName.empty() ? nullptr : applicationName.c_str(), mutableCommandLine.data(),
+                          nullptr, nullptr, TRUE, 0, nullptr,
+                          workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
+        throw std::runtime_error("CreateProcess failed: error " + std::to_string(::GetLastError()));
+    const HandleHolder processHandle(process.hProcess), threadHandle(process.hThread);
+    if (::WaitForSingleObject(processHandle.Get(), 60000) != WAIT_OBJECT_0) {
+        ::TerminateProcess(processHandle.Get(), 1);
         throw std::runtime_error("child process timed out");
+    }
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(processHandle.Get(), &exitCode);
+
+    std::string output;
+    ::SetFilePointer(outputFile.Get(), 0, nullptr, FILE_BEGIN);
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(outputFile.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+        output.append(buffer, read);
     return {exitCode, output};
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string EscapeLineBreaks(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string UnescapeLineBreaks(const std::string& line)
+{
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'r' || line[i + 1] == 'n')) {
+            text += line[i + 1] == 'r' ? '\r' : '\n';
+            ++i;
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
+std::wstring ThisProgramPath()
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        throw std::runtime_error("GetModuleFileNameW failed");
+    return path;
 }
 
 std::wstring SiblingPath(const std::wstring& fileName)

@@ -1,5 +1,7 @@
 // Starting other programs from tests (helper programs built next to the test program,
-// or the system's own) and reading back what they leave: exit code, output, journal files.
+// or the system's own) and reading back what they leave: exit code, output, journal
+// files. Process-wide behaviour (a binding kept per process, dumps, exit codes) is tested
+// this way.
 #pragma once
 
 #include <windows.h>
@@ -11,14 +13,27 @@ namespace TestSupport {
 
 struct ProcessResult {
     DWORD exitCode;
-    std::string output;
+    std::string output;  // standard output and standard error, as written
 };
 
-// Runs the program to its end and hands back its exit code and what it wrote to its
-// standard output and error. `applicationName` empty: the program is the command line's
-// first word. Throws std::runtime_error when the program cannot be started or does not
-// end within a minute (it is then ended), so a hanging child fails the test.
-ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& applicationName = std::wstring());
+// Runs the program to its end, with this process's environment, and hands back its exit
+// code and output. `applicationName` empty: the program is the command line's first word;
+// `workingFolder` empty: the current folder. Throws std::runtime_error when the program
+// cannot be started or runs longer than a minute (it is then ended), so a hanging child
+// fails the test.
+ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& applicationName = {},
+                         const std::wstring& workingFolder = {});
+
+// The text split at line ends ("\n" or "\r\n"), without them; no empty last line.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// CR and LF written as \r and \n, so that a multi-line text fits one line of a child's
+// output; UnescapeLineBreaks turns them back.
+std::string EscapeLineBreaks(const std::string& text);
+std::string UnescapeLineBreaks(const std::string& line);
+
+// The full path of this program's executable.
+std::wstring ThisProgramPath();
 
 // `fileName` in the folder of the running test program.
 std::wstring SiblingPath(const std::wstring& fileName);

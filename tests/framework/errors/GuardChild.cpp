@@ -10,6 +10,7 @@
 #include "errors/Exceptions.h"
 #include "errors/RunProtected.h"
 #include "platform/TextConversion.h"
+#include "support/ChildProcess.h"
 #include "support/HardwareFaults.h"
 
 #include <windows.h>
@@ -21,19 +22,7 @@
 
 namespace {
 
-std::string Escaped(const std::wstring& text)
-{
-    std::string line;
-    for (char c : Util::WideToUtf8(text)) {
-        if (c == '\r')
-            line += "\\r";
-        else if (c == '\n')
-            line += "\\n";
-        else
-            line += c;
-    }
-    return line;
-}
+std::string Escaped(const std::wstring& text) { return TestSupport::EscapeLineBreaks(Util::WideToUtf8(text)); }
 
 int g_answer = 1;
 

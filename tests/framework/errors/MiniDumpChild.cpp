@@ -1,10 +1,12 @@
 // Child process of the minidump tests: the dump writer keeps process-wide state, so each
 // scenario runs in a fresh process. Usage: minidump_child <option key> <scenario>.
-// Prints one block per WriteMiniDump call: "message=", "text=" and "path=" lines (UTF-8).
+// Prints one block per WriteMiniDump call: "message=", "text=" and "path=" lines (UTF-8,
+// line breaks escaped).
 #include "appcore/AppOptions.h"
 #include "errors/MiniDump.h"
 #include "errors/SehFrame.h"
 #include "platform/TextConversion.h"
+#include "support/ChildProcess.h"
 #include "support/HardwareFaults.h"
 
 #include <windows.h>
@@ -22,18 +24,9 @@ struct DumpCall {
     std::wstring path;
 };
 
-// The exception text spans two lines: its line feed travels as "\n".
-std::string OneLine(const std::string& text)
-{
-    std::string line;
-    for (char c : text)
-        line += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return line;
-}
-
 void Print(const DumpCall& call)
 {
-    std::printf("message=%s\ntext=%s\npath=%s\n", Util::WideToUtf8(call.message).c_str(), OneLine(call.text).c_str(),
+    std::printf("message=%s\ntext=%s\npath=%s\n", Util::WideToUtf8(call.message).c_str(), TestSupport::EscapeLineBreaks(call.text).c_str(),
                 Util::WideToUtf8(call.path).c_str());
 }
 

@@ -143,7 +143,7 @@ protected:
             if (key == "message") {
                 run.calls.push_back(DumpCall{Util::Utf8ToWide(value), "", L""});
             } else if (key == "text" && !run.calls.empty()) {
-                run.calls.back().text = std::regex_replace(value, std::regex(R"(\\n)"), "\n");
+                run.calls.back().text = TestSupport::UnescapeLineBreaks(value);
             } else if (key == "path" && !run.calls.empty()) {
                 run.calls.back().path = Util::Utf8ToWide(value);
             } else if (key == "process") {

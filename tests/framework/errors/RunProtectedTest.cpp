@@ -52,20 +52,6 @@ struct ChildRun {
     bool returned = false;
 };
 
-std::string Unescaped(const std::string& line)
-{
-    std::string text;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'r' || line[i + 1] == 'n')) {
-            text += line[i + 1] == 'r' ? '\r' : '\n';
-            ++i;
-        } else {
-            text += line[i];
-        }
-    }
-    return text;
-}
-
 class GuardedCall : public testing::Test {
 protected:
     static constexpr const wchar_t* kOptionKey = L"Software\\VantrelTests\\Guard";
@@ -90,7 +76,7 @@ protected:
         while (std::getline(lines, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            auto value = [&](const char* key) { return Unescaped(line.substr(std::string(key).size())); };
+            auto value = [&](const char* key) { return TestSupport::UnescapeLineBreaks(line.substr(std::string(key).size())); };
             if (line.rfind("report kind=", 0) == 0)
                 run.reports.push_back(Report{value("report kind="), "", "", ""});
             else if (line.rfind("text=", 0) == 0 && !run.reports.empty())

@@ -1,0 +1,51 @@
+// The COM object Internet Explorer creates in every browser frame. It hands the frame's
+// browser to the monitoring engine when it gets a site and takes it back when the site is
+// withdrawn or the object is finally released.
+#pragma once
+
+#include <windows.h>
+#include <exdisp.h>
+#include <ocidl.h>
+
+// {F1F69322-008F-4895-B2BF-AD194219825A}
+inline constexpr CLSID CLSID_BrowserHelperObject = {
+    0xF1F69322, 0x008F, 0x4895, {0xB2, 0xBF, 0xAD, 0x19, 0x42, 0x19, 0x82, 0x5A}};
+
+// Lives in the single-threaded apartment of its frame: the reference count and the
+// fields are not locked. Only the module lock count, raised for the object's lifetime,
+// is process-wide. Created with a reference count of 0; the creator's first
+// QueryInterface raises it to 1. No COM method lets an exception escape.
+class BrowserHelperObject : public IObjectWithSite {
+public:
+    BrowserHelperObject();
+
+    BrowserHelperObject(const BrowserHelperObject&) = delete;
+    BrowserHelperObject& operator=(const BrowserHelperObject&) = delete;
+
+    // IUnknown and IObjectWithSite only; IUnknown is this same interface pointer.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // Stores the site and attaches the engine to its IWebBrowser2 (again on every call
+    // with a usable site), or detaches when the site is null. E_FAIL when the engine
+    // cannot be bound or throws; the new site stays stored and the next call retries.
+    HRESULT STDMETHODCALLTYPE SetSite(IUnknown* site) override;
+    // The stored site's answer to QueryInterface(iid); E_FAIL with *out null when no site
+    // is stored.
+    HRESULT STDMETHODCALLTYPE GetSite(REFIID iid, void** out) override;
+
+    // Run by the final Release (or by a creator whose QueryInterface failed). Detaches
+    // the engine if it left a cookie for a browser still held, then lowers the module
+    // lock count and releases browser and site.
+    virtual ~BrowserHelperObject();
+
+private:
+    void ReplaceBrowserFrom(IUnknown* site);
+    void DetachEngine();
+
+    LONG m_refCount = 0;
+    IUnknown* m_site = nullptr;
+    IWebBrowser2* m_browser = nullptr;
+    LONG m_cookie = 0;
+};

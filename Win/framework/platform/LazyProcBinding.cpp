@@ -1,0 +1,61 @@
+#include "LazyProcBinding.h"
+
+#include "errors/Exceptions.h"
+#include "platform/TextConversion.h"
+
+namespace Util {
+
+namespace {
+
+std::atomic<DelayLoadFailureHookProc> s_failureHook{nullptr};
+
+}  // namespace
+
+void SetDelayLoadFailureHook(DelayLoadFailureHookProc hook) { s_failureHook = hook; }
+
+FARPROC LazyProcBinding::Resolve()
+{
+    if (FARPROC proc = m_proc.load())
+        return proc;
+
+    HMODULE module = m_module.load();
+    if (!module) {
+        const LoadedModule loaded = LoadModule();
+        // Another thread may have loaded the module meanwhile: keep its handle and give
+        // back our own load reference. A handle the hook got from elsewhere carries no
+        // reference of ours.
+        if (m_module.compare_exchange_strong(module, loaded.module))
+            module = loaded.module;
+        else if (loaded.ownReference)
+            ::FreeLibrary(loaded.module);
+    }
+
+    FARPROC proc = LookUpProc(module);
+    m_proc = proc;
+    return proc;
+}
+
+LazyProcBinding::LoadedModule LazyProcBinding::LoadModule() const
+{
+    if (HMODULE module = ::LoadLibraryW(m_moduleName))
+        return {module, true};
+    const BindingFailure failure{m_moduleName, m_procName, ::GetLastError()};
+    if (const DelayLoadFailureHookProc hook = s_failureHook.load()) {
+        if (HMODULE module = hook(dliFailLoadLib, failure))
+            return {module, false};
+    }
+    throw Win32Exception(L"Failed to load " + std::wstring(m_moduleName), failure.lastError);
+}
+
+FARPROC LazyProcBinding::LookUpProc(HMODULE module) const
+{
+    if (FARPROC proc = ::GetProcAddress(module, m_procName))
+        return proc;
+    const BindingFailure failure{m_moduleName, m_procName, ::GetLastError()};
+    if (const DelayLoadFailureHookProc hook = s_failureHook.load())
+        hook(dliFailGetProc, failure);
+    throw Win32Exception(L"Failed to find " + AnsiToWide(m_procName) + L" in " + m_moduleName,
+                         failure.lastError);
+}
+
+}  // namespace Util

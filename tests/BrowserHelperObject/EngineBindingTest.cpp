@@ -1,0 +1,165 @@
+// The add-on's binding of the engine, one situation per child process (the binding is
+// kept per process): the host program binding_host.exe is copied into a folder of its
+// own, with or without an engine beside it, and the engine's class registration is set up
+// first. The host's lines and the engine's journal show what happened.
+#include "errors/ErrorText.h"
+#include "platform/TextConversion.h"
+#include "support/ChildProcess.h"
+#include "support/ReferenceEngine.h"
+#include "support/TempFolder.h"
+#include "support/TestName.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+using TestSupport::ReferenceEngineFileName;
+using TestSupport::ReferenceEnginePath;
+
+// The failure texts as the host prints them, CR and LF escaped.
+std::string Escaped(const std::wstring& text) { return TestSupport::EscapeLineBreaks(Util::WideToUtf8(text)); }
+
+std::string Narrow(const std::wstring& text) { return Util::WideToUtf8(text); }
+
+class EngineBindingTest : public testing::Test {
+protected:
+    EngineBindingTest() : m_hostFolder(TestSupport::CurrentTestFileName(L"bho"))
+    {
+        const std::wstring ownFolder =
+            TestSupport::ThisProgramPath().substr(0, TestSupport::ThisProgramPath().find_last_of(L'\\'));
+        m_hostFolder.CopyIn(ownFolder + L"\\binding_host.exe", L"binding_host.exe");
+    }
+
+    void PutEngineBesideHost(const std::wstring& variant)
+    {
+        m_hostFolder.CopyIn(ReferenceEnginePath(variant), ReferenceEngineFileName());
+    }
+
+    std::wstring EngineBesideHost() const { return m_hostFolder.File(ReferenceEngineFileName()); }
+
+    void RegisterEngine(const std::wstring& path) { ASSERT_EQ(0u, m_registration.Register(path)); }
+
+    // Runs the host with these steps (journal switched on) and returns its lines.
+    std::vector<std::string> RunHost(const std::wstring& steps)
+    {
+        m_journal = std::make_unique<TestSupport::EngineJournal>(TestSupport::CurrentTestFileName(L"bho"));
+        const TestSupport::ProcessResult result =
+            TestSupport::RunProcess(L"\"" + m_hostFolder.File(L"binding_host.exe") + L"\" " + steps, {},
+                                    m_hostFolder.Path());
+        EXPECT_EQ(0u, result.exitCode) << result.output;
+        std::vector<std::string> lines = TestSupport::SplitLines(result.output);
+        // The first line names the fake browser the host starts with.
+        if (!lines.empty() && lines.front().rfind("site ", 0) == 0) {
+            m_fakeBrowser = lines.front().substr(lines.front().rfind(' ') + 1);
+            lines.erase(lines.begin());
+        }
+        return lines;
+    }
+
+    std::vector<std::string> Journal() const { return m_journal->Lines(); }
+
+    std::string Attach(const std::string& browser, const char* cookies) const
+    {
+        return "InitVantrel attach browser=" + browser + " cookie=" + cookies;
+    }
+    std::string Detach(const std::string& browser, const char* cookies) const
+    {
+        return "InitVantrel detach browser=" + browser + " cookie=" + cookies;
+    }
+
+    TestSupport::EngineRegistration m_registration;
+    TestSupport::TempFolder m_hostFolder;
+    std::unique_ptr<TestSupport::EngineJournal> m_journal;
+    std::string m_fakeBrowser;
+};
+
+TEST_F(EngineBindingTest, EngineNextToTheHostIsBoundByNameWithoutCom)
+{
+    PutEngineBesideHost(L"current");
+
+    EXPECT_THAT(RunHost(L"setsite setsite-null release"),
+                ElementsAre("setsite 0x00000000", "setsite-null 0x00000000", "release", "fake references 1"));
+    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(EngineBesideHost()), Attach(m_fakeBrowser, "0->1"),
+                                       Detach(m_fakeBrowser, "1->1"), "unload"));
+}
+
+TEST_F(EngineBindingTest, RegisteredEngineOffTheSearchPathIsBoundThroughCom)
+{
+    RegisterEngine(ReferenceEnginePath(L"current"));
+
+    EXPECT_THAT(RunHost(L"setsite release"), ElementsAre("setsite 0x00000000", "release", "fake references 1"));
+    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(ReferenceEnginePath(L"current")), "DllGetClassObject",
+                                       Attach(m_fakeBrowser, "0->1"), Detach(m_fakeBrowser, "1->1"), "unload"));
+}
+
+TEST_F(EngineBindingTest, ClassServedByAModuleOfAnotherNameIsModuleFindFailed)
+{
+    RegisterEngine(ReferenceEnginePath(L"other_edition", L"vantrel.dll"));
+
+    EXPECT_THAT(RunHost(L"setsite bind getsite"),
+                ElementsAre("setsite 0x80004005", "bind runtime_error Module find failed", "getsite 0x00000000 same",
+                            "fake references 1"));
+    // Each attempt asked COM again; the engine was never called.
+    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(ReferenceEnginePath(L"other_edition", L"vantrel.dll")),
+                                       "DllGetClassObject", "DllGetClassObject", "unload"));
+}
+
+TEST_F(EngineBindingTest, UnregisteredEngineIsModuleLoadFailedWithTheComError)
+{
+    ASSERT_EQ(L"", TestSupport::EngineRegistration::RegisteredPath());
+
+    const std::string expected = Escaped(Util::FormatErrorText(L"Module load failed", REGDB_E_CLASSNOTREG));
+    EXPECT_THAT(RunHost(L"setsite bind getsite"),
+                ElementsAre("setsite 0x80004005", "bind HRESULTException 0x80040154 " + expected,
+                            "getsite 0x00000000 same", "fake references 1"));
+    EXPECT_THAT(Journal(), IsEmpty());
+}
+
+TEST_F(EngineBindingTest, EngineWithoutTheEntryPointIsProcLookupFailed)
+{
+    PutEngineBesideHost(L"without_entry_points");
+
+    EXPECT_THAT(RunHost(L"setsite bind"), ElementsAre("setsite 0x80004005", "bind runtime_error Proc lookup failed dlN=4",
+                                                      "fake references 1"));
+    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(EngineBesideHost()), "unload"));
+}
+
+TEST_F(EngineBindingTest, FailedSetSiteIsRetriedOnceTheEngineIsRegistered)
+{
+    const std::wstring engine = ReferenceEnginePath(L"current");
+    EXPECT_THAT(RunHost(L"setsite getsite register \"" + engine + L"\" setsite setsite-null"),
+                ElementsAre("setsite 0x80004005", "getsite 0x00000000 same", "register 0", "setsite 0x00000000",
+                            "setsite-null 0x00000000", "fake references 1"));
+    // regsvr32's own run of the engine comes first, then the host's.
+    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(engine), "DllRegisterServer 0x0", "unload",
+                                       "load " + Narrow(engine), "DllGetClassObject", Attach(m_fakeBrowser, "0->1"),
+                                       Detach(m_fakeBrowser, "1->1"), "unload"));
+    EXPECT_EQ(engine, TestSupport::EngineRegistration::RegisteredPath());
+}
+
+TEST_F(EngineBindingTest, RealWebBrowserReachesTheEngine)
+{
+    PutEngineBesideHost(L"current");
+
+    const std::vector<std::string> lines = RunHost(L"webbrowser setsite setsite-null");
+    ASSERT_EQ(4u, lines.size()) << testing::PrintToString(lines);
+    // "site <IUnknown*> browser <IWebBrowser2*>" of Wine's WebBrowser object.
+    const std::string& site = lines[0];
+    ASSERT_EQ(0u, site.find("site 0x")) << site;
+    const std::string browser = site.substr(site.rfind(' ') + 1);
+    ASSERT_NE("0x0", browser) << "the WebBrowser object must answer IWebBrowser2";
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.end()),
+                ElementsAre("setsite 0x00000000", "setsite-null 0x00000000", "fake references 1"));
+    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(EngineBesideHost()), Attach(browser, "0->1"),
+                                       Detach(browser, "1->1"), "unload"));
+}
+
+}  // namespace
