@@ -83,7 +83,9 @@ std::string EscapeLineBreaks(const std::string& text)
 {
     std::string escaped;
     for (char c : text) {
-        if (c == '\r')
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\r')
             escaped += "\\r";
         else if (c == '\n')
             escaped += "\\n";
@@ -97,9 +99,9 @@ std::string UnescapeLineBreaks(const std::string& line)
 {
     std::string text;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'r' || line[i + 1] == 'n')) {
-            text += line[i + 1] == 'r' ? '\r' : '\n';
-            ++i;
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            const char escaped = line[++i];
+            text += escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped;
         } else {
             text += line[i];
         }

@@ -27,8 +27,8 @@ ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& ap
 // The text split at line ends ("\n" or "\r\n"), without them; no empty last line.
 std::vector<std::string> SplitLines(const std::string& text);
 
-// CR and LF written as \r and \n, so that a multi-line text fits one line of a child's
-// output; UnescapeLineBreaks turns them back.
+// CR and LF written as \r and \n (and a backslash as two), so that a multi-line text fits
+// one line of a child's output; UnescapeLineBreaks turns them back.
 std::string EscapeLineBreaks(const std::string& text);
 std::string UnescapeLineBreaks(const std::string& line);
 

@@ -74,8 +74,8 @@ bool RunScenario(const std::string& scenario)
     } else if (scenario == "bad-alloc") {
         Guarded([] {
             volatile std::size_t huge = static_cast<std::size_t>(-1) / 2;
-            char* never = new char[huge];
-            never[0] = 0;
+            static char* volatile kept = nullptr;
+            kept = new char[huge];
         });
     } else if (scenario == "thrown-int") {
         Guarded([] { throw 42; });
