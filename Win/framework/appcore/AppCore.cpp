@@ -1,0 +1,70 @@
+#include "AppCore.h"
+
+#include "appcore/AppOptions.h"
+#include "appcore/ProductIdentity.h"
+#include "appcore/RuntimeHandlers.h"
+#include "errors/RunProtected.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/ref.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace VtUI {
+
+namespace {
+
+std::wstring NameOrProductName(const std::wstring& appName)
+{
+    return appName.empty() ? GetProductName() : appName;
+}
+
+void CheckPerformanceCounter()
+{
+    static const DWORD error = [] {
+        LARGE_INTEGER frequency;
+        return ::QueryPerformanceFrequency(&frequency) ? DWORD(0) : ::GetLastError();
+    }();
+    if (error != 0)
+        throw std::runtime_error("Timer setup #1 failed " + std::to_string(static_cast<unsigned long>(error)));
+}
+
+}  // namespace
+
+AppCore::AppCore(const std::wstring& appName) : CWinApp(NameOrProductName(appName).c_str()) {}
+
+AppCore::~AppCore() = default;
+
+BOOL AppCore::InitInstance()
+{
+    Cmn::AppOptions::Initialize(GetAppOptionsRegKey());
+    CheckPerformanceCounter();
+    InstallAllocationFailureHandler();
+    InstallPureVirtualCallHandler();
+
+    bool result = false;
+    Util::RunProtected(boost::bind(&AppCore::SafeInitInstance, this, boost::ref(result)), nullptr,
+                       L"AppCore::SafeInitInstance");
+    return result ? TRUE : FALSE;
+}
+
+int AppCore::ExitInstance()
+{
+    int result = 0;
+    Util::RunProtected(boost::bind(&AppCore::SafeExitInstance, this, boost::ref(result)), nullptr,
+                       L"AppCore::SafeExitInstance");
+    return result;
+}
+
+void AppCore::SafeInitInstance(bool& result)
+{
+    result = DoInitInstance();
+}
+
+void AppCore::SafeExitInstance(int& result)
+{
+    result = DoExitInstance();
+}
+
+}  // namespace VtUI
