@@ -1,4 +1,5 @@
 #include "errors/ErrorReport.h"
+#include "errors/ExceptionPresenter.h"
 #include "errors/MiniDump.h"
 #include "errors/RunProtected.h"
 #include "platform/TextConversion.h"
@@ -10,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -260,6 +263,31 @@ TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
         << run.reports[0].text;
     EXPECT_EQ(std::string::npos, run.reports[0].text.find("Version: "));
     EXPECT_NE(std::string::npos, run.reports[0].text.find("Saved dump file to " + run.reports[0].dump));
+}
+
+}  // namespace
+
+namespace {
+
+// Without a presenter the report is a real message box: caption "<application> - <kind>"
+// (no application object here, so the name part is empty), answered here by its OK
+// button, which continues.
+TEST(ExceptionPresenter, WithoutPresenterAMessageBoxShowsTheReport)
+{
+    std::atomic<bool> found{false};
+    std::thread answerer([&] {
+        for (int i = 0; i < 200 && !found; ++i) {
+            if (const HWND box = ::FindWindowW(nullptr, L" - WIN32")) {
+                found = true;
+                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+            ::Sleep(50);
+        }
+    });
+    const int answer = Util::ShowExceptionDialog(L"WIN32", L"report text", nullptr, L"");
+    answerer.join();
+    EXPECT_TRUE(found) << "no message box appeared";
+    EXPECT_EQ(IDOK, answer);
 }
 
 }  // namespace
