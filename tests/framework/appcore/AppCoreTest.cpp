@@ -1,6 +1,7 @@
 #include "appcore/AppCore.h"
 #include "errors/ExceptionPresenter.h"
 #include "errors/Exceptions.h"
+#include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ struct PureVirtualDerived : PureVirtualBase {
 
 namespace {
 
-constexpr const wchar_t* kOptionKey = L"Software\\VantrelTests\\AppCore";
+const std::wstring kOptionKey = TestSupport::PerProcessName(L"Software\\VantrelTests\\AppCore");
 
 class TestApp : public VtUI::AppCore {
 public:

@@ -3,6 +3,7 @@
 #include "support/ChildProcess.h"
 #include "support/HardwareFaults.h"
 #include "support/MiniDumpFile.h"
+#include "support/PerProcessName.h"
 #include "support/ScratchFolder.h"
 #include "support/ScratchRegistryKey.h"
 
@@ -10,7 +11,6 @@
 
 #include <ostream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,35 +106,24 @@ struct ChildRun {
     std::string output;
 };
 
-std::wstring ChildProgram()
-{
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\') + 1) + L"minidump_child.exe";
-}
-
 class MiniDumpChild : public testing::Test {
 protected:
-    static constexpr const wchar_t* kOptionKey = L"Software\\VantrelTests\\MiniDump";
 
-    MiniDumpChild() : m_options(HKEY_CURRENT_USER, kOptionKey), m_folder(L"minidump-tests") {}
+    MiniDumpChild()
+        : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\MiniDump")),
+          m_folder(L"minidump-tests") {}
 
     void SetDumpFolder(const std::wstring& folder) { m_options.WriteString(L"MiniDumpPath", folder); }
 
     ChildRun Run(const char* scenario)
     {
         const std::wstring commandLine =
-            L"\"" + ChildProgram() + L"\" " + kOptionKey + L" " + Util::AnsiToWide(scenario);
+            L"\"" + TestSupport::SiblingPath(L"minidump_child.exe") + L"\" " + m_options.Path() + L" " + Util::AnsiToWide(scenario);
         const auto process = TestSupport::RunProcess(commandLine);
         ChildRun run;
         run.exitCode = process.exitCode;
         run.output = process.output;
-        std::istringstream lines(process.output);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        for (const std::string& line : TestSupport::SplitLines(process.output)) {
             const auto equals = line.find('=');
             if (equals == std::string::npos)
                 continue;

@@ -6,6 +6,7 @@
 #include "support/ChildProcess.h"
 #include "support/HardwareFaults.h"
 #include "support/MiniDumpFile.h"
+#include "support/PerProcessName.h"
 #include "support/ScratchFolder.h"
 #include "support/ScratchRegistryKey.h"
 
@@ -13,7 +14,6 @@
 
 #include <atomic>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,9 +57,9 @@ struct ChildRun {
 
 class GuardedCall : public testing::Test {
 protected:
-    static constexpr const wchar_t* kOptionKey = L"Software\\VantrelTests\\Guard";
 
-    GuardedCall() : m_options(HKEY_CURRENT_USER, kOptionKey), m_folder(L"guard-tests")
+    GuardedCall() : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\Guard")),
+          m_folder(L"guard-tests")
     {
         m_options.WriteString(L"MiniDumpPath", m_folder.Path());
     }
@@ -68,17 +68,13 @@ protected:
 
     ChildRun Run(const std::string& scenario, const char* answer)
     {
-        const std::wstring commandLine = L"\"" + TestSupport::SiblingPath(L"guard_child.exe") + L"\" " + kOptionKey +
+        const std::wstring commandLine = L"\"" + TestSupport::SiblingPath(L"guard_child.exe") + L"\" " + m_options.Path() +
                                          L" " + Util::AnsiToWide(scenario) + L" " + Util::AnsiToWide(answer);
         const auto process = TestSupport::RunProcess(commandLine);
         ChildRun run;
         run.exitCode = process.exitCode;
         run.output = process.output;
-        std::istringstream lines(process.output);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        for (const std::string& line : TestSupport::SplitLines(process.output)) {
             auto value = [&](const char* key) { return TestSupport::UnescapeLineBreaks(line.substr(std::string(key).size())); };
             if (line.rfind("report kind=", 0) == 0)
                 run.reports.push_back(Report{value("report kind="), "", "", ""});
