@@ -85,7 +85,7 @@ bool RunScenario(const std::string& scenario)
         Guarded([] { Util::RunProtected([] { std::terminate(); }, nullptr, L"Inner"); }, L"Outer");
     } else if (scenario == "two-errors") {
         Guarded(TestSupport::WriteThroughNullPointer);
-        Guarded([] { throw Util::Win32Exception(L"second", ERROR_ACCESS_DENIED); });
+        Guarded(TestSupport::DivideIntegerByZero);
     } else if (scenario == "escape") {
         try {
             Guarded([] { throw Util::Win32Exception(L"escaping", ERROR_ACCESS_DENIED); });
