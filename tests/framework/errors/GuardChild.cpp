@@ -4,6 +4,7 @@
 // Every report is printed ("report kind=", "text=", "window=", "dump=" lines, line breaks
 // as "\r" and "\n"), answered as told; "returned" follows when the guarded call returns.
 #include "appcore/AppOptions.h"
+#include "classlib/CException.h"
 #include "classlib/CWnd.h"
 #include "errors/CatchMsgLevelException.h"
 #include "errors/ExceptionPresenter.h"
@@ -77,6 +78,10 @@ bool RunScenario(const std::string& scenario)
             static char* volatile kept = nullptr;
             kept = new char[huge];
         });
+    } else if (scenario == "memory-exception") {
+        Guarded([] { throw new CMemoryException; });
+    } else if (scenario == "resource-exception") {
+        Guarded([] { throw new CResourceException; });
     } else if (scenario == "thrown-int") {
         Guarded([] { throw 42; });
     } else if (scenario == "terminate") {

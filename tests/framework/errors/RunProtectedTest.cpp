@@ -127,6 +127,11 @@ const FailureCase kFailures[] = {
     {"StdException", "std-exception", "std::exception", "plain failure\r\n", sizeof(void*) == 8},
     {"BadAlloc", "bad-alloc", "WIN32", "There is not enough free memory to complete this request\r\n\r\n[EXP:456]\r\n",
      sizeof(void*) == 8},
+    {"ClassLibraryException", "memory-exception", "CException", "Out of memory.\r\n", sizeof(void*) == 8},
+    {"ResourceException", "resource-exception", "WIN32",
+     "A graphical operation failed. This may be because your PC is running low on graphical resources  or an "
+     "application is consuming excessive amounts of graphical resource.\r\n",
+     sizeof(void*) == 8},
     {"ThrownInt", "thrown-int", "WIN32", ThrownIntText(), sizeof(void*) == 8},
     {"Terminate", "terminate", "WIN32", "An abnormal termination occurred.\r\n", true},
 };
