@@ -6,7 +6,7 @@
 #include "platform/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/ReferenceEngine.h"
-#include "support/TempFolder.h"
+#include "support/ScratchFolder.h"
 #include "support/TestName.h"
 
 #include <gmock/gmock.h>
@@ -76,7 +76,7 @@ protected:
     }
 
     TestSupport::EngineRegistration m_registration;
-    TestSupport::TempFolder m_hostFolder;
+    TestSupport::ScratchFolder m_hostFolder;
     std::unique_ptr<TestSupport::EngineJournal> m_journal;
     std::string m_fakeBrowser;
 };

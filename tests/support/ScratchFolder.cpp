@@ -2,6 +2,8 @@
 
 #include "PerProcessName.h"
 
+#include "platform/TextConversion.h"
+
 #include <windows.h>
 
 #include <filesystem>
@@ -68,9 +70,16 @@ ScratchFolder::ScratchFolder(const std::wstring& name)
 
 ScratchFolder::~ScratchFolder() { RemoveTree(m_path); }
 
+void ScratchFolder::CopyIn(const std::wstring& source, const std::wstring& name) const
+{
+    if (!::CopyFileW(source.c_str(), File(name).c_str(), FALSE))
+        throw std::runtime_error("cannot copy " + Util::WideToUtf8(source) + ": error " +
+                                 std::to_string(::GetLastError()));
+}
+
 std::wstring ScratchFolder::WriteFile(const std::wstring& name, const std::string& content) const
 {
-    const std::wstring path = m_path + L"\\" + name;
+    const std::wstring path = File(name);
     std::ofstream file(std::filesystem::path(path), std::ios::binary);
     file << content;
     if (!file)

@@ -18,6 +18,10 @@ public:
     // Full path without a trailing backslash.
     const std::wstring& Path() const { return m_path; }
 
+    // Path() + "\" + name.
+    std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
+    // Copies `source` into the folder under `name`; throws std::runtime_error on failure.
+    void CopyIn(const std::wstring& source, const std::wstring& name) const;
     // Creates a file of the given content below the folder; returns its full path.
     std::wstring WriteFile(const std::wstring& name, const std::string& content) const;
 
