@@ -6,7 +6,7 @@
 #include "appcore/ProductIdentity.h"
 #include "comlib/ComModule.h"
 #include "platform/AppContainerAccess.h"
-#include "platform/CaseInsensitive.h"
+#include "CaseInsensitive.h"
 #include "platform/Paths.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 #include "LoadPolicy.h"
 
 #include "appcore/AppOptions.h"
-#include "platform/CaseInsensitive.h"
+#include "CaseInsensitive.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include <objbase.h>
 #include <ocidl.h>
 
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,84 @@ TEST_F(TablinxRegistration, ComActivatesTheRegisteredObject)
     object->Release();
     ::CoUninitialize();
 }
+
+// The Windows version Wine reports to one program file name, for the lifetime of the
+// object.
+class WineVersionForProgram {
+public:
+    WineVersionForProgram(const std::wstring& programName, const wchar_t* version)
+        : m_key(L"Software\\Wine\\AppDefaults\\" + programName)
+    {
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, m_key.c_str(), L"Version", REG_SZ, version,
+                          static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+    }
+    ~WineVersionForProgram() { ::RegDeleteTreeW(HKEY_CURRENT_USER, m_key.c_str()); }
+
+private:
+    std::wstring m_key;
+};
+
+struct WindowsVersionCase {
+    const char* name;
+    const wchar_t* wineVersion;
+    bool insideProgramFiles;
+    const char* exportName;
+    bool grants;
+};
+
+void PrintTo(const WindowsVersionCase& row, std::ostream* os) { *os << row.name; }
+
+const WindowsVersionCase kWindowsVersions[] = {
+    {"Windows7RegistersWithoutGrant", L"win7", false, "register", false},
+    {"Windows10GrantsOutsideProgramFiles", L"win10", false, "register", true},
+    {"Windows10GrantsOnUnregistrationToo", L"win10", false, "unregister", true},
+    {"Windows10NoGrantInsideProgramFiles", L"win10", true, "register", false},
+};
+
+class TablinxWindowsVersion : public TablinxRegistration,
+                              public testing::WithParamInterface<WindowsVersionCase> {};
+
+// The host copy reports the chosen Windows version (it has no manifest naming Windows
+// versions). Wine's effective-rights query is a stub that fails with
+// ERROR_INVALID_FUNCTION, so under Wine a registration that runs the grant ends with
+// that error: the result shows which branch was taken. On Windows the grant succeeds.
+TEST_P(TablinxWindowsVersion, GrantRunsOnWindows8AndLaterOutsideProgramFiles)
+{
+    const WindowsVersionCase& row = GetParam();
+    if (!TestSupport::RunningUnderWine())
+        GTEST_SKIP() << "sets the Windows version through Wine's per-program settings";
+
+    const std::wstring hostName = std::wstring(L"vt") + row.wineVersion + L"host.exe";
+    const WineVersionForProgram version(hostName, row.wineVersion);
+    const TestSupport::ScratchFolder folder(L"WindowsVersion");
+    const std::wstring host = folder.Path() + L"\\" + hostName;
+    ASSERT_TRUE(::CopyFileW(SiblingPath(L"module_host.exe").c_str(), host.c_str(), FALSE));
+
+    std::wstring module = TablinxPath();
+    std::wstring programFilesCopyFolder;
+    if (row.insideProgramFiles) {
+        // Lower case, where the known folder is "C:\Program Files (x86)".
+        programFilesCopyFolder = L"c:\\program files (x86)\\VantrelTests" + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(programFilesCopyFolder.c_str(), nullptr);
+        module = programFilesCopyFolder + L"\\tablinx.dll";
+        ASSERT_TRUE(::CopyFileW(TablinxPath().c_str(), module.c_str(), FALSE));
+    }
+
+    const auto result =
+        RunProcess(L"\"" + host + L"\" \"" + module + L"\" " + std::wstring(row.exportName, row.exportName + strlen(row.exportName)), host);
+    if (!programFilesCopyFolder.empty()) {
+        ::DeleteFileW(module.c_str());
+        ::RemoveDirectoryW(programFilesCopyFolder.c_str());
+    }
+    const auto lines = TestSupport::SplitLines(result.output);
+    ASSERT_EQ(2u, lines.size()) << result.output;
+    const std::string exportName = row.exportName == std::string("register") ? "DllRegisterServer"
+                                                                             : "DllUnregisterServer";
+    EXPECT_EQ(exportName + (row.grants ? " 0x80070001" : " 0x00000000"), lines[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxWindowsVersion, testing::ValuesIn(kWindowsVersions),
+                         [](const testing::TestParamInfo<WindowsVersionCase>& info) { return info.param.name; });
 
 // The module loaded into this test program (whose name the load policy allows).
 class TablinxClassFactory : public testing::Test {
