@@ -1,0 +1,42 @@
+#include "TablinxApp.h"
+
+#include "DelayLoadFailureHook.h"
+#include "LoadPolicy.h"
+#include "TablinxObjectTable.h"
+
+#include "appcore/ReportContext.h"
+#include "comlib/ComModule.h"
+#include "errors/RunProtected.h"
+#include "platform/LazyProcBinding.h"
+#include "platform/Paths.h"
+
+// The empty name makes the product name the application name.
+CTablinxApp::CTablinxApp() : VtUI::AppCore(std::wstring()) {}
+
+bool CTablinxApp::DoInitInstance()
+{
+    ComLib::GetModule().Init(GetTablinxObjectTable(), GetInstanceHandle());
+    Util::InstallTopLevelExceptionFilter();
+    VtUI::BuildReportContext();
+    if (!CWinApp::InitInstance())
+        return false;
+
+    if (!IsLoadAllowed(Util::GetPathLeaf(Util::GetModulePathName(nullptr))))
+        return false;
+    Util::SetDelayLoadFailureHook(&DelayLoadFailureHook);
+    return true;
+}
+
+int CTablinxApp::DoExitInstance()
+{
+    ComLib::GetModule().Term();
+    VtUI::SetReportContext(nullptr);
+    const int exitCode = CWinApp::ExitInstance();
+    ClearCurrentApp();
+    return exitCode;
+}
+
+std::wstring CTablinxApp::GetAppOptionsRegKey() const
+{
+    return L"Software\\Corvane Limited\\Vantrel\\IE_Plugin";
+}

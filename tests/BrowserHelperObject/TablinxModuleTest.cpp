@@ -1,0 +1,394 @@
+// tablinx.dll as its hosts see it: registered and unregistered by the real regsvr32,
+// activated through the registry, its class factory, and the load policy in copies of a
+// host program under the names the policy knows.
+#include "BrowserHelperObject.h"
+
+#include "support/ChildProcess.h"
+#include "support/ReferenceEngine.h"
+#include "support/ScratchFolder.h"
+#include "support/Wine.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+#include <ocidl.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+using TestSupport::RunProcess;
+using TestSupport::SiblingPath;
+
+namespace {
+
+const wchar_t kClassKey[] = L"CLSID\\{F1F69322-008F-4895-B2BF-AD194219825A}";
+const wchar_t kHelperKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\"
+    L"{F1F69322-008F-4895-B2BF-AD194219825A}";
+const wchar_t kOptionKey[] = L"Software\\Corvane Limited\\Vantrel\\IE_Plugin";
+const wchar_t kCategory[] = L"{59fb2056-d625-48d0-a944-1a85b5ab2640}";
+
+std::wstring TablinxPath()
+{
+    return SiblingPath(L"tablinx.dll");
+}
+
+void RemoveRegistration()
+{
+    ::RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kHelperKey);
+}
+
+bool KeyExists(HKEY root, const std::wstring& path)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+// The string value, or "<missing>" when there is no string value of that name.
+std::wstring StringValue(HKEY root, const std::wstring& path, const wchar_t* name)
+{
+    wchar_t text[1024] = {};
+    DWORD size = sizeof text;
+    if (::RegGetValueW(root, path.c_str(), name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, text, &size) !=
+        ERROR_SUCCESS)
+        return L"<missing>";
+    return text;
+}
+
+std::vector<std::wstring> SubkeyNames(HKEY root, const std::wstring& path)
+{
+    std::vector<std::wstring> names;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return names;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 256;
+        if (::RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.push_back(name);
+    }
+    ::RegCloseKey(key);
+    return names;
+}
+
+// Starts and ends without the add-on's registration, also after a crashed run.
+class TablinxRegistration : public testing::Test {
+protected:
+    void SetUp() override { RemoveRegistration(); }
+    void TearDown() override { RemoveRegistration(); }
+
+    static void ExpectRegistered()
+    {
+        const std::wstring classKey = kClassKey;
+        EXPECT_EQ(L"Vantrel Professional", StringValue(HKEY_CLASSES_ROOT, classKey, nullptr));
+        EXPECT_EQ(TablinxPath(), StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", nullptr));
+        EXPECT_EQ(L"Apartment", StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", L"ThreadingModel"));
+        EXPECT_EQ(L"", StringValue(HKEY_CLASSES_ROOT, classKey + L"\\Implemented Categories", nullptr));
+        EXPECT_EQ(L"", StringValue(HKEY_CLASSES_ROOT, classKey + L"\\Implemented Categories\\" + kCategory, nullptr));
+        EXPECT_EQ((std::vector<std::wstring>{L"Implemented Categories", L"InprocServer32"}),
+                  SubkeyNames(HKEY_CLASSES_ROOT, classKey));
+        EXPECT_EQ(std::vector<std::wstring>{kCategory},
+                  SubkeyNames(HKEY_CLASSES_ROOT, classKey + L"\\Implemented Categories"));
+
+        EXPECT_EQ(L"Vantrel Professional", StringValue(HKEY_LOCAL_MACHINE, kHelperKey, nullptr));
+        DWORD type = 0;
+        DWORD noExplorer = 0;
+        DWORD size = sizeof noExplorer;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegGetValueW(HKEY_LOCAL_MACHINE, kHelperKey, L"NoExplorer",
+                                                RRF_RT_ANY | RRF_SUBKEY_WOW6464KEY, &type, &noExplorer, &size));
+        EXPECT_EQ(DWORD(REG_DWORD), type);
+        EXPECT_EQ(1u, noExplorer);
+        EXPECT_TRUE(SubkeyNames(HKEY_LOCAL_MACHINE, kHelperKey).empty());
+    }
+};
+
+TEST_F(TablinxRegistration, Regsvr32WritesTheClassAndTheHelperKeys)
+{
+    ASSERT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
+    ExpectRegistered();
+}
+
+TEST_F(TablinxRegistration, RegisteringTwiceRecreatesTheReplacedKeys)
+{
+    ASSERT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
+    // Left-overs inside the replaced keys go when they are written again.
+    HKEY stale = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(kClassKey) + L"\\Stale").c_str(), 0,
+                                               nullptr, 0, KEY_WRITE, nullptr, &stale, nullptr));
+    ::RegCloseKey(stale);
+    ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, kHelperKey, L"Stale", REG_SZ, L"x", 4));
+
+    ASSERT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
+    ExpectRegistered();
+    EXPECT_EQ(L"<missing>", StringValue(HKEY_LOCAL_MACHINE, kHelperKey, L"Stale"));
+}
+
+TEST_F(TablinxRegistration, UnregisteringRemovesTheReplacedKeysOnly)
+{
+    ASSERT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
+    ASSERT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), true));
+
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kHelperKey));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE,
+                          L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects"));
+}
+
+TEST_F(TablinxRegistration, ComActivatesTheRegisteredObject)
+{
+    ASSERT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
+    ASSERT_HRESULT_SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    IObjectWithSite* object = nullptr;
+    EXPECT_EQ(S_OK, ::CoCreateInstance(CLSID_BrowserHelperObject, nullptr, CLSCTX_INPROC_SERVER, IID_IObjectWithSite,
+                                       reinterpret_cast<void**>(&object)));
+    ASSERT_NE(nullptr, object);
+    EXPECT_NE(nullptr, ::GetModuleHandleW(L"tablinx.dll"));
+    object->Release();
+    ::CoUninitialize();
+}
+
+// The Windows version Wine reports to one program file name, for the lifetime of the
+// object.
+class WineVersionForProgram {
+public:
+    WineVersionForProgram(const std::wstring& programName, const wchar_t* version)
+        : m_key(L"Software\\Wine\\AppDefaults\\" + programName)
+    {
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, m_key.c_str(), L"Version", REG_SZ, version,
+                          static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+    }
+    ~WineVersionForProgram() { ::RegDeleteTreeW(HKEY_CURRENT_USER, m_key.c_str()); }
+
+private:
+    std::wstring m_key;
+};
+
+struct WindowsVersionCase {
+    const char* name;
+    const wchar_t* wineVersion;
+    bool insideProgramFiles;
+    const char* exportName;
+    bool grants;
+};
+
+void PrintTo(const WindowsVersionCase& row, std::ostream* os) { *os << row.name; }
+
+const WindowsVersionCase kWindowsVersions[] = {
+    {"Windows7RegistersWithoutGrant", L"win7", false, "register", false},
+    {"Windows10GrantsOutsideProgramFiles", L"win10", false, "register", true},
+    {"Windows10GrantsOnUnregistrationToo", L"win10", false, "unregister", true},
+    {"Windows10NoGrantInsideProgramFiles", L"win10", true, "register", false},
+};
+
+class TablinxWindowsVersion : public TablinxRegistration,
+                              public testing::WithParamInterface<WindowsVersionCase> {};
+
+// The host copy reports the chosen Windows version (it has no manifest naming Windows
+// versions). Wine's effective-rights query is a stub that fails with
+// ERROR_INVALID_FUNCTION, so under Wine a registration that runs the grant ends with
+// that error: the result shows which branch was taken. On Windows the grant succeeds.
+TEST_P(TablinxWindowsVersion, GrantRunsOnWindows8AndLaterOutsideProgramFiles)
+{
+    const WindowsVersionCase& row = GetParam();
+    if (!TestSupport::RunningUnderWine())
+        GTEST_SKIP() << "sets the Windows version through Wine's per-program settings";
+
+    const std::wstring hostName = std::wstring(L"vt") + row.wineVersion + L"host.exe";
+    const WineVersionForProgram version(hostName, row.wineVersion);
+    const TestSupport::ScratchFolder folder(L"WindowsVersion");
+    const std::wstring host = folder.Path() + L"\\" + hostName;
+    ASSERT_TRUE(::CopyFileW(SiblingPath(L"module_host.exe").c_str(), host.c_str(), FALSE));
+
+    std::wstring module = TablinxPath();
+    std::wstring programFilesCopyFolder;
+    if (row.insideProgramFiles) {
+        // Lower case, where the known folder is "C:\Program Files (x86)".
+        programFilesCopyFolder = L"c:\\program files (x86)\\VantrelTests" + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(programFilesCopyFolder.c_str(), nullptr);
+        module = programFilesCopyFolder + L"\\tablinx.dll";
+        ASSERT_TRUE(::CopyFileW(TablinxPath().c_str(), module.c_str(), FALSE));
+    }
+
+    const auto result =
+        RunProcess(L"\"" + host + L"\" \"" + module + L"\" " + std::wstring(row.exportName, row.exportName + strlen(row.exportName)), host);
+    if (!programFilesCopyFolder.empty()) {
+        ::DeleteFileW(module.c_str());
+        ::RemoveDirectoryW(programFilesCopyFolder.c_str());
+    }
+    const auto lines = TestSupport::SplitLines(result.output);
+    ASSERT_EQ(2u, lines.size()) << result.output;
+    const std::string exportName = row.exportName == std::string("register") ? "DllRegisterServer"
+                                                                             : "DllUnregisterServer";
+    EXPECT_EQ(exportName + (row.grants ? " 0x80070001" : " 0x00000000"), lines[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxWindowsVersion, testing::ValuesIn(kWindowsVersions),
+                         [](const testing::TestParamInfo<WindowsVersionCase>& info) { return info.param.name; });
+
+// The module loaded into this test program (whose name the load policy allows).
+class TablinxClassFactory : public testing::Test {
+protected:
+    using GetClassObjectProc = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+    using CanUnloadNowProc = HRESULT(STDAPICALLTYPE*)();
+
+    void SetUp() override
+    {
+        ASSERT_HRESULT_SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        m_module = ::LoadLibraryW(TablinxPath().c_str());
+        ASSERT_NE(nullptr, m_module) << ::GetLastError();
+        m_getClassObject = reinterpret_cast<GetClassObjectProc>(
+            reinterpret_cast<void*>(::GetProcAddress(m_module, "DllGetClassObject")));
+        m_canUnloadNow = reinterpret_cast<CanUnloadNowProc>(
+            reinterpret_cast<void*>(::GetProcAddress(m_module, "DllCanUnloadNow")));
+        ASSERT_NE(nullptr, m_getClassObject);
+        ASSERT_NE(nullptr, m_canUnloadNow);
+    }
+    void TearDown() override
+    {
+        if (m_module)
+            ::FreeLibrary(m_module);
+        ::CoUninitialize();
+    }
+
+    IClassFactory* Factory()
+    {
+        IClassFactory* factory = nullptr;
+        EXPECT_EQ(S_OK, m_getClassObject(CLSID_BrowserHelperObject, IID_IClassFactory,
+                                         reinterpret_cast<void**>(&factory)));
+        return factory;
+    }
+
+    HMODULE m_module = nullptr;
+    GetClassObjectProc m_getClassObject = nullptr;
+    CanUnloadNowProc m_canUnloadNow = nullptr;
+};
+
+TEST_F(TablinxClassFactory, OtherClassesAreNotAvailable)
+{
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, m_getClassObject(IID_IUnknown, IID_IClassFactory, &object));
+    EXPECT_EQ(nullptr, object);
+}
+
+TEST_F(TablinxClassFactory, TheFactoryIsCachedAndRefusesAggregation)
+{
+    IClassFactory* first = Factory();
+    IClassFactory* second = Factory();
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, second);
+
+    // Any live object serves as the would-be outer unknown.
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CLASS_E_NOAGGREGATION, first->CreateInstance(first, IID_IUnknown, &object));
+    EXPECT_EQ(nullptr, object);
+    second->Release();
+    first->Release();
+    EXPECT_EQ(S_OK, m_canUnloadNow());
+}
+
+TEST_F(TablinxClassFactory, CanUnloadOnlyWithoutObjectsLocksAndFactoryReferences)
+{
+    EXPECT_EQ(S_OK, m_canUnloadNow());
+
+    IClassFactory* factory = Factory();
+    ASSERT_NE(nullptr, factory);
+    EXPECT_EQ(S_FALSE, m_canUnloadNow()) << "an extra factory reference";
+
+    IObjectWithSite* object = nullptr;
+    ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IObjectWithSite, reinterpret_cast<void**>(&object)));
+    ASSERT_EQ(S_OK, factory->LockServer(TRUE));
+    factory->Release();
+    EXPECT_EQ(S_FALSE, m_canUnloadNow()) << "a live object and a lock";
+
+    object->Release();
+    EXPECT_EQ(S_FALSE, m_canUnloadNow()) << "a lock";
+
+    factory = Factory();
+    ASSERT_EQ(S_OK, factory->LockServer(FALSE));
+    factory->Release();
+    EXPECT_EQ(S_OK, m_canUnloadNow());
+}
+
+// The add-on's own options, set for one test and removed after it.
+class TablinxOptions {
+public:
+    TablinxOptions() { ::RegDeleteTreeW(HKEY_CURRENT_USER, kOptionKey); }
+    ~TablinxOptions() { ::RegDeleteTreeW(HKEY_CURRENT_USER, kOptionKey); }
+    void Set(const wchar_t* name, DWORD value)
+    {
+        ASSERT_EQ(ERROR_SUCCESS,
+                  ::RegSetKeyValueW(HKEY_CURRENT_USER, kOptionKey, name, REG_DWORD, &value, sizeof value));
+    }
+};
+
+struct PolicyCase {
+    const char* name;
+    bool noLoad;
+    bool allowExplorer;
+    const wchar_t* hostName;
+    bool loads;
+};
+
+void PrintTo(const PolicyCase& row, std::ostream* os) { *os << row.name; }
+
+const PolicyCase kPolicy[] = {
+    {"DefaultRefusesExplorer", false, false, L"explorer.exe", false},
+    {"DefaultRefusesExplorerInAnyCase", false, false, L"ExPlOrEr.EXE", false},
+    {"DefaultLoadsInTheBrowser", false, false, L"iexplore.exe", true},
+    {"DefaultLoadsInANameThatOnlyBeginsLikeExplorer", false, false, L"explorer.exe.exe", true},
+    {"AllowExplorerLoadsInExplorer", false, true, L"EXPLORER.EXE", true},
+    {"AllowExplorerLoadsInTheBrowser", false, true, L"iexplore.exe", true},
+    {"NoLoadLoadsInRegsvr32", true, false, L"regsvr32.exe", true},
+    {"NoLoadLoadsInVantrel", true, false, L"Vantrel.exe", true},
+    {"NoLoadLoadsInVantrelPro", true, false, L"VANTRELPRO.EXE", true},
+    {"NoLoadRefusesTheBrowser", true, false, L"iexplore.exe", false},
+    {"NoLoadRefusesExplorer", true, false, L"explorer.exe", false},
+    {"BothRefuseExplorer", true, true, L"explorer.exe", false},
+    {"BothRefuseTheBrowser", true, true, L"iexplore.exe", false},
+    {"BothLoadInRegsvr32", true, true, L"REGSVR32.exe", true},
+};
+
+class TablinxLoadPolicy : public testing::TestWithParam<PolicyCase> {};
+
+TEST_P(TablinxLoadPolicy, HostCopyLoadsOrIsRefused)
+{
+    const PolicyCase& row = GetParam();
+    TablinxOptions options;
+    if (row.noLoad)
+        options.Set(L"NoLoadBHO", 1);
+    if (row.allowExplorer)
+        options.Set(L"AllowExplorerBHO", 1);
+    const TestSupport::ScratchFolder folder(L"LoadPolicy");
+    const std::wstring host = folder.Path() + L"\\" + row.hostName;
+    ASSERT_TRUE(::CopyFileW(SiblingPath(L"module_host.exe").c_str(), host.c_str(), FALSE));
+
+    const auto result = RunProcess(L"\"" + host + L"\" \"" + TablinxPath() + L"\"", host);
+    ASSERT_EQ(0u, result.exitCode) << result.output;
+    // A refused start-up fails the DLL's process attach, which the loader reports as
+    // ERROR_DLL_INIT_FAILED.
+    EXPECT_EQ(row.loads ? "loaded" : "refused 1114", TestSupport::SplitLines(result.output).at(0)) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxLoadPolicy, testing::ValuesIn(kPolicy),
+                         [](const testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
+
+TEST(TablinxLoadPolicyRegsvr32, RegistersWhileTheBrowserMayNotLoad)
+{
+    TablinxOptions options;
+    options.Set(L"NoLoadBHO", 1);
+    RemoveRegistration();
+    EXPECT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
+    EXPECT_EQ(TablinxPath(), StringValue(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", nullptr));
+    RemoveRegistration();
+}
+
+}  // namespace
