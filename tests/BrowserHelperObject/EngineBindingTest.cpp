@@ -25,8 +25,6 @@ using TestSupport::ReferenceEngineFileName;
 using TestSupport::ReferenceEnginePath;
 
 // The failure texts as the host prints them, CR and LF escaped.
-std::string Escaped(const std::wstring& text) { return TestSupport::EscapeLineBreaks(Util::WideToUtf8(text)); }
-
 std::string Narrow(const std::wstring& text) { return Util::WideToUtf8(text); }
 
 class EngineBindingTest : public testing::Test {
@@ -116,7 +114,7 @@ TEST_F(EngineBindingTest, UnregisteredEngineIsModuleLoadFailedWithTheComError)
 {
     ASSERT_EQ(L"", TestSupport::EngineRegistration::RegisteredPath());
 
-    const std::string expected = Escaped(Util::FormatErrorText(L"Module load failed", REGDB_E_CLASSNOTREG));
+    const std::string expected = TestSupport::EscapeLineBreaks(Util::FormatErrorText(L"Module load failed", REGDB_E_CLASSNOTREG));
     EXPECT_THAT(RunHost(L"setsite bind getsite"),
                 ElementsAre("setsite 0x80004005", "bind HRESULTException 0x80040154 " + expected,
                             "getsite 0x00000000 same", "fake references 1"));

@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include "platform/AutoClose.h"
+#include "platform/TextConversion.h"
 
 #include <iterator>
 #include <stdexcept>
@@ -93,6 +94,11 @@ std::string EscapeLineBreaks(const std::string& text)
             escaped += c;
     }
     return escaped;
+}
+
+std::string EscapeLineBreaks(const std::wstring& text)
+{
+    return EscapeLineBreaks(Util::WideToUtf8(text));
 }
 
 std::string UnescapeLineBreaks(const std::string& line)

@@ -30,6 +30,8 @@ std::vector<std::string> SplitLines(const std::string& text);
 // CR and LF written as \r and \n (and a backslash as two), so that a multi-line text fits
 // one line of a child's output; UnescapeLineBreaks turns them back.
 std::string EscapeLineBreaks(const std::string& text);
+// The same for a wide text, which is written as UTF-8.
+std::string EscapeLineBreaks(const std::wstring& text);
 std::string UnescapeLineBreaks(const std::string& line);
 
 // The full path of this program's executable.

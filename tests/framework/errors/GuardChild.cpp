@@ -23,14 +23,12 @@
 
 namespace {
 
-std::string Escaped(const std::wstring& text) { return TestSupport::EscapeLineBreaks(Util::WideToUtf8(text)); }
-
 int g_answer = 1;
 
 int PrintReport(const std::wstring& kind, const std::wstring& text, CWnd* window, const std::wstring& dumpPath)
 {
-    std::printf("report kind=%s\ntext=%s\nwindow=%p\ndump=%s\n", Escaped(kind).c_str(), Escaped(text).c_str(),
-                static_cast<void*>(window ? window->GetSafeHwnd() : nullptr), Escaped(dumpPath).c_str());
+    std::printf("report kind=%s\ntext=%s\nwindow=%p\ndump=%s\n", TestSupport::EscapeLineBreaks(kind).c_str(), TestSupport::EscapeLineBreaks(text).c_str(),
+                static_cast<void*>(window ? window->GetSafeHwnd() : nullptr), TestSupport::EscapeLineBreaks(dumpPath).c_str());
     std::fflush(stdout);
     return g_answer;
 }
@@ -75,8 +73,8 @@ bool RunScenario(const std::string& scenario)
     } else if (scenario == "bad-alloc") {
         Guarded([] {
             volatile std::size_t huge = static_cast<std::size_t>(-1) / 2;
-            static char* volatile kept = nullptr;
-            kept = new char[huge];
+            char* volatile kept = new char[huge];
+            delete[] kept;
         });
     } else if (scenario == "memory-exception") {
         Guarded([] { throw new CMemoryException; });

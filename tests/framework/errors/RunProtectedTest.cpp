@@ -165,7 +165,10 @@ TEST_P(GuardedFailure, IsReportedWithContextAndExitEndsTheProcessWithCodeZero)
     } else {
         EXPECT_EQ("", report.dump);
     }
-    EXPECT_NE("0000000000000000", report.window) << "the desktop owns a report without a window";
+    // Printed with %p, so as wide as a pointer of the child's architecture.
+    ASSERT_FALSE(report.window.empty());
+    EXPECT_NE(std::string::npos, report.window.find_first_not_of('0'))
+        << "the desktop owns a report without a window";
 }
 
 INSTANTIATE_TEST_SUITE_P(GuardedCall, GuardedFailure, testing::ValuesIn(kFailures),
