@@ -1,0 +1,43 @@
+#include "HelperModules.h"
+
+#include "HostOutput.h"
+
+#include "platform/TextConversion.h"
+
+namespace BrowserHost {
+
+HelperModules::~HelperModules()
+{
+    for (const auto& entry : m_modules)
+        ::FreeLibrary(entry.second);
+}
+
+void HelperModules::Keep(const RegisteredHelper& helper, IUnknown* object)
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (m_modules.count(helper.name))
+        return;
+    // The object's first method lives in the module that implements it.
+    const void* firstMethod = (*reinterpret_cast<void* const* const*>(object))[0];
+    HMODULE module = nullptr;
+    if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(firstMethod), &module))
+        m_modules[helper.name] = module;
+}
+
+void HelperModules::AskCanUnloadNowAndRelease()
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    for (const auto& entry : m_modules) {
+        wchar_t path[MAX_PATH] = {};
+        ::GetModuleFileNameW(entry.second, path, MAX_PATH);
+        using CanUnloadNowProc = HRESULT(STDAPICALLTYPE*)();
+        const auto canUnloadNow = reinterpret_cast<CanUnloadNowProc>(
+            reinterpret_cast<void*>(::GetProcAddress(entry.second, "DllCanUnloadNow")));
+        PrintLine("helper " + entry.first + " module " + Util::WideToUtf8(path) + " DllCanUnloadNow " +
+                  (canUnloadNow ? HResultText(canUnloadNow()) : std::string("missing")));
+        ::FreeLibrary(entry.second);
+    }
+    m_modules.clear();
+}
+
+}  // namespace BrowserHost
