@@ -1,5 +1,6 @@
 // A host program for the add-on module: loads tablinx.dll the way any process would and
-// prints what happened, so that copies of it under other file names show the load policy.
+// prints what happened; copies of it under other file names, each given its own Windows
+// version by Wine, call the registration entry points.
 //   ModuleHost <dll>                     -> "loaded" or "refused <last error>"
 //   ModuleHost <dll> register|unregister -> also "<export> 0x<hr>" after a successful load
 #include <windows.h>

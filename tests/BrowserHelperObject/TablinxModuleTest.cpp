@@ -1,7 +1,8 @@
 // tablinx.dll as its hosts see it: registered and unregistered by the real regsvr32,
-// activated through the registry, its class factory, and the load policy in copies of a
-// host program under the names the policy knows.
+// activated through the registry, its class factory, and the Windows-version branch of
+// its registration in copies of a small host program.
 #include "BrowserHelperObject.h"
+#include "TablinxMachineState.h"
 
 #include "support/ChildProcess.h"
 #include "support/ReferenceEngine.h"
@@ -24,23 +25,9 @@ using TestSupport::SiblingPath;
 
 namespace {
 
-const wchar_t kClassKey[] = L"CLSID\\{F1F69322-008F-4895-B2BF-AD194219825A}";
-const wchar_t kHelperKey[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\"
-    L"{F1F69322-008F-4895-B2BF-AD194219825A}";
-const wchar_t kOptionKey[] = L"Software\\Corvane Limited\\Vantrel\\IE_Plugin";
+using namespace TablinxTests;
+
 const wchar_t kCategory[] = L"{59fb2056-d625-48d0-a944-1a85b5ab2640}";
-
-std::wstring TablinxPath()
-{
-    return SiblingPath(L"tablinx.dll");
-}
-
-void RemoveRegistration()
-{
-    ::RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
-    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kHelperKey);
-}
 
 bool KeyExists(HKEY root, const std::wstring& path)
 {
@@ -317,69 +304,6 @@ TEST_F(TablinxClassFactory, CanUnloadOnlyWithoutObjectsLocksAndFactoryReferences
     factory->Release();
     EXPECT_EQ(S_OK, m_canUnloadNow());
 }
-
-// The add-on's own options, set for one test and removed after it.
-class TablinxOptions {
-public:
-    TablinxOptions() { ::RegDeleteTreeW(HKEY_CURRENT_USER, kOptionKey); }
-    ~TablinxOptions() { ::RegDeleteTreeW(HKEY_CURRENT_USER, kOptionKey); }
-    void Set(const wchar_t* name, DWORD value)
-    {
-        ASSERT_EQ(ERROR_SUCCESS,
-                  ::RegSetKeyValueW(HKEY_CURRENT_USER, kOptionKey, name, REG_DWORD, &value, sizeof value));
-    }
-};
-
-struct PolicyCase {
-    const char* name;
-    bool noLoad;
-    bool allowExplorer;
-    const wchar_t* hostName;
-    bool loads;
-};
-
-void PrintTo(const PolicyCase& row, std::ostream* os) { *os << row.name; }
-
-const PolicyCase kPolicy[] = {
-    {"DefaultRefusesExplorer", false, false, L"explorer.exe", false},
-    {"DefaultRefusesExplorerInAnyCase", false, false, L"ExPlOrEr.EXE", false},
-    {"DefaultLoadsInTheBrowser", false, false, L"iexplore.exe", true},
-    {"DefaultLoadsInANameThatOnlyBeginsLikeExplorer", false, false, L"explorer.exe.exe", true},
-    {"AllowExplorerLoadsInExplorer", false, true, L"EXPLORER.EXE", true},
-    {"AllowExplorerLoadsInTheBrowser", false, true, L"iexplore.exe", true},
-    {"NoLoadLoadsInRegsvr32", true, false, L"regsvr32.exe", true},
-    {"NoLoadLoadsInVantrel", true, false, L"Vantrel.exe", true},
-    {"NoLoadLoadsInVantrelPro", true, false, L"VANTRELPRO.EXE", true},
-    {"NoLoadRefusesTheBrowser", true, false, L"iexplore.exe", false},
-    {"NoLoadRefusesExplorer", true, false, L"explorer.exe", false},
-    {"BothRefuseExplorer", true, true, L"explorer.exe", false},
-    {"BothRefuseTheBrowser", true, true, L"iexplore.exe", false},
-    {"BothLoadInRegsvr32", true, true, L"REGSVR32.exe", true},
-};
-
-class TablinxLoadPolicy : public testing::TestWithParam<PolicyCase> {};
-
-TEST_P(TablinxLoadPolicy, HostCopyLoadsOrIsRefused)
-{
-    const PolicyCase& row = GetParam();
-    TablinxOptions options;
-    if (row.noLoad)
-        options.Set(L"NoLoadBHO", 1);
-    if (row.allowExplorer)
-        options.Set(L"AllowExplorerBHO", 1);
-    const TestSupport::ScratchFolder folder(L"LoadPolicy");
-    const std::wstring host = folder.Path() + L"\\" + row.hostName;
-    ASSERT_TRUE(::CopyFileW(SiblingPath(L"module_host.exe").c_str(), host.c_str(), FALSE));
-
-    const auto result = RunProcess(L"\"" + host + L"\" \"" + TablinxPath() + L"\"", host);
-    ASSERT_EQ(0u, result.exitCode) << result.output;
-    // A refused start-up fails the DLL's process attach, which the loader reports as
-    // ERROR_DLL_INIT_FAILED.
-    EXPECT_EQ(row.loads ? "loaded" : "refused 1114", TestSupport::SplitLines(result.output).at(0)) << result.output;
-}
-
-INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxLoadPolicy, testing::ValuesIn(kPolicy),
-                         [](const testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
 
 TEST(TablinxLoadPolicyRegsvr32, RegistersWhileTheBrowserMayNotLoad)
 {

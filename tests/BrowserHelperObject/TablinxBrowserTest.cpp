@@ -1,0 +1,217 @@
+// tablinx.dll in the browser host (tools/browser_host), which does with registered
+// Browser Helper Objects what the browser does: the load policy as copies of the host
+// under the names it knows meet it, and frames on several threads attaching to and
+// detaching from the reference engine through the add-on.
+#include "TablinxMachineState.h"
+
+#include "platform/TextConversion.h"
+#include "support/ChildProcess.h"
+#include "support/ReferenceEngine.h"
+#include "support/ScratchFolder.h"
+#include "support/TestName.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace TablinxTests;
+using testing::Contains;
+using testing::IsEmpty;
+using testing::Not;
+using testing::StartsWith;
+
+const std::string kHelper = "helper {F1F69322-008F-4895-B2BF-AD194219825A}";
+
+// Starts and ends without the add-on's registration; registers it with regsvr32 for the
+// test. Each test's host copy runs in a scratch folder of its own.
+class TablinxInTheBrowser : public testing::Test {
+protected:
+    TablinxInTheBrowser() : m_hostFolder(TestSupport::CurrentTestFileName(L"browser")) {}
+
+    void SetUp() override
+    {
+        RemoveRegistration();
+        ASSERT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
+    }
+    void TearDown() override { RemoveRegistration(); }
+
+    // Runs a copy of the browser host named `hostName` with these arguments and returns
+    // its lines; the engine's journal goes to m_journal.
+    std::vector<std::string> RunHost(const std::wstring& hostName, const std::wstring& arguments)
+    {
+        m_hostFolder.CopyIn(TestSupport::SiblingPath(L"browser_host.exe"), hostName);
+        const std::wstring host = m_hostFolder.File(hostName);
+        const TestSupport::ProcessResult result = TestSupport::RunProcess(L"\"" + host + L"\" " + arguments, host);
+        EXPECT_EQ(0u, result.exitCode) << result.output;
+        return TestSupport::SplitLines(result.output);
+    }
+
+    TestSupport::ScratchFolder m_hostFolder;
+    TestSupport::EngineJournal m_journal{TestSupport::CurrentTestFileName(L"browser")};
+};
+
+struct PolicyCase {
+    const char* name;
+    bool noLoad;
+    bool allowExplorer;
+    const wchar_t* hostName;
+    bool loads;
+};
+
+void PrintTo(const PolicyCase& row, std::ostream* os) { *os << row.name; }
+
+const PolicyCase kPolicy[] = {
+    {"DefaultRefusesExplorer", false, false, L"explorer.exe", false},
+    {"DefaultRefusesExplorerInAnyCase", false, false, L"ExPlOrEr.EXE", false},
+    {"DefaultLoadsInTheBrowser", false, false, L"iexplore.exe", true},
+    {"DefaultLoadsInANameThatOnlyBeginsLikeExplorer", false, false, L"explorer.exe.exe", true},
+    {"AllowExplorerLoadsInExplorer", false, true, L"EXPLORER.EXE", true},
+    {"AllowExplorerLoadsInTheBrowser", false, true, L"iexplore.exe", true},
+    {"NoLoadLoadsInRegsvr32", true, false, L"regsvr32.exe", true},
+    {"NoLoadLoadsInVantrel", true, false, L"Vantrel.exe", true},
+    {"NoLoadLoadsInVantrelPro", true, false, L"VANTRELPRO.EXE", true},
+    {"NoLoadRefusesTheBrowser", true, false, L"iexplore.exe", false},
+    {"NoLoadRefusesExplorer", true, false, L"explorer.exe", false},
+    {"BothRefuseExplorer", true, true, L"explorer.exe", false},
+    {"BothRefuseTheBrowser", true, true, L"iexplore.exe", false},
+    {"BothLoadInRegsvr32", true, true, L"REGSVR32.exe", true},
+};
+
+class TablinxLoadPolicy : public TablinxInTheBrowser, public testing::WithParamInterface<PolicyCase> {};
+
+// The engine lies beside the host, so a loaded add-on attaches without the engine's
+// class registration. A refused start-up fails the module's load, and with it the
+// creation of the object in the frame (Wine's COM reports that as E_ACCESSDENIED).
+TEST_P(TablinxLoadPolicy, BrowserHostCopyAttachesOrCannotCreateTheHelper)
+{
+    const PolicyCase& row = GetParam();
+    TablinxOptions options;
+    if (row.noLoad)
+        options.Set(L"NoLoadBHO", 1);
+    if (row.allowExplorer)
+        options.Set(L"AllowExplorerBHO", 1);
+    m_hostFolder.CopyIn(TestSupport::ReferenceEnginePath(L"current"), TestSupport::ReferenceEngineFileName());
+
+    const std::vector<std::string> lines = RunHost(row.hostName, L"--threads 1 --frames 1");
+    const std::vector<std::string> journal = m_journal.Lines();
+    if (row.loads) {
+        EXPECT_THAT(lines, Contains("frame 1.1 " + kHelper + " SetSite(browser) 0x00000000"));
+        EXPECT_THAT(lines, Contains("frame 1.1 " + kHelper + " SetSite(NULL) 0x00000000, released"));
+        EXPECT_THAT(journal, Contains(StartsWith("InitVantrel attach ")));
+        EXPECT_THAT(journal, Contains(StartsWith("InitVantrel detach ")));
+    } else {
+        EXPECT_THAT(lines, Contains(StartsWith("frame 1.1 " + kHelper + " not created 0x8")));
+        EXPECT_THAT(lines, Not(Contains(StartsWith("frame 1.1 " + kHelper + " SetSite"))));
+        EXPECT_THAT(journal, IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxLoadPolicy, testing::ValuesIn(kPolicy),
+                         [](const testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
+
+// One frame as the host reported it.
+struct Frame {
+    std::string thread;
+    std::string browser;
+};
+
+// The frames of "frame <name> open on thread <id> browser=<address>" lines, by name.
+std::map<std::string, Frame> OpenedFrames(const std::vector<std::string>& lines)
+{
+    static const std::regex opened(R"(frame (\S+) open on thread (\d+) browser=(0x[0-9a-f]+))");
+    std::map<std::string, Frame> frames;
+    std::smatch match;
+    for (const std::string& line : lines) {
+        if (std::regex_match(line, match, opened))
+            frames[match[1]] = {match[2], match[3]};
+    }
+    return frames;
+}
+
+std::size_t IndexOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+// As installed: the engine is found through its class registration, not beside the host.
+TEST_F(TablinxInTheBrowser, FramesOnSeveralThreadsAttachAndDetachThroughTheEngine)
+{
+    TestSupport::EngineRegistration engine;
+    const std::wstring enginePath = TestSupport::ReferenceEnginePath(L"current");
+    ASSERT_EQ(0u, engine.Register(enginePath));
+
+    const std::vector<std::string> lines = RunHost(L"iexplore.exe", L"--threads 3 --frames 2");
+    const std::map<std::string, Frame> frames = OpenedFrames(lines);
+    std::set<std::string> names;
+    for (const auto& entry : frames)
+        names.insert(entry.first);
+    ASSERT_EQ((std::set<std::string>{"1.1", "1.2", "2.1", "2.2", "3.1", "3.2"}), names)
+        << testing::PrintToString(lines);
+
+    // Frames of one host thread share it; the three threads differ.
+    std::set<std::string> threads;
+    std::set<std::string> browsers;
+    for (const auto& [name, frame] : frames) {
+        EXPECT_EQ(frames.at(name.substr(0, 1) + ".1").thread, frame.thread) << name;
+        threads.insert(frame.thread);
+        browsers.insert(frame.browser);
+    }
+    EXPECT_EQ(3u, threads.size());
+    EXPECT_EQ(6u, browsers.size());
+
+    // Every frame attached before the first one closed, and closed without error.
+    const std::size_t allOpen = IndexOf(lines, "all frames open; closing them");
+    ASSERT_LT(allOpen, lines.size());
+    for (const auto& [name, frame] : frames) {
+        EXPECT_LT(IndexOf(lines, "frame " + name + " " + kHelper + " SetSite(browser) 0x00000000"), allOpen) << name;
+        const std::size_t detached =
+            IndexOf(lines, "frame " + name + " " + kHelper + " SetSite(NULL) 0x00000000, released");
+        const std::size_t closed = IndexOf(lines, "frame " + name + " closed");
+        EXPECT_GT(detached, allOpen) << name;
+        EXPECT_LT(closed, lines.size()) << name;
+        EXPECT_LT(detached, closed) << name;
+    }
+    EXPECT_EQ(kHelper + " module " + Util::WideToUtf8(TablinxPath()) + " DllCanUnloadNow 0x00000000", lines.back());
+
+    // The engine came from its registration and saw each browser attach with a cookie of
+    // its own, then detach with that cookie.
+    const std::vector<std::string> journal = m_journal.Lines();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ("load " + Util::WideToUtf8(enginePath), journal.front());
+    static const std::regex call(R"(InitVantrel (attach|detach) browser=(0x[0-9a-f]+) cookie=(\d+)->(\d+))");
+    std::map<std::string, std::string> cookieOfBrowser;
+    std::set<std::string> cookies;
+    std::vector<std::string> order;
+    std::smatch match;
+    for (const std::string& line : journal) {
+        if (!std::regex_match(line, match, call))
+            continue;
+        order.push_back(match[1]);
+        const std::string browser = match[2];
+        EXPECT_EQ(1u, browsers.count(browser)) << line;
+        if (match[1] == "attach") {
+            EXPECT_EQ("0", match[3]) << line;
+            EXPECT_TRUE(cookieOfBrowser.emplace(browser, match[4]).second) << "attached twice: " << line;
+            cookies.insert(match[4]);
+        } else {
+            ASSERT_EQ(1u, cookieOfBrowser.count(browser)) << "detached before attaching: " << line;
+            EXPECT_EQ(cookieOfBrowser[browser], match[3]) << line;
+            EXPECT_EQ(cookieOfBrowser[browser], match[4]) << line;
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"attach", "attach", "attach", "attach", "attach", "attach", "detach",
+                                        "detach", "detach", "detach", "detach", "detach"}),
+              order);
+    EXPECT_EQ((std::set<std::string>{"1", "2", "3", "4", "5", "6"}), cookies);
+}
+
+}  // namespace
