@@ -6,8 +6,9 @@
 #include "appcore/ProductIdentity.h"
 #include "comlib/ComModule.h"
 #include "platform/AppContainerAccess.h"
-#include "CaseInsensitive.h"
 #include "platform/Paths.h"
+
+#include <boost/algorithm/string/predicate.hpp>
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -45,7 +46,7 @@ void GrantAppContainerAccessOutsideProgramFiles()
 {
     const std::wstring modulePath = Util::GetModulePathName(ComLib::GetModule().GetModuleInstance());
     const std::wstring programFiles = ProgramFilesX86Folder();
-    if (!programFiles.empty() && !Util::StartsWithIgnoringCase(modulePath, programFiles))
+    if (!programFiles.empty() && !boost::algorithm::istarts_with(modulePath, programFiles))
         Util::GrantAppContainerAccess(modulePath);
 }
 

@@ -1,14 +1,15 @@
 #include "LoadPolicy.h"
 
 #include "appcore/AppOptions.h"
-#include "CaseInsensitive.h"
+
+#include <boost/algorithm/string/predicate.hpp>
 
 namespace {
 
 bool IsOwnHost(const std::wstring& hostFileName)
 {
     for (const wchar_t* name : {L"regsvr32.exe", L"vantrel.exe", L"vantrelpro.exe"}) {
-        if (Util::EqualsIgnoringCase(hostFileName, name))
+        if (boost::algorithm::iequals(hostFileName, name))
             return true;
     }
     return false;
@@ -22,5 +23,5 @@ bool IsLoadAllowed(const std::wstring& hostFileName)
         return false;
     if (Cmn::AppOptions::GetBool("AllowExplorerBHO", false))
         return true;
-    return !Util::EqualsIgnoringCase(hostFileName, L"explorer.exe");
+    return !boost::algorithm::iequals(hostFileName, L"explorer.exe");
 }
