@@ -1,17 +1,12 @@
 #include "RegistryScriptWriter.h"
 
+#include "CRegKey.h"
+
 #include "errors/Exceptions.h"
-#include "platform/AutoClose.h"
 
 namespace ComLib {
 
 namespace {
-
-bool CloseKey(HKEY key)
-{
-    return ::RegCloseKey(key) == ERROR_SUCCESS;
-}
-using KeyHolder = Cmn::AutoClose<HKEY, CloseKey, nullptr>;
 
 void CheckStatus(LSTATUS status, const wchar_t* step, const std::wstring& keyName)
 {
@@ -27,16 +22,19 @@ void DeleteTree(HKEY parent, const std::wstring& name)
         CheckStatus(status, L"Failed to delete key ", name);
 }
 
-void WriteValue(HKEY key, const RegistryScriptValue& value, const std::wstring& keyName)
+const wchar_t* ValueName(const RegistryScriptValue& value)
 {
-    const wchar_t* valueName = value.name.empty() ? nullptr : value.name.c_str();
+    return value.name.empty() ? nullptr : value.name.c_str();
+}
+
+void WriteValue(CRegKey& key, const RegistryScriptValue& value, const std::wstring& keyName)
+{
     LSTATUS status;
     if (value.type == REG_DWORD) {
-        status = ::RegSetValueExW(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value.number),
-                                  sizeof(value.number));
+        status = key.SetValue(ValueName(value), REG_DWORD, &value.number, sizeof(value.number));
     } else {
-        status = ::RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.text.c_str()),
-                                  static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t)));
+        status = key.SetValue(ValueName(value), REG_SZ, value.text.c_str(),
+                              static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t)));
     }
     CheckStatus(status, L"Failed to set a value of key ", keyName);
 }
@@ -45,26 +43,22 @@ void RegisterKey(HKEY parent, const RegistryScriptKey& key)
 {
     if (key.removal == RegistryScriptKey::Removal::ForceRemove)
         DeleteTree(parent, key.name);
-    HKEY created = nullptr;
-    CheckStatus(::RegCreateKeyExW(parent, key.name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &created,
-                                  nullptr),
-                L"Failed to create key ", key.name);
-    KeyHolder holder(created);
+    CRegKey created;
+    CheckStatus(created.Create(parent, key.name.c_str(), KEY_READ | KEY_WRITE), L"Failed to create key ", key.name);
     for (const RegistryScriptValue& value : key.values)
         WriteValue(created, value, key.name);
     for (const RegistryScriptKey& subkey : key.subkeys)
-        RegisterKey(created, subkey);
+        RegisterKey(created.GetHandle(), subkey);
 }
 
-// Null when the key does not exist.
-HKEY OpenExistingKey(HKEY parent, const std::wstring& name)
+// False when the key does not exist.
+bool OpenExistingKey(CRegKey& key, HKEY parent, const std::wstring& name)
 {
-    HKEY opened = nullptr;
-    const LSTATUS status = ::RegOpenKeyExW(parent, name.c_str(), 0, KEY_READ | KEY_WRITE, &opened);
+    const LSTATUS status = key.Open(parent, name.c_str(), KEY_READ | KEY_WRITE);
     if (status == ERROR_FILE_NOT_FOUND)
-        return nullptr;
+        return false;
     CheckStatus(status, L"Failed to open key ", name);
-    return opened;
+    return true;
 }
 
 bool IsEmptyKey(HKEY key, const std::wstring& name)
@@ -83,22 +77,22 @@ void UnregisterKey(HKEY parent, const RegistryScriptKey& key)
         DeleteTree(parent, key.name);
         return;
     }
-    KeyHolder opened(OpenExistingKey(parent, key.name));
-    if (!opened.IsValid())
+    CRegKey opened;
+    if (!OpenExistingKey(opened, parent, key.name))
         return;
     for (const RegistryScriptKey& subkey : key.subkeys)
-        UnregisterKey(opened.Get(), subkey);
+        UnregisterKey(opened.GetHandle(), subkey);
     if (key.removal == RegistryScriptKey::Removal::NoRemove)
         return;
     for (const RegistryScriptValue& value : key.values) {
-        const LSTATUS status = ::RegDeleteValueW(opened.Get(), value.name.empty() ? nullptr : value.name.c_str());
+        const LSTATUS status = opened.DeleteValue(ValueName(value));
         if (status != ERROR_FILE_NOT_FOUND)
             CheckStatus(status, L"Failed to delete a value of key ", key.name);
     }
     // A key that still holds something not written by this script is shared.
-    if (!IsEmptyKey(opened.Get(), key.name))
+    if (!IsEmptyKey(opened.GetHandle(), key.name))
         return;
-    opened.Reset();
+    opened.Close();
     const LSTATUS status = ::RegDeleteKeyW(parent, key.name.c_str());
     if (status != ERROR_FILE_NOT_FOUND)
         CheckStatus(status, L"Failed to delete key ", key.name);
