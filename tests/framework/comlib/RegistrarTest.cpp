@@ -1,7 +1,10 @@
 // The registrar on the test script of resource 100 (TestRegistration.rgs) and on
-// inline scripts, all below HKCU\Software\VtFrameworkTests\Registrar.
+// inline scripts, all below HKCU\Software\VantrelTests\Registrar-<process id>, so that
+// test processes running side by side never share a key.
 #include "comlib/ComModule.h"
 #include "comlib/Registrar.h"
+#include "support/PerProcessName.h"
+#include "support/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +13,10 @@
 
 namespace {
 
-const wchar_t kTestKey[] = L"Software\\VtFrameworkTests\\Registrar";
-const wchar_t kClassKey[] = L"Software\\VtFrameworkTests\\Registrar\\{0F6C2D7E-1B2A-4C3D-8E9F-0A1B2C3D4E5F}";
-const wchar_t kSharedKey[] = L"Software\\VtFrameworkTests\\Registrar\\Shared";
+const std::wstring kTestKeyName = TestSupport::PerProcessName(L"Registrar");
+const std::wstring kTestKey = L"Software\\VantrelTests\\" + kTestKeyName;
+const std::wstring kClassKey = kTestKey + L"\\{0F6C2D7E-1B2A-4C3D-8E9F-0A1B2C3D4E5F}";
+const std::wstring kSharedKey = kTestKey + L"\\Shared";
 const HRESULT kInvalidScript = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
 bool KeyExists(const std::wstring& path)
@@ -57,25 +61,18 @@ std::wstring ThisProgramPath()
 
 class Registrar : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
-        m_module.Init(nullptr, ::GetModuleHandleW(nullptr));
-    }
-    void TearDown() override
-    {
-        m_module.Term();
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
-        ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\VtFrameworkTests");  // only when empty
-    }
+    void SetUp() override { m_module.Init(nullptr, ::GetModuleHandleW(nullptr)); }
+    void TearDown() override { m_module.Term(); }
 
     HRESULT RunTestScript(bool doRegister)
     {
-        return m_module.UpdateRegistryFromResource(
-            100, doRegister,
-            {{L"ClassName", L"{0F6C2D7E-1B2A-4C3D-8E9F-0A1B2C3D4E5F}"}, {L"DisplayName", L"It''s a test"}});
+        return m_module.UpdateRegistryFromResource(100, doRegister,
+                                                   {{L"ClassName", L"{0F6C2D7E-1B2A-4C3D-8E9F-0A1B2C3D4E5F}"},
+                                                    {L"DisplayName", L"It''s a test"},
+                                                    {L"TestKey", kTestKeyName}});
     }
 
+    TestSupport::ScratchRegistryKey m_testKey{HKEY_CURRENT_USER, kTestKey};
     ComLib::ComModule m_module;
 };
 
@@ -83,10 +80,10 @@ TEST_F(Registrar, RegisterWritesEveryKeyAndValueOfTheScript)
 {
     ASSERT_EQ(S_OK, RunTestScript(true));
     EXPECT_EQ(L"It's a test", ReadString(kClassKey, nullptr));
-    const std::wstring server = std::wstring(kClassKey) + L"\\InprocServer32";
+    const std::wstring server = kClassKey + L"\\InprocServer32";
     EXPECT_EQ(ThisProgramPath(), ReadString(server, nullptr));
     EXPECT_EQ(L"Apartment", ReadString(server, L"ThreadingModel"));
-    const std::wstring categories = std::wstring(kClassKey) + L"\\Implemented Categories";
+    const std::wstring categories = kClassKey + L"\\Implemented Categories";
     EXPECT_EQ(L"", ReadString(categories, nullptr));
     EXPECT_EQ(L"", ReadString(categories + L"\\{59fb2056-d625-48d0-a944-1a85b5ab2640}", nullptr));
     EXPECT_EQ(42u, ReadNumber(kSharedKey, L"Count"));
@@ -96,22 +93,22 @@ TEST_F(Registrar, RegisteringTwiceLeavesOneSetOfTheReplacedKey)
 {
     ASSERT_EQ(S_OK, RunTestScript(true));
     WriteString(kClassKey, L"Stray", L"left over");
-    WriteString(std::wstring(kClassKey) + L"\\Stray", nullptr, L"left over");
+    WriteString(kClassKey + L"\\Stray", nullptr, L"left over");
     ASSERT_EQ(S_OK, RunTestScript(true));
     EXPECT_EQ(L"<missing>", ReadString(kClassKey, L"Stray"));
-    EXPECT_FALSE(KeyExists(std::wstring(kClassKey) + L"\\Stray"));
-    EXPECT_EQ(L"Apartment", ReadString(std::wstring(kClassKey) + L"\\InprocServer32", L"ThreadingModel"));
+    EXPECT_FALSE(KeyExists(kClassKey + L"\\Stray"));
+    EXPECT_EQ(L"Apartment", ReadString(kClassKey + L"\\InprocServer32", L"ThreadingModel"));
 }
 
 TEST_F(Registrar, UnregisterKeepsKeptKeysAndRemovesReplacedOnes)
 {
     ASSERT_EQ(S_OK, RunTestScript(true));
-    WriteString(std::wstring(kTestKey) + L"\\Foreign", nullptr, L"not ours");
+    WriteString(kTestKey + L"\\Foreign", nullptr, L"not ours");
     ASSERT_EQ(S_OK, RunTestScript(false));
     EXPECT_FALSE(KeyExists(kClassKey));
     EXPECT_FALSE(KeyExists(kSharedKey));
     EXPECT_TRUE(KeyExists(kTestKey));
-    EXPECT_TRUE(KeyExists(std::wstring(kTestKey) + L"\\Foreign"));
+    EXPECT_TRUE(KeyExists(kTestKey + L"\\Foreign"));
 }
 
 TEST_F(Registrar, UnregisterLeavesAPlainKeyThatHoldsForeignValues)
@@ -135,8 +132,8 @@ TEST_F(Registrar, MissingScriptResourceFails)
 
 std::wstring InlineScript(const std::wstring& values)
 {
-    return L"HKCU { NoRemove Software { NoRemove VtFrameworkTests { NoRemove Registrar { Paths { " + values +
-           L" } } } } }";
+    return L"HKCU { NoRemove Software { NoRemove VantrelTests { NoRemove '" + kTestKeyName + L"' { Paths { " +
+           values + L" } } } } }";
 }
 
 TEST_F(Registrar, ModulePathWithQuotesComesBackUnchanged)
@@ -145,7 +142,7 @@ TEST_F(Registrar, ModulePathWithQuotesComesBackUnchanged)
     ComLib::Registrar registrar;
     registrar.AddModuleReplacements(path);
     ASSERT_EQ(S_OK, registrar.RunScript(InlineScript(L"val Module = s '%Module%'"), true));
-    EXPECT_EQ(path, ReadString(std::wstring(kTestKey) + L"\\Paths", L"Module"));
+    EXPECT_EQ(path, ReadString(kTestKey + L"\\Paths", L"Module"));
     // The raw path is inserted as it is: its first quote ends the text and the rest
     // is no longer a valid script.
     EXPECT_EQ(kInvalidScript, registrar.RunScript(InlineScript(L"val Raw = s '%Module_Raw%'"), true));
@@ -157,8 +154,8 @@ TEST_F(Registrar, RawModulePathIsInsertedAsItIs)
     ComLib::Registrar registrar;
     registrar.AddModuleReplacements(path);
     ASSERT_EQ(S_OK, registrar.RunScript(InlineScript(L"val Raw = s '%MODULE_RAW%' val Percent = s '100%%'"), true));
-    EXPECT_EQ(path, ReadString(std::wstring(kTestKey) + L"\\Paths", L"Raw"));
-    EXPECT_EQ(L"100%", ReadString(std::wstring(kTestKey) + L"\\Paths", L"Percent"));
+    EXPECT_EQ(path, ReadString(kTestKey + L"\\Paths", L"Raw"));
+    EXPECT_EQ(L"100%", ReadString(kTestKey + L"\\Paths", L"Percent"));
 }
 
 struct BrokenScript {
