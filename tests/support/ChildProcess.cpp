@@ -3,6 +3,7 @@
 #include "platform/AutoClose.h"
 #include "platform/TextConversion.h"
 
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -126,9 +127,7 @@ std::wstring ThisProgramPath()
 
 std::wstring SiblingPath(const std::wstring& fileName)
 {
-    wchar_t path[MAX_PATH * 4] = {};
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    std::wstring folder(path, length);
+    std::wstring folder = ThisProgramPath();
     folder.erase(folder.find_last_of(L"\\/") + 1);
     return folder + fileName;
 }
@@ -149,21 +148,9 @@ TempFile::~TempFile()
 
 std::vector<std::string> TempFile::ReadLines() const
 {
-    std::vector<std::string> lines;
-    HANDLE file = ::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return lines;
-    std::string text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read != 0)
-        text.append(buffer, read);
-    ::CloseHandle(file);
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
+    std::ifstream file(m_path.c_str(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return SplitLines(text);
 }
 
 }  // namespace TestSupport

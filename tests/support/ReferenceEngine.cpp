@@ -1,23 +1,16 @@
 #include "ReferenceEngine.h"
 
-#include "ChildProcess.h"
 
 #include "engine/MonitoringEngine.h"
 
 #include <windows.h>
 #include <objbase.h>
 
-#include <fstream>
 #include <stdexcept>
 
 namespace TestSupport {
 
 namespace {
-
-std::wstring FolderOf(const std::wstring& path)
-{
-    return path.substr(0, path.find_last_of(L'\\'));
-}
 
 }  // namespace
 
@@ -35,7 +28,7 @@ std::wstring ReferenceEngineFileName()
 
 std::wstring ReferenceEnginePath(const std::wstring& variant, const std::wstring& fileName)
 {
-    const std::wstring relative = FolderOf(ThisProgramPath()) + L"\\..\\engine\\" + variant + L"\\" + fileName;
+    const std::wstring relative = SiblingPath(L"..\\engine\\" + variant + L"\\" + fileName);
     wchar_t full[MAX_PATH] = {};
     const DWORD length = ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
     if (length == 0 || length >= MAX_PATH)
@@ -48,26 +41,14 @@ std::wstring ReferenceEnginePath(const std::wstring& variant)
     return ReferenceEnginePath(variant, ReferenceEngineFileName());
 }
 
-EngineJournal::EngineJournal(const std::wstring& name)
+EngineJournal::EngineJournal(const std::wstring& name) : m_file(name)
 {
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    m_path = std::wstring(temp) + name + L"-" + std::to_wstring(::GetCurrentProcessId()) + L".journal";
-    ::DeleteFileW(m_path.c_str());
-    ::SetEnvironmentVariableW(L"VANTREL_ENGINE_JOURNAL", m_path.c_str());
+    ::SetEnvironmentVariableW(L"VANTREL_ENGINE_JOURNAL", m_file.Path().c_str());
 }
 
 EngineJournal::~EngineJournal()
 {
     ::SetEnvironmentVariableW(L"VANTREL_ENGINE_JOURNAL", nullptr);
-    ::DeleteFileW(m_path.c_str());
-}
-
-std::vector<std::string> EngineJournal::Lines() const
-{
-    std::ifstream file(m_path.c_str(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return SplitLines(text);
 }
 
 EngineRegistration::EngineRegistration()
@@ -77,14 +58,11 @@ EngineRegistration::EngineRegistration()
 
 EngineRegistration::~EngineRegistration()
 {
-    if (!m_registeredPath.empty())
-        RunRegsvr32(m_registeredPath, true);
     Remove();
 }
 
 unsigned long EngineRegistration::Register(const std::wstring& enginePath)
 {
-    m_registeredPath = enginePath;
     return RunRegsvr32(enginePath, false);
 }
 

@@ -2,6 +2,8 @@
 // its machine-wide class registration.
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <string>
 #include <vector>
 
@@ -27,12 +29,12 @@ public:
     EngineJournal(const EngineJournal&) = delete;
     EngineJournal& operator=(const EngineJournal&) = delete;
 
-    const std::wstring& Path() const { return m_path; }
+    const std::wstring& Path() const { return m_file.Path(); }
     // Every line written so far; empty when the engine wrote nothing.
-    std::vector<std::string> Lines() const;
+    std::vector<std::string> Lines() const { return m_file.ReadLines(); }
 
 private:
-    std::wstring m_path;
+    TempFile m_file;
 };
 
 // The engine's class registration for one test: starts from no registration (also after
@@ -54,8 +56,6 @@ public:
 
 private:
     static void Remove();
-
-    std::wstring m_registeredPath;
 };
 
 // "CLSID\{2B4C4770-...}", the engine's class key under HKEY_CLASSES_ROOT.
