@@ -12,14 +12,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 using testing::IsEmpty;
 using TestSupport::ReferenceEngineFileName;
 using TestSupport::ReferenceEnginePath;
@@ -31,9 +30,7 @@ class EngineBindingTest : public testing::Test {
 protected:
     EngineBindingTest() : m_hostFolder(TestSupport::CurrentTestFileName(L"bho"))
     {
-        const std::wstring ownFolder =
-            TestSupport::ThisProgramPath().substr(0, TestSupport::ThisProgramPath().find_last_of(L'\\'));
-        m_hostFolder.CopyIn(ownFolder + L"\\binding_host.exe", L"binding_host.exe");
+        m_hostFolder.CopyIn(TestSupport::SiblingPath(L"binding_host.exe"), L"binding_host.exe");
     }
 
     void PutEngineBesideHost(const std::wstring& variant)
@@ -75,6 +72,7 @@ protected:
 
     TestSupport::EngineRegistration m_registration;
     TestSupport::ScratchFolder m_hostFolder;
+    // Made when the host runs, so that the calls of a registration before it are not in it.
     std::unique_ptr<TestSupport::EngineJournal> m_journal;
     std::string m_fakeBrowser;
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -45,18 +46,24 @@ protected:
     void TearDown() override { RemoveRegistration(); }
 
     // Runs a copy of the browser host named `hostName` with these arguments and returns
-    // its lines; the engine's journal goes to m_journal.
+    // its lines. The engine's journal, in Journal(), holds the calls of this run only.
     std::vector<std::string> RunHost(const std::wstring& hostName, const std::wstring& arguments)
     {
+        m_journal = std::make_unique<TestSupport::EngineJournal>(TestSupport::CurrentTestFileName(L"browser"));
         m_hostFolder.CopyIn(TestSupport::SiblingPath(L"browser_host.exe"), hostName);
         const std::wstring host = m_hostFolder.File(hostName);
-        const TestSupport::ProcessResult result = TestSupport::RunProcess(L"\"" + host + L"\" " + arguments, host);
+        // Run in its own folder: from the test program's folder, which holds an engine of its
+        // own, the engine would be found by name.
+        const TestSupport::ProcessResult result =
+            TestSupport::RunProcess(L"\"" + host + L"\" " + arguments, host, m_hostFolder.Path());
         EXPECT_EQ(0u, result.exitCode) << result.output;
         return TestSupport::SplitLines(result.output);
     }
 
+    std::vector<std::string> Journal() const { return m_journal->Lines(); }
+
     TestSupport::ScratchFolder m_hostFolder;
-    TestSupport::EngineJournal m_journal{TestSupport::CurrentTestFileName(L"browser")};
+    std::unique_ptr<TestSupport::EngineJournal> m_journal;
 };
 
 struct PolicyCase {
@@ -102,7 +109,7 @@ TEST_P(TablinxLoadPolicy, BrowserHostCopyAttachesOrCannotCreateTheHelper)
     m_hostFolder.CopyIn(TestSupport::ReferenceEnginePath(L"current"), TestSupport::ReferenceEngineFileName());
 
     const std::vector<std::string> lines = RunHost(row.hostName, L"--threads 1 --frames 1");
-    const std::vector<std::string> journal = m_journal.Lines();
+    const std::vector<std::string> journal = Journal();
     if (row.loads) {
         EXPECT_THAT(lines, Contains("frame 1.1 " + kHelper + " SetSite(browser) 0x00000000"));
         EXPECT_THAT(lines, Contains("frame 1.1 " + kHelper + " SetSite(NULL) 0x00000000, released"));
@@ -184,7 +191,7 @@ TEST_F(TablinxInTheBrowser, FramesOnSeveralThreadsAttachAndDetachThroughTheEngin
 
     // The engine came from its registration and saw each browser attach with a cookie of
     // its own, then detach with that cookie.
-    const std::vector<std::string> journal = m_journal.Lines();
+    const std::vector<std::string> journal = Journal();
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ("load " + Util::WideToUtf8(enginePath), journal.front());
     static const std::regex call(R"(InitVantrel (attach|detach) browser=(0x[0-9a-f]+) cookie=(\d+)->(\d+))");
