@@ -4,6 +4,7 @@
 #include "FakeSite.h"
 
 #include "comlib/ComModule.h"
+#include "comlib/CreateComObject.h"
 #include "support/ReferenceEngine.h"
 #include "support/TestName.h"
 
@@ -42,7 +43,7 @@ std::string Detach(const FakeSite& browser, const char* cookies)
 IObjectWithSite* CreateObject()
 {
     IObjectWithSite* object = nullptr;
-    (new BrowserHelperObject())->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&object));
+    ComLib::CreateComObject<BrowserHelperObject>(nullptr, IID_IObjectWithSite, reinterpret_cast<void**>(&object));
     return object;
 }
 
@@ -54,12 +55,15 @@ protected:
         SetEngineCookie(L"7");
     }
 
-    ~BrowserHelperObjectTest() override
+    // Whatever the test did, the object gives back every browser reference it took.
+    void TearDown() override
     {
         if (m_object)
-            m_object->Release();
-        SetEngineCookie(nullptr);
+            ReleaseObject();
+        EXPECT_EQ(1, m_browser.RefCount()) << "browser references out of balance";
     }
+
+    ~BrowserHelperObjectTest() override { SetEngineCookie(nullptr); }
 
     static void SetEngineCookie(const wchar_t* value) { ::SetEnvironmentVariableW(L"VANTREL_ENGINE_COOKIE", value); }
 
@@ -202,6 +206,25 @@ TEST_F(BrowserHelperObjectTest, EngineExceptionOnAttachIsEFailAndKeepsSiteAndBro
     // The browser was kept: the same site again is not asked for it a second time.
     EXPECT_EQ(S_OK, m_object->SetSite(&m_browser));
     EXPECT_EQ(1, m_browser.WebBrowserQueries());
+    // The failure was the engine's own: it had stored its cookie before it threw.
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->7"), Attach(m_browser, "7->7")));
+}
+
+TEST_F(BrowserHelperObjectTest, EngineExceptionOnSetSiteNullKeepsBrowserAndCookieForTheFinalRelease)
+{
+    ASSERT_EQ(S_OK, m_object->SetSite(&m_browser));
+    {
+        const FailingEngine failing;
+        EXPECT_EQ(E_FAIL, m_object->SetSite(nullptr));
+    }
+    // The site was withdrawn before the engine failed.
+    void* stored = &m_browser;
+    EXPECT_EQ(E_FAIL, m_object->GetSite(IID_IUnknown, &stored));
+    EXPECT_EQ(nullptr, stored);
+    // Browser and cookie were kept, so the final release detaches once more.
+    ReleaseObject();
+    EXPECT_THAT(EngineCalls(),
+                ElementsAre(Attach(m_browser, "0->7"), Detach(m_browser, "7->7"), Detach(m_browser, "7->7")));
 }
 
 TEST_F(BrowserHelperObjectTest, EngineExceptionOnFinalDetachStillReleasesEverything)

@@ -4,7 +4,9 @@
 #include "BrowserHelperObject.h"
 #include "TablinxMachineState.h"
 
+#include "platform/TextConversion.h"
 #include "support/ChildProcess.h"
+#include "support/PerProcessName.h"
 #include "support/ReferenceEngine.h"
 #include "support/ScratchFolder.h"
 #include "support/Wine.h"
@@ -15,8 +17,8 @@
 #include <objbase.h>
 #include <ocidl.h>
 
-#include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,35 @@ const WindowsVersionCase kWindowsVersions[] = {
     {"Windows10NoGrantInsideProgramFiles", L"win10", true, "register", false},
 };
 
+// A copy of tablinx.dll in a folder of its own below the program-files (x86) folder,
+// removed with the folder when the object goes.
+class TablinxCopyInProgramFiles {
+public:
+    TablinxCopyInProgramFiles()
+        // Lower case, where the known folder is "C:\Program Files (x86)".
+        : m_folder(L"c:\\program files (x86)\\" + TestSupport::PerProcessName(L"VantrelTests")),
+          m_module(m_folder + L"\\tablinx.dll")
+    {
+        ::CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_copied = ::CopyFileW(TablinxPath().c_str(), m_module.c_str(), FALSE) != FALSE;
+    }
+    ~TablinxCopyInProgramFiles()
+    {
+        ::DeleteFileW(m_module.c_str());
+        ::RemoveDirectoryW(m_folder.c_str());
+    }
+    TablinxCopyInProgramFiles(const TablinxCopyInProgramFiles&) = delete;
+    TablinxCopyInProgramFiles& operator=(const TablinxCopyInProgramFiles&) = delete;
+
+    bool Copied() const { return m_copied; }
+    const std::wstring& Module() const { return m_module; }
+
+private:
+    std::wstring m_folder;
+    std::wstring m_module;
+    bool m_copied = false;
+};
+
 class TablinxWindowsVersion : public TablinxRegistration,
                               public testing::WithParamInterface<WindowsVersionCase> {};
 
@@ -192,25 +223,17 @@ TEST_P(TablinxWindowsVersion, GrantRunsOnWindows8AndLaterOutsideProgramFiles)
     const std::wstring hostName = std::wstring(L"vt") + row.wineVersion + L"host.exe";
     const WineVersionForProgram version(hostName, row.wineVersion);
     const TestSupport::ScratchFolder folder(L"WindowsVersion");
-    const std::wstring host = folder.Path() + L"\\" + hostName;
-    ASSERT_TRUE(::CopyFileW(SiblingPath(L"module_host.exe").c_str(), host.c_str(), FALSE));
+    folder.CopyIn(SiblingPath(L"module_host.exe"), hostName);
+    const std::wstring host = folder.File(hostName);
 
-    std::wstring module = TablinxPath();
-    std::wstring programFilesCopyFolder;
+    std::optional<TablinxCopyInProgramFiles> programFilesCopy;
     if (row.insideProgramFiles) {
-        // Lower case, where the known folder is "C:\Program Files (x86)".
-        programFilesCopyFolder = L"c:\\program files (x86)\\VantrelTests" + std::to_wstring(::GetCurrentProcessId());
-        ::CreateDirectoryW(programFilesCopyFolder.c_str(), nullptr);
-        module = programFilesCopyFolder + L"\\tablinx.dll";
-        ASSERT_TRUE(::CopyFileW(TablinxPath().c_str(), module.c_str(), FALSE));
+        programFilesCopy.emplace();
+        ASSERT_TRUE(programFilesCopy->Copied());
     }
+    const std::wstring module = programFilesCopy ? programFilesCopy->Module() : TablinxPath();
 
-    const auto result =
-        RunProcess(L"\"" + host + L"\" \"" + module + L"\" " + std::wstring(row.exportName, row.exportName + strlen(row.exportName)), host);
-    if (!programFilesCopyFolder.empty()) {
-        ::DeleteFileW(module.c_str());
-        ::RemoveDirectoryW(programFilesCopyFolder.c_str());
-    }
+    const auto result = RunProcess(L"\"" + host + L"\" \"" + module + L"\" " + Util::AnsiToWide(row.exportName), host);
     const auto lines = TestSupport::SplitLines(result.output);
     ASSERT_EQ(2u, lines.size()) << result.output;
     const std::string exportName = row.exportName == std::string("register") ? "DllRegisterServer"
@@ -305,14 +328,12 @@ TEST_F(TablinxClassFactory, CanUnloadOnlyWithoutObjectsLocksAndFactoryReferences
     EXPECT_EQ(S_OK, m_canUnloadNow());
 }
 
-TEST(TablinxLoadPolicyRegsvr32, RegistersWhileTheBrowserMayNotLoad)
+TEST_F(TablinxRegistration, Regsvr32RegistersWhileTheBrowserMayNotLoad)
 {
     TablinxOptions options;
     options.Set(L"NoLoadBHO", 1);
-    RemoveRegistration();
     EXPECT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
     EXPECT_EQ(TablinxPath(), StringValue(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", nullptr));
-    RemoveRegistration();
 }
 
 }  // namespace
