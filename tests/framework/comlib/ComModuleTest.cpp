@@ -56,8 +56,11 @@ private:
 LONG TestObject::s_live = 0;
 
 LONG s_factoriesCreated = 0;
+HRESULT s_factoryCreationFailure = S_OK;  // returned instead of a factory when set
 HRESULT CountingFactoryCreator(ComLib::InstanceCreator createInstance, REFIID iid, void** object)
 {
+    if (FAILED(s_factoryCreationFailure))
+        return s_factoryCreationFailure;
     ::InterlockedIncrement(&s_factoriesCreated);
     return ComLib::CachedClassFactory::Create(createInstance, iid, object);
 }
@@ -89,6 +92,7 @@ protected:
     void SetUp() override
     {
         s_factoriesCreated = 0;
+        s_factoryCreationFailure = S_OK;
         s_hookCalls.clear();
         s_registrations.clear();
         s_servedRegistrationResult = S_OK;
@@ -204,30 +208,50 @@ TEST_F(ComModuleTest, UpdateRegistryRunsEveryRowUntilTheFirstFailure)
               s_registrations);
 }
 
+TEST_F(ComModuleTest, FailedFactoryCreationIsReportedAndRetriedOnTheNextRequest)
+{
+    s_factoryCreationFailure = E_OUTOFMEMORY;
+    void* factory = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_OUTOFMEMORY, GetModule().GetClassObject(kServedClass, IID_IClassFactory, &factory));
+    EXPECT_EQ(nullptr, factory);
+    EXPECT_EQ(nullptr, s_objectTable[0].cachedFactory);
+
+    s_factoryCreationFailure = S_OK;
+    IClassFactory* created = GetFactory();
+    ASSERT_NE(nullptr, created);
+    EXPECT_EQ(1, s_factoriesCreated);
+    created->Release();
+}
+
 struct RaceState {
     HANDLE start;
     void* factory;
+    HRESULT result;
 };
 
 unsigned __stdcall RequestFactory(void* parameter)
 {
     auto* state = static_cast<RaceState*>(parameter);
     ::WaitForSingleObject(state->start, INFINITE);
-    GetModule().GetClassObject(kServedClass, IID_IClassFactory, &state->factory);
+    state->result = GetModule().GetClassObject(kServedClass, IID_IClassFactory, &state->factory);
     return 0;
 }
 
 TEST_F(ComModuleTest, ConcurrentFirstRequestsShareOneFactory)
 {
     HANDLE start = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::vector<RaceState> states(8, RaceState{start, nullptr});
+    std::vector<RaceState> states(8, RaceState{start, nullptr, E_UNEXPECTED});
     std::vector<HANDLE> threads;
     for (RaceState& state : states)
         threads.push_back(reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &RequestFactory, &state, 0, nullptr)));
     ::SetEvent(start);
-    ::WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, 10000);
+    // The threads write into `states`: they must all have ended before it goes.
+    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE,
+                                                      INFINITE));
     EXPECT_EQ(1, s_factoriesCreated);
+    EXPECT_NE(nullptr, states[0].factory);
     for (RaceState& state : states) {
+        EXPECT_EQ(S_OK, state.result);
         EXPECT_EQ(states[0].factory, state.factory);
         if (state.factory)
             static_cast<IClassFactory*>(state.factory)->Release();

@@ -3,6 +3,7 @@
 // test processes running side by side never share a key.
 #include "comlib/ComModule.h"
 #include "comlib/Registrar.h"
+#include "support/ChildProcess.h"
 #include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
 
@@ -52,13 +53,6 @@ void WriteString(const std::wstring& path, const wchar_t* name, const wchar_t* t
                       static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(wchar_t)));
 }
 
-std::wstring ThisProgramPath()
-{
-    wchar_t path[MAX_PATH * 2] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    return path;
-}
-
 class Registrar : public testing::Test {
 protected:
     void SetUp() override { m_module.Init(nullptr, ::GetModuleHandleW(nullptr)); }
@@ -81,7 +75,7 @@ TEST_F(Registrar, RegisterWritesEveryKeyAndValueOfTheScript)
     ASSERT_EQ(S_OK, RunTestScript(true));
     EXPECT_EQ(L"It's a test", ReadString(kClassKey, nullptr));
     const std::wstring server = kClassKey + L"\\InprocServer32";
-    EXPECT_EQ(ThisProgramPath(), ReadString(server, nullptr));
+    EXPECT_EQ(TestSupport::ThisProgramPath(), ReadString(server, nullptr));
     EXPECT_EQ(L"Apartment", ReadString(server, L"ThreadingModel"));
     const std::wstring categories = kClassKey + L"\\Implemented Categories";
     EXPECT_EQ(L"", ReadString(categories, nullptr));
@@ -107,7 +101,7 @@ TEST_F(Registrar, UnregisterKeepsKeptKeysAndRemovesReplacedOnes)
     ASSERT_EQ(S_OK, RunTestScript(false));
     EXPECT_FALSE(KeyExists(kClassKey));
     EXPECT_FALSE(KeyExists(kSharedKey));
-    EXPECT_TRUE(KeyExists(kTestKey));
+    EXPECT_TRUE(m_testKey.Exists());
     EXPECT_TRUE(KeyExists(kTestKey + L"\\Foreign"));
 }
 
@@ -186,7 +180,7 @@ TEST_P(RegistrarBrokenScript, FailsAndWritesNothing)
 {
     ComLib::Registrar registrar;
     EXPECT_EQ(kInvalidScript, registrar.RunScript(InlineScript(GetParam().values), true));
-    EXPECT_FALSE(KeyExists(kTestKey));
+    EXPECT_FALSE(m_testKey.Exists());
 }
 
 INSTANTIATE_TEST_SUITE_P(Registrar, RegistrarBrokenScript, testing::ValuesIn(kBrokenScripts),
