@@ -8,6 +8,7 @@
 #include "platform/LastErrorPreserver.h"
 
 #include <exception>
+#include <mutex>
 #include <new>
 
 namespace Util {
@@ -39,7 +40,6 @@ constexpr DWORD kGuardMarker = 0x6BEFDDB3;
 struct TerminateGuard {
     DWORD marker = kGuardMarker;
     bool installed = false;
-    std::terminate_handler previousHandler = nullptr;
     CWnd* window = nullptr;
     const std::wstring* contextText = nullptr;
     const ContextDescriber* contextDescriber = nullptr;
@@ -133,19 +133,54 @@ private:
     FailureTexts m_texts;
 };
 
-// Publishes the call's record and installs the terminate handler for the call's lifetime,
-// unless an outer guarded call on this thread already did.
+// GCC's runtime keeps one terminate handler per process, not one per thread: the guarded
+// calls of all threads share one installation, made by the first of them to start and
+// undone by the last to end. Which call a terminate reports is the thread's own record.
+class SharedTerminateHandler {
+public:
+    static void Acquire()
+    {
+        const std::lock_guard<std::mutex> lock(s_lock);
+        if (s_users++ == 0)
+            s_previous = std::set_terminate(TerminateHandler);
+    }
+
+    static void Release()
+    {
+        const std::lock_guard<std::mutex> lock(s_lock);
+        if (--s_users == 0)
+            std::set_terminate(s_previous);
+    }
+
+    // What a terminate on a thread without a guarded call falls back to.
+    static std::terminate_handler Previous()
+    {
+        const std::lock_guard<std::mutex> lock(s_lock);
+        return s_previous;
+    }
+
+private:
+    static std::mutex s_lock;
+    static int s_users;
+    static std::terminate_handler s_previous;
+};
+
+std::mutex SharedTerminateHandler::s_lock;
+int SharedTerminateHandler::s_users = 0;
+std::terminate_handler SharedTerminateHandler::s_previous = nullptr;
+
+// Publishes the call's record and holds the terminate handler for the call's lifetime,
+// unless an outer guarded call on this thread already published its own.
 class TerminateHandlerScope {
 public:
     TerminateHandlerScope(TerminateGuard& guard) : m_guard(guard)
     {
         const DWORD slot = GuardSlot();
-        if (!Options().installTerminateHandler || std::get_terminate() == TerminateHandler ||
-            slot == TLS_OUT_OF_INDEXES)
+        if (!Options().installTerminateHandler || slot == TLS_OUT_OF_INDEXES || ::TlsGetValue(slot))
             return;
         if (!::TlsSetValue(slot, &m_guard))
             return;
-        m_guard.previousHandler = std::set_terminate(TerminateHandler);
+        SharedTerminateHandler::Acquire();
         m_guard.installed = true;
     }
 
@@ -153,8 +188,10 @@ public:
     {
         if (!m_guard.installed)
             return;
-        ::TlsSetValue(GuardSlot(), nullptr);
-        std::set_terminate(m_guard.previousHandler);
+        // The terminate handler may have cleared the slot already.
+        if (::TlsGetValue(GuardSlot()) == &m_guard)
+            ::TlsSetValue(GuardSlot(), nullptr);
+        SharedTerminateHandler::Release();
     }
 
     TerminateHandlerScope(const TerminateHandlerScope&) = delete;
@@ -198,8 +235,12 @@ void TerminateHandler()
 {
     const DWORD slot = GuardSlot();
     auto* guard = slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<TerminateGuard*>(::TlsGetValue(slot));
-    if (!guard || guard->marker != kGuardMarker)
+    if (!guard || guard->marker != kGuardMarker) {
+        // Not this thread's guarded call: what was in place before the guarded calls.
+        if (const std::terminate_handler previous = SharedTerminateHandler::Previous())
+            previous();
         return;
+    }
     // A second terminate while this one is reported finds nothing.
     ::TlsSetValue(slot, nullptr);
 

@@ -20,6 +20,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -60,6 +61,21 @@ void SendToThrowingWindow()
     ::DestroyWindow(handle);
 }
 
+// A terminate on this thread while another thread is inside a guarded call of its own.
+void TerminateBesideAnotherGuardedThread()
+{
+    HANDLE inside = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([inside] {
+        Util::RunProtected([inside] {
+            ::SetEvent(inside);
+            ::Sleep(INFINITE);
+        }, nullptr, L"Other");
+    });
+    other.detach();
+    ::WaitForSingleObject(inside, INFINITE);
+    Guarded([] { std::terminate(); }, L"Second");
+}
+
 bool RunScenario(const std::string& scenario)
 {
     if (scenario == "access-violation") {
@@ -84,6 +100,8 @@ bool RunScenario(const std::string& scenario)
         Guarded([] { throw 42; });
     } else if (scenario == "terminate") {
         Guarded([] { std::terminate(); });
+    } else if (scenario == "terminate-beside-other-thread") {
+        TerminateBesideAnotherGuardedThread();
     } else if (scenario == "nested-terminate") {
         Guarded([] { Util::RunProtected([] { std::terminate(); }, nullptr, L"Inner"); }, L"Outer");
     } else if (scenario == "two-errors") {

@@ -192,6 +192,16 @@ TEST_F(GuardedCall, TerminateInNestedCallIsReportedWithTheOuterContext)
     EXPECT_EQ(std::string::npos, run.reports[0].text.find("Inner"));
 }
 
+// Each thread's guarded call publishes its own record, whatever another thread's call did.
+TEST_F(GuardedCall, TerminateIsReportedWhileAnotherThreadIsInsideAGuardedCall)
+{
+    const ChildRun run = Run("terminate-beside-other-thread", "exit");
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    EXPECT_EQ(0u, run.reports[0].text.find("An abnormal termination occurred.\r\n")) << run.reports[0].text;
+    EXPECT_NE(std::string::npos, run.reports[0].text.find("\r\nSecond\r\nVersion: ")) << run.reports[0].text;
+}
+
 TEST_F(GuardedCall, SecondErrorRefersToTheFirstDump)
 {
     const ChildRun run = Run("two-errors", "continue");
