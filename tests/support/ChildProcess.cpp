@@ -9,14 +9,6 @@
 
 namespace TestSupport {
 
-namespace {
-
-bool CloseHandleReleases(HANDLE handle) { return ::CloseHandle(handle) != FALSE; }
-
-using HandleHolder = Cmn::AutoClose<HANDLE, &CloseHandleReleases, nullptr>;
-
-}  // namespace
-
 // The output goes to a file rather than a pipe: processes the child starts (Wine's own
 // services among them) may inherit the handle and outlive it, and a pipe would then
 // never report its end.
@@ -33,7 +25,7 @@ ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& ap
                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open the child's output file");
-    const HandleHolder outputFile(opened);
+    const Util::AutoCloseHandle outputFile(opened);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -47,7 +39,7 @@ ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& ap
                           nullptr, nullptr, TRUE, 0, nullptr,
                           workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
         throw std::runtime_error("CreateProcess failed: error " + std::to_string(::GetLastError()));
-    const HandleHolder processHandle(process.hProcess), threadHandle(process.hThread);
+    const Util::AutoCloseHandle processHandle(process.hProcess), threadHandle(process.hThread);
     if (::WaitForSingleObject(processHandle.Get(), 60000) != WAIT_OBJECT_0) {
         ::TerminateProcess(processHandle.Get(), 1);
         throw std::runtime_error("child process timed out");

@@ -3,6 +3,7 @@
 #include "appcore/AppOptions.h"
 #include "classlib/ThisModule.h"
 #include "errors/Exceptions.h"
+#include "platform/AutoClose.h"
 #include "platform/AutoFreeLibrary.h"
 #include "platform/Paths.h"
 #include "platform/TextConversion.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 namespace Util {
 
@@ -89,13 +91,6 @@ private:
     DumpState& m_state;
 };
 
-// The folder part of a path, as a path class's parent would give it.
-std::wstring ParentFolder(const std::wstring& path)
-{
-    const std::wstring::size_type separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
-}
-
 std::wstring DumpFileName(const std::wstring& modulePath)
 {
     wchar_t ids[32];
@@ -109,17 +104,11 @@ std::wstring DumpFolder(const std::wstring& modulePath)
 {
     std::wstring folder = GetTempFolder();
     if (folder.empty())
-        folder = ParentFolder(modulePath);
+        folder = std::filesystem::path(modulePath).parent_path().wstring();
     return Cmn::AppOptions::GetString("MiniDumpPath", folder);
 }
 
 std::wstring ErrorNumber(DWORD error) { return std::to_wstring(static_cast<unsigned long>(error)); }
-
-std::wstring ExceptionMessage(const std::exception& e, const wchar_t* whenNull)
-{
-    const char* text = e.what();
-    return text ? Utf8ToWide(text, std::char_traits<char>::length(text)) : std::wstring(whenNull);
-}
 
 // Steps from choosing the file to writing it; the library is loaded and the state locked.
 void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modulePath,
@@ -130,23 +119,24 @@ void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modu
     try {
         fullPath = CombinePath(DumpFolder(modulePath), DumpFileName(modulePath));
     } catch (const std::exception& e) {
-        dumpMessage = L"Failed to create dump file name " + ExceptionMessage(e, L"");
+        dumpMessage = L"Failed to create dump file name " + WhatText(e);
         return;
     }
 
-    const HANDLE file = ::CreateFileW(fullPath.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const HANDLE opened = ::CreateFileW(fullPath.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
         dumpMessage = L"MiniDump failed - Failed to create dump file (Error " + ErrorNumber(::GetLastError()) +
                       L") " + fullPath;
         return;
     }
+    const AutoCloseHandle file(opened);
 
     bool fullMemory = false;
     try {
         fullMemory = Cmn::AppOptions::GetBool("WriteFullMiniDump", false);
     } catch (const std::exception&) {
-        // Without an option store the normal dump is written.
+        // An option that cannot be read leaves the normal dump.
     }
     const MINIDUMP_TYPE type = fullMemory ? MiniDumpWithFullMemory : MiniDumpNormal;
 
@@ -154,14 +144,13 @@ void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modu
         ::Sleep(3000);
 
     MINIDUMP_EXCEPTION_INFORMATION exceptionInfo = {::GetCurrentThreadId(), pointers, FALSE};
-    if (writeDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, type, pointers ? &exceptionInfo : nullptr,
+    if (writeDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.Get(), type, pointers ? &exceptionInfo : nullptr,
                   nullptr, nullptr)) {
         dumpMessage = L"Saved dump file to " + fullPath;
         state.lastDumpPath = fullPath;
     } else {
         dumpMessage = L"MiniDump failed - Failed to save dump file (Error " + ErrorNumber(::GetLastError()) + L") ";
     }
-    ::CloseHandle(file);
     dumpPath = fullPath;
 }
 
@@ -211,7 +200,7 @@ int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dump
         try {
             modulePath = GetModulePathName(GetThisModuleInstance());
         } catch (const std::exception& e) {
-            dumpMessage = L"MiniDump failed - " + ExceptionMessage(e, L"GetModulePathName() failed");
+            dumpMessage = L"MiniDump failed - " + WhatText(e, L"GetModulePathName() failed");
             return result;
         }
 

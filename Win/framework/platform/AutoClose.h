@@ -62,5 +62,10 @@ namespace Util {
 
 // LocalFree returns null on success.
 inline bool BoolFromLocalFree(HLOCAL memory) { return ::LocalFree(memory) == nullptr; }
+inline bool BoolFromCloseHandle(HANDLE handle) { return ::CloseHandle(handle) != FALSE; }
+
+using AutoLocalMemory = Cmn::AutoClose<HLOCAL, BoolFromLocalFree, nullptr>;
+// Holds a kernel handle; INVALID_HANDLE_VALUE is no constant, so failed opens leave it empty.
+using AutoCloseHandle = Cmn::AutoClose<HANDLE, BoolFromCloseHandle, nullptr>;
 
 }  // namespace Util

@@ -16,7 +16,6 @@ namespace Util {
 inline bool BoolFromFreeSid(PSID sid) { return ::FreeSid(sid) == nullptr; }
 
 using AutoFreeSid = Cmn::AutoClose<PSID, BoolFromFreeSid, nullptr>;
-using AutoLocalMemory = Cmn::AutoClose<HLOCAL, BoolFromLocalFree, nullptr>;
 using AutoCloseSecurityDescriptor = AutoLocalMemory;
 
 // A new holder of S-1-15-3-4096, the capability SID of Internet Explorer's AppContainer
