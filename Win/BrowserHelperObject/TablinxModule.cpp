@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <new>
 
 namespace {
 
@@ -19,12 +18,8 @@ HRESULT UpdateRegistryCatchingExceptions(bool doRegister)
 {
     try {
         return ComLib::GetModule().UpdateRegistry(doRegister);
-    } catch (const Util::Exception& e) {
-        return e.GetHResult();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
-        return E_FAIL;
+        return Util::HResultOfCurrentException();
     }
 }
 

@@ -4,7 +4,6 @@
 #include "errors/Exceptions.h"
 #include "platform/TextConversion.h"
 
-#include <new>
 #include <vector>
 
 namespace ComLib {
@@ -41,18 +40,15 @@ std::wstring LoadScriptResource(HMODULE module, UINT resourceId)
     return Util::AnsiToWide(reinterpret_cast<const char*>(bytes), size);
 }
 
-HRESULT HResultOfCurrentException()
+// A script that cannot be read is invalid data; everything else as at any COM boundary.
+HRESULT ResultOfCurrentException()
 {
     try {
         throw;
-    } catch (const Util::Exception& e) {
-        return e.GetHResult();
     } catch (const Util::InvalidDataException&) {
         return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
     } catch (...) {
-        return E_FAIL;
+        return Util::HResultOfCurrentException();
     }
 }
 
@@ -86,7 +82,7 @@ HRESULT Registrar::RunScript(const std::wstring& script, bool doRegister) const
             UnregisterScript(roots);
         return S_OK;
     } catch (...) {
-        return HResultOfCurrentException();
+        return ResultOfCurrentException();
     }
 }
 
@@ -97,7 +93,7 @@ HRESULT Registrar::RunScriptResource(HMODULE module, UINT resourceId, bool doReg
         AddModuleReplacements(GetModuleFilePath(module));
         script = LoadScriptResource(module, resourceId);
     } catch (...) {
-        return HResultOfCurrentException();
+        return ResultOfCurrentException();
     }
     return RunScript(script, doRegister);
 }

@@ -79,9 +79,7 @@ void ReportException(const Exception& e, CWnd* window, const std::wstring& conte
 void ReportStdException(const std::exception& e, CWnd* window, const std::wstring& context,
                         const std::wstring& dumpPath)
 {
-    const char* what = e.what();
-    Report(what ? Utf8ToWide(what, std::char_traits<char>::length(what)) : std::wstring(), L"std::exception",
-           window, context, dumpPath);
+    Report(WhatText(e), L"std::exception", window, context, dumpPath);
 }
 
 void ReportCException(CException* e, CWnd* window, const std::wstring& context, const std::wstring& dumpPath)

@@ -38,12 +38,30 @@ HRESULTException::HRESULTException(const std::wstring& message, HRESULT code)
 {
 }
 
+std::wstring WhatText(const std::exception& e, const wchar_t* whenNull)
+{
+    const char* text = e.what();
+    return text ? Utf8ToWide(text, std::char_traits<char>::length(text)) : std::wstring(whenNull);
+}
+
 std::wstring GetExceptionText(const std::exception& e)
 {
     if (typeid(e) == typeid(std::exception))
         return L"Unknown exception";
-    const char* text = e.what();
-    return text ? Utf8ToWide(text, std::char_traits<char>::length(text)) : std::wstring();
+    return WhatText(e);
+}
+
+HRESULT HResultOfCurrentException()
+{
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.GetHResult();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 }  // namespace Util

@@ -42,8 +42,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The wide form of e.what() (UTF-8); `whenNull` for a null what().
+std::wstring WhatText(const std::exception& e, const wchar_t* whenNull = L"");
+
 // The wide form of e.what(); empty for a null what(). A plain std::exception, which
 // carries no message of its own, gives "Unknown exception".
 std::wstring GetExceptionText(const std::exception& e);
+
+// For a catch-all handler at a COM boundary: the HRESULT a framework exception carries,
+// E_OUTOFMEMORY for an allocation failure, E_FAIL for anything else. Call it only while
+// an exception is being handled.
+HRESULT HResultOfCurrentException();
 
 }  // namespace Util
