@@ -43,8 +43,9 @@ public:
     // Registers (TRUE) or unregisters the class as Internet Explorer's Browser Helper
     // Object from the module's registry script; on Windows 8 and later first lets
     // AppContainer tabs read and execute a module outside the program-files (x86)
-    // folder. The registrar's HRESULT; a failing StringFromCLSID returns its own without
-    // running the script. The module path lookup and the grant may throw.
+    // folder. The registrar's HRESULT; E_OUTOFMEMORY without running the script when the
+    // class identifier cannot be put into text. The module path lookup and the grant may
+    // throw.
     static HRESULT UpdateRegistry(BOOL doRegister);
 
 private:

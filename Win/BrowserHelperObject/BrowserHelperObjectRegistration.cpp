@@ -7,13 +7,12 @@
 #include "comlib/ComModule.h"
 #include "platform/AppContainerAccess.h"
 #include "platform/Paths.h"
+#include "platform/ShellStrings.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
 #include <windows.h>
 #include <knownfolders.h>
-#include <objbase.h>
-#include <shlobj.h>
 
 #include <string>
 
@@ -29,23 +28,12 @@ bool IsWindows8OrLater()
     return version.dwMajorVersion > 6 || (version.dwMajorVersion == 6 && version.dwMinorVersion >= 2);
 }
 
-// Empty when the folder cannot be read.
-std::wstring ProgramFilesX86Folder()
-{
-    PWSTR folder = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramFilesX86, 0, nullptr, &folder)))
-        result = folder;
-    ::CoTaskMemFree(folder);
-    return result;
-}
-
 // AppContainer processes may not read files outside the system's own folders unless
 // their rights say so; the program-files (x86) folder is readable for them already.
 void GrantAppContainerAccessOutsideProgramFiles()
 {
     const std::wstring modulePath = Util::GetModulePathName(ComLib::GetModule().GetModuleInstance());
-    const std::wstring programFiles = ProgramFilesX86Folder();
+    const std::wstring programFiles = Util::GetKnownFolder(FOLDERID_ProgramFilesX86);
     if (!programFiles.empty() && !boost::algorithm::istarts_with(modulePath, programFiles))
         Util::GrantAppContainerAccess(modulePath);
 }
@@ -57,12 +45,10 @@ HRESULT BrowserHelperObject::UpdateRegistry(BOOL doRegister)
     if (IsWindows8OrLater())
         GrantAppContainerAccessOutsideProgramFiles();
 
-    LPOLESTR clsidText = nullptr;
-    const HRESULT hr = ::StringFromCLSID(CLSID_BrowserHelperObject, &clsidText);
-    if (FAILED(hr))
-        return hr;
-    const std::wstring clsid = clsidText;
-    ::CoTaskMemFree(clsidText);
+    const std::wstring clsid = Util::GetCLSIDString(CLSID_BrowserHelperObject);
+    // StringFromCLSID fails only for want of memory.
+    if (clsid.empty())
+        return E_OUTOFMEMORY;
 
     const ComLib::ScriptReplacements replacements = {
         {L"BHOCLSID", clsid},
