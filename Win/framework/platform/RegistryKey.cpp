@@ -20,12 +20,6 @@ std::wstring DisplayPath(const std::wstring& rootName, const std::wstring& subPa
 
 }  // namespace
 
-RegistryKey::~RegistryKey()
-{
-    m_displayPath.clear();
-    m_key.Close();
-}
-
 std::wstring RegistryKey::GetLocalMachineName() { return L"HKEY_LOCAL_MACHINE"; }
 
 bool RegistryKey::Open(bool mustExist, const std::wstring& rootName, const std::wstring& subKeyPath)

@@ -12,8 +12,6 @@ namespace Util {
 class RegistryKey {
 public:
     RegistryKey() = default;
-    ~RegistryKey();
-
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
 

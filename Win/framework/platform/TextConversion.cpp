@@ -78,14 +78,12 @@ std::wstring AnsiToWide(const std::string& text)
     if (text.empty())
         return std::wstring();
 
+    // The C library's locale and conversion calls may change the thread's last error.
+    LastErrorPreserver keepLastError;
     ThreadAnsiLocale locale;
     const std::size_t n = text.size();
     std::wstring result(n, L'\0');
-    std::size_t converted;
-    {
-        LastErrorPreserver keepLastError;
-        converted = std::mbstowcs(&result[0], text.c_str(), n);
-    }
+    const std::size_t converted = std::mbstowcs(&result[0], text.c_str(), n);
     if (converted == n)
         return result;
 
@@ -111,15 +109,12 @@ std::string WideToAnsi(const std::wstring& text)
     if (text.empty())
         return std::string();
 
+    LastErrorPreserver keepLastError;
     ThreadAnsiLocale locale;
     const std::size_t n = text.size();
     std::string result(n, '\0');
     if (text.find(L'\0') == std::wstring::npos) {
-        std::size_t converted;
-        {
-            LastErrorPreserver keepLastError;
-            converted = std::wcstombs(&result[0], text.c_str(), n);
-        }
+        const std::size_t converted = std::wcstombs(&result[0], text.c_str(), n);
         if (converted == n)
             return result;
     }
@@ -204,7 +199,7 @@ std::wstring GetSystemMessageText(DWORD code)
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(flags, nullptr, code, usEnglish,
                                           reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    Cmn::AutoClose<HLOCAL, BoolFromLocalFree, nullptr> bufferHolder(buffer);
+    AutoLocalMemory bufferHolder(buffer);
     if (length == 0)
         return std::wstring();  // no text for this code, or none in US English
     return std::wstring(buffer, length);
