@@ -16,6 +16,7 @@
 #include "EngineBinding.h"
 #include "FakeSite.h"
 
+#include "comlib/CreateComObject.h"
 #include "errors/Exceptions.h"
 #include "platform/LazyProcBinding.h"
 #include "support/ChildProcess.h"
@@ -101,7 +102,7 @@ int RunSteps(int argc, wchar_t** argv)
     PrintSite(site);
 
     IObjectWithSite* object = nullptr;
-    (new BrowserHelperObject())->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&object));
+    ComLib::CreateComObject<BrowserHelperObject>(nullptr, IID_IObjectWithSite, reinterpret_cast<void**>(&object));
 
     for (int i = 1; i < argc; ++i) {
         const std::wstring step = argv[i];

@@ -1,5 +1,6 @@
 #include "RegisteredHelpers.h"
 
+#include "comlib/CRegKey.h"
 #include "platform/TextConversion.h"
 
 #include <objbase.h>
@@ -15,13 +16,14 @@ const wchar_t kHelpersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Ex
 std::vector<RegisteredHelper> ReadRegisteredHelpers()
 {
     std::vector<RegisteredHelper> helpers;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kHelpersKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kHelpersKey, KEY_READ) != ERROR_SUCCESS)
         return helpers;
     for (DWORD index = 0;; ++index) {
         wchar_t name[256];
         DWORD length = ARRAYSIZE(name);
-        const LONG result = ::RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        const LONG result =
+            ::RegEnumKeyExW(key.GetHandle(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (result == ERROR_MORE_DATA)
             continue;
         if (result != ERROR_SUCCESS)
@@ -32,7 +34,6 @@ std::vector<RegisteredHelper> ReadRegisteredHelpers()
             helpers.push_back(helper);
         }
     }
-    ::RegCloseKey(key);
     return helpers;
 }
 
