@@ -64,6 +64,26 @@ private:
     bool m_exitThrows;
 };
 
+// A start-up that declines without an error, counting its runs.
+class RefusingApp : public TestApp {
+public:
+    RefusingApp() : TestApp(L"", false, false) {}
+    int initCalls = 0;
+
+protected:
+    bool DoInitInstance() override
+    {
+        ++initCalls;
+        return false;
+    }
+};
+
+// An option key one character too long for the store.
+class LongOptionKeyApp : public RefusingApp {
+protected:
+    std::wstring GetAppOptionsRegKey() const override { return std::wstring(260, L'k'); }
+};
+
 struct ShownReport {
     std::wstring kind;
     std::wstring text;
@@ -104,6 +124,28 @@ TEST_F(AppCoreTest, ThrowingStartUpIsReportedAndGivesFalseButShutDownStillRuns)
     EXPECT_EQ(0u, m_reports[0].text.find(L"start-up failed\r\nError = 5")) << m_reports[0].text;
     EXPECT_NE(std::wstring::npos, m_reports[0].text.find(L"\r\nAppCore::SafeInitInstance"));
     EXPECT_EQ(42, app.ExitInstance());
+}
+
+TEST_F(AppCoreTest, DecliningStartUpGivesFalseWithoutAReport)
+{
+    RefusingApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(1, app.initCalls);
+    EXPECT_TRUE(m_reports.empty());
+}
+
+// The option store is set up before the guarded start-up, so its refusal is no report.
+TEST_F(AppCoreTest, TooLongOptionKeyThrowsBeforeTheGuardedStartUp)
+{
+    LongOptionKeyApp app;
+    try {
+        app.InitInstance();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("appOptionsRegKey.size() < 260", e.what());
+    }
+    EXPECT_EQ(0, app.initCalls);
+    EXPECT_TRUE(m_reports.empty());
 }
 
 TEST_F(AppCoreTest, ThrowingShutDownIsReportedAndGivesZero)

@@ -98,6 +98,8 @@ bool RunScenario(const std::string& scenario)
         Guarded([] { throw new CResourceException; });
     } else if (scenario == "thrown-int") {
         Guarded([] { throw 42; });
+    } else if (scenario == "breakpoint") {
+        Guarded([] { ::DebugBreak(); });
     } else if (scenario == "terminate") {
         Guarded([] { std::terminate(); });
     } else if (scenario == "terminate-beside-other-thread") {

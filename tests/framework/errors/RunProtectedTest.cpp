@@ -107,8 +107,9 @@ struct FailureCase {
     const char* name;
     const char* scenario;
     const char* kind;
-    std::string textStart;
-    bool dumped;  // a dump file is named in the report
+    std::string textStart;  // for hardware faults, the description of `fault` instead
+    bool dumped;            // a dump file is named in the report
+    DWORD fault = 0;
 };
 
 void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
@@ -121,8 +122,10 @@ std::string ThrownIntText()
 }
 
 const FailureCase kFailures[] = {
-    {"AccessViolation", "access-violation", "WIN32", "", true},
-    {"IntegerDivideByZero", "divide-by-zero", "WIN32", "", true},
+    {"AccessViolation", "access-violation", "WIN32", "", true, EXCEPTION_ACCESS_VIOLATION},
+    {"IntegerDivideByZero", "divide-by-zero", "WIN32", "", true, EXCEPTION_INT_DIVIDE_BY_ZERO},
+    // Taken by the outer frame that accepts nothing but breakpoints.
+    {"Breakpoint", "breakpoint", "WIN32", "", true, EXCEPTION_BREAKPOINT},
     {"Win32Exception", "win32-exception", "Exception", "Failed to open file 'x'\r\nError = 2 : ", sizeof(void*) == 8},
     {"StdException", "std-exception", "std::exception", "plain failure\r\n", sizeof(void*) == 8},
     {"BadAlloc", "bad-alloc", "WIN32", "There is not enough free memory to complete this request\r\n\r\n[EXP:456]\r\n",
@@ -148,11 +151,7 @@ TEST_P(GuardedFailure, IsReportedWithContextAndExitEndsTheProcessWithCodeZero)
     const Report& report = run.reports[0];
     EXPECT_EQ(c.kind, report.kind);
 
-    std::string textStart = c.textStart;
-    if (std::string(c.scenario) == "access-violation")
-        textStart = FaultText(EXCEPTION_ACCESS_VIOLATION);
-    if (std::string(c.scenario) == "divide-by-zero")
-        textStart = FaultText(EXCEPTION_INT_DIVIDE_BY_ZERO);
+    const std::string textStart = c.fault ? FaultText(c.fault) : c.textStart;
     EXPECT_EQ(0u, report.text.find(textStart)) << report.text;
 
     const std::string context = "\r\nGuardChild\r\nVersion: 11.0.25.0";
@@ -229,6 +228,9 @@ TEST_F(GuardedCall, HandlerOfAWindowMessageIsReportedAndTheMessageCountsAsUnhand
               run.reports[0].text.find("\r\nMessage:  (0x8000)\r\nWPARAM: 0x1\r\nLPARAM: 0xffffffffffffffff\r\n"))
         << run.reports[0].text;
     EXPECT_NE(std::string::npos, run.output.find("message result=0")) << run.output;
+    // The window is hidden, so the report goes to the main window, and the child has none.
+    ASSERT_FALSE(run.reports[0].window.empty());
+    EXPECT_EQ(std::string::npos, run.reports[0].window.find_first_not_of('0')) << run.reports[0].window;
 }
 
 TEST_F(GuardedCall, DisabledHandlerWithDebuggerLetsTheExceptionLeave)
