@@ -63,6 +63,7 @@ struct FailureTexts {
     std::wstring dumpMessage;
     std::string exceptionText;
     std::wstring dumpPath;
+    bool dumpFilterRan = false;
 };
 
 // The action inside the dump frame: every exception that leaves the action, thrown ones
@@ -72,6 +73,7 @@ void RunInDumpFrame(const std::function<void()>& action, FailureTexts& texts)
 {
     auto body = [&] { action(); };
     auto dump = [&](EXCEPTION_POINTERS* pointers) -> LONG {
+        texts.dumpFilterRan = true;
         return WriteMiniDump(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText,
                              texts.dumpPath, false, EXCEPTION_CONTINUE_SEARCH);
     };
@@ -99,21 +101,27 @@ public:
             };
             hardwareException = RunInSehFrame(guarded, takeHardware, nullptr);
         } catch (const Exception& e) {
+            DumpThrownException();
             ReportException(e, Window(), Context(), m_texts.dumpPath);
         } catch (const std::bad_alloc&) {
+            DumpThrownException();
             ReportWin32Error("There is not enough free memory to complete this request\r\n\r\n[EXP:456]", Window(),
                              Context(), m_texts.dumpPath);
         } catch (const std::exception& e) {
+            DumpThrownException();
             ReportStdException(e, Window(), Context(), m_texts.dumpPath);
         } catch (CResourceException* e) {
             e->Delete();
+            DumpThrownException();
             ReportWin32Error("A graphical operation failed. This may be because your PC is running low on graphical "
                              "resources  or an application is consuming excessive amounts of graphical resource.",
                              Window(), Context(), m_texts.dumpPath);
         } catch (CException* e) {
+            DumpThrownException();
             ReportCException(e, Window(), Context(), m_texts.dumpPath);
             e->Delete();
         } catch (...) {
+            DumpThrownException();
             ReportExceptionText();
         }
         if (hardwareException)
@@ -124,6 +132,16 @@ public:
     void ReportExceptionText() { ReportWin32Error(m_texts.exceptionText, Window(), Context(), m_texts.dumpPath); }
 
 private:
+    // Where the compiler does not raise a C++ throw as a structured exception (i686), the
+    // dump frame's filter never sees it: the dump is written from the handler instead,
+    // without the failing stack but with the process's state.
+    void DumpThrownException()
+    {
+        if (!m_texts.dumpFilterRan)
+            WriteMiniDump(Options().writeMiniDumpOnError, nullptr, m_texts.dumpMessage, m_texts.exceptionText,
+                          m_texts.dumpPath, false, 0);
+    }
+
     std::wstring Context() const { return BuildErrorContext(m_contextText, m_describer, m_texts.dumpMessage); }
     CWnd* Window() const { return ReportWindow(m_parent); }
 

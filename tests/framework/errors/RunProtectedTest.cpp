@@ -126,16 +126,16 @@ const FailureCase kFailures[] = {
     {"IntegerDivideByZero", "divide-by-zero", "WIN32", "", true, EXCEPTION_INT_DIVIDE_BY_ZERO},
     // Taken by the outer frame that accepts nothing but breakpoints.
     {"Breakpoint", "breakpoint", "WIN32", "", true, EXCEPTION_BREAKPOINT},
-    {"Win32Exception", "win32-exception", "Exception", "Failed to open file 'x'\r\nError = 2 : ", sizeof(void*) == 8},
-    {"StdException", "std-exception", "std::exception", "plain failure\r\n", sizeof(void*) == 8},
+    {"Win32Exception", "win32-exception", "Exception", "Failed to open file 'x'\r\nError = 2 : ", true},
+    {"StdException", "std-exception", "std::exception", "plain failure\r\n", true},
     {"BadAlloc", "bad-alloc", "WIN32", "There is not enough free memory to complete this request\r\n\r\n[EXP:456]\r\n",
-     sizeof(void*) == 8},
-    {"ClassLibraryException", "memory-exception", "CException", "Out of memory.\r\n", sizeof(void*) == 8},
+     true},
+    {"ClassLibraryException", "memory-exception", "CException", "Out of memory.\r\n", true},
     {"ResourceException", "resource-exception", "WIN32",
      "A graphical operation failed. This may be because your PC is running low on graphical resources  or an "
      "application is consuming excessive amounts of graphical resource.\r\n",
-     sizeof(void*) == 8},
-    {"ThrownInt", "thrown-int", "WIN32", ThrownIntText(), sizeof(void*) == 8},
+     true},
+    {"ThrownInt", "thrown-int", "WIN32", ThrownIntText(), true},
     {"Terminate", "terminate", "WIN32", "An abnormal termination occurred.\r\n", true},
 };
 
