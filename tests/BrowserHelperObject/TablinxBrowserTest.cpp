@@ -157,6 +157,7 @@ TEST_F(TablinxInTheBrowser, FramesOnSeveralThreadsAttachAndDetachThroughTheEngin
     ASSERT_EQ(0u, engine.Register(enginePath));
 
     const std::vector<std::string> lines = RunHost(L"iexplore.exe", L"--threads 3 --frames 2");
+    SCOPED_TRACE("host output: " + testing::PrintToString(lines));
     const std::map<std::string, Frame> frames = OpenedFrames(lines);
     std::set<std::string> names;
     for (const auto& entry : frames)
