@@ -20,6 +20,7 @@
 #include "errors/Exceptions.h"
 #include "platform/LazyProcBinding.h"
 #include "support/ChildProcess.h"
+#include "support/Journal.h"
 #include "support/ReferenceEngine.h"
 
 #include <windows.h>
@@ -32,16 +33,11 @@
 
 namespace {
 
-std::string Hex(unsigned long long value, int digits = 0)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llx", digits, value);
-    return text;
-}
-
 std::string HResultText(HRESULT result)
 {
-    return Hex(static_cast<ULONG>(result), 8);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
+    return text;
 }
 
 void Print(const std::string& line)
@@ -54,7 +50,8 @@ void PrintSite(IUnknown* site)
 {
     IWebBrowser2* browser = nullptr;
     site->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser));
-    Print("site " + Hex(reinterpret_cast<UINT_PTR>(site)) + " browser " + Hex(reinterpret_cast<UINT_PTR>(browser)));
+    Print("site " + TestSupport::HexText(reinterpret_cast<UINT_PTR>(site)) + " browser " +
+          TestSupport::HexText(reinterpret_cast<UINT_PTR>(browser)));
     if (browser)
         browser->Release();
 }

@@ -5,6 +5,7 @@
 
 #include "comlib/ComModule.h"
 #include "comlib/CreateComObject.h"
+#include "support/Journal.h"
 #include "support/ReferenceEngine.h"
 #include "support/TestName.h"
 
@@ -13,7 +14,6 @@
 
 #include <objsafe.h>
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,11 +23,9 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-std::string PointerText(const void* pointer)
+std::string PointerText(const IUnknown* pointer)
 {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(pointer)));
-    return text;
+    return TestSupport::HexText(reinterpret_cast<UINT_PTR>(pointer));
 }
 
 std::string Attach(const FakeSite& browser, const char* cookies)

@@ -3,13 +3,14 @@
 // that tests and the demo can read what the engine was asked to do.
 #pragma once
 
+#include "support/Journal.h"
+
 #include <string>
 
 namespace ReferenceEngine {
 
 void WriteJournalLine(const std::string& line);
 
-// "0x" and lower-case hexadecimal, the form every pointer and code takes in the journal.
-std::string HexText(unsigned long long value);
+using TestSupport::HexText;
 
 }  // namespace ReferenceEngine

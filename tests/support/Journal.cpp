@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <iterator>
 
 namespace TestSupport {
@@ -20,6 +21,13 @@ void AppendJournalLine(const wchar_t* variable, const std::string& line)
     DWORD written = 0;
     ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     ::CloseHandle(file);
+}
+
+std::string HexText(unsigned long long value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", value);
+    return text;
 }
 
 }  // namespace TestSupport

@@ -10,4 +10,8 @@ namespace TestSupport {
 // `variable`; does nothing when the variable is not set.
 void AppendJournalLine(const wchar_t* variable, const std::string& line);
 
+// "0x" and lower-case hexadecimal without leading zeros, the form every pointer and code
+// takes in journals and in the helper programs' output.
+std::string HexText(unsigned long long value);
+
 }  // namespace TestSupport
