@@ -16,6 +16,9 @@ void WriteThroughNullPointer() { *g_nullPointer = 1; }
 
 void DivideIntegerByZero() { g_quotient = 10 / g_zero; }
 
+namespace {
+
+// True when faults arrive with their own codes; probed once.
 bool FaultsArriveWithTheirOwnCodes()
 {
     static const bool faithful = [] {
@@ -27,6 +30,8 @@ bool FaultsArriveWithTheirOwnCodes()
     }();
     return faithful;
 }
+
+}  // namespace
 
 DWORD DeliveredFaultCode(DWORD windowsCode)
 {

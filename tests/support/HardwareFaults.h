@@ -14,9 +14,6 @@ namespace TestSupport {
 void WriteThroughNullPointer();
 void DivideIntegerByZero();
 
-// True when faults arrive with their own codes; probed once.
-bool FaultsArriveWithTheirOwnCodes();
-
 // The code a fault with Windows code `windowsCode` arrives with on this platform.
 DWORD DeliveredFaultCode(DWORD windowsCode);
 
