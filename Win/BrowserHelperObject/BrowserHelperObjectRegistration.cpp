@@ -3,7 +3,7 @@
 #include "BrowserHelperObject.h"
 #include "resource.h"
 
-#include "appcore/ProductIdentity.h"
+#include "identity/ProductIdentity.h"
 #include "comlib/ComModule.h"
 #include "platform/AppContainerAccess.h"
 #include "platform/Paths.h"

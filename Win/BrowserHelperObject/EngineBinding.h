@@ -1,6 +1,6 @@
 // The add-on's one call into the 64-bit monitoring engine, bound on first use: the engine
 // is loaded by name, and through its COM registration when the failure hook is installed
-// (DelayLoadFailureHook.h). Process-wide; the engine is never unloaded.
+// (engine/EngineComFallback.h). Process-wide; the engine is never unloaded.
 #pragma once
 
 #include "engine/MonitoringEngine.h"

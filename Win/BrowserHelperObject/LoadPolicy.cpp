@@ -1,6 +1,6 @@
 #include "LoadPolicy.h"
 
-#include "appcore/AppOptions.h"
+#include "options/AppOptions.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 

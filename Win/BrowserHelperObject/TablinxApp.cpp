@@ -1,11 +1,11 @@
 #include "TablinxApp.h"
 
-#include "DelayLoadFailureHook.h"
 #include "LoadPolicy.h"
 #include "TablinxObjectTable.h"
 
-#include "appcore/ReportContext.h"
+#include "identity/ReportContext.h"
 #include "comlib/ComModule.h"
+#include "engine/EngineComFallback.h"
 #include "errors/RunProtected.h"
 #include "platform/LazyProcBinding.h"
 #include "platform/Paths.h"
@@ -23,7 +23,7 @@ bool CTablinxApp::DoInitInstance()
 
     if (!IsLoadAllowed(Util::GetPathLeaf(Util::GetModulePathName(nullptr))))
         return false;
-    Util::SetDelayLoadFailureHook(&DelayLoadFailureHook);
+    Util::SetDelayLoadFailureHook(&Cmn::LoadEngineThroughComOnFailure);
     return true;
 }
 

@@ -3,7 +3,7 @@
 
 #include "classlib/AppEntryPoints.h"
 #include "comlib/ComModule.h"
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <windows.h>
 

@@ -12,12 +12,12 @@
 // Whenever a site is chosen (first the fake browser): "site <IUnknown*> browser <IWebBrowser2*>".
 // At the end: "fake references <n>". Texts escape CR and LF as \r and \n.
 #include "BrowserHelperObject.h"
-#include "DelayLoadFailureHook.h"
 #include "EngineBinding.h"
+#include "engine/EngineComFallback.h"
 #include "FakeSite.h"
 
 #include "comlib/CreateComObject.h"
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 #include "platform/LazyProcBinding.h"
 #include "support/ChildProcess.h"
 #include "support/Journal.h"
@@ -143,7 +143,7 @@ int main()
     // As in a browser frame: COM in a single-threaded apartment, the hook installed by
     // the module before any object exists.
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    Util::SetDelayLoadFailureHook(&DelayLoadFailureHook);
+    Util::SetDelayLoadFailureHook(&Cmn::LoadEngineThroughComOnFailure);
     int exitCode = 1;
     try {
         exitCode = RunSteps(argc, argv);

@@ -2,8 +2,8 @@
 // kept per process): the host program binding_host.exe is copied into a folder of its
 // own, with or without an engine beside it, and the engine's class registration is set up
 // first. The host's lines and the engine's journal show what happened.
-#include "errors/ErrorText.h"
-#include "platform/TextConversion.h"
+#include "base/ErrorText.h"
+#include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/ReferenceEngine.h"
 #include "support/ScratchFolder.h"

@@ -4,7 +4,7 @@
 // detaching from the reference engine through the add-on.
 #include "TablinxMachineState.h"
 
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/ReferenceEngine.h"
 #include "support/ScratchFolder.h"

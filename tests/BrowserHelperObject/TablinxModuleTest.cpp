@@ -4,7 +4,7 @@
 #include "BrowserHelperObject.h"
 #include "TablinxMachineState.h"
 
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/PerProcessName.h"
 #include "support/ReferenceEngine.h"

@@ -1,7 +1,7 @@
 #include "ChildProcess.h"
 
-#include "platform/AutoClose.h"
-#include "platform/TextConversion.h"
+#include "base/AutoClose.h"
+#include "base/TextConversion.h"
 
 #include <fstream>
 #include <iterator>

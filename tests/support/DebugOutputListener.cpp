@@ -1,6 +1,6 @@
 #include "DebugOutputListener.h"
 
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "PerProcessName.h"
 
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 
 #include "HostOutput.h"
 
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 namespace BrowserHost {
 

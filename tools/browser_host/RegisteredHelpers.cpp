@@ -1,7 +1,7 @@
 #include "RegisteredHelpers.h"
 
 #include "comlib/CRegKey.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <objbase.h>
 

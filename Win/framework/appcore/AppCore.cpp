@@ -1,7 +1,7 @@
 #include "AppCore.h"
 
-#include "appcore/AppOptions.h"
-#include "appcore/ProductIdentity.h"
+#include "options/AppOptions.h"
+#include "identity/ProductIdentity.h"
 #include "appcore/RuntimeHandlers.h"
 #include "errors/RunProtected.h"
 

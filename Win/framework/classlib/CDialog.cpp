@@ -1,7 +1,7 @@
 #include "CDialog.h"
 
 #include "ThisModule.h"
-#include "platform/LastErrorPreserver.h"
+#include "base/LastErrorPreserver.h"
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
 

@@ -1,6 +1,6 @@
 #include "CRegKey.h"
 
-#include "platform/LastErrorPreserver.h"
+#include "base/LastErrorPreserver.h"
 
 LSTATUS CRegKey::Open(HKEY parent, const wchar_t* subKey, REGSAM access)
 {

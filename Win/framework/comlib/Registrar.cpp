@@ -1,8 +1,8 @@
 #include "Registrar.h"
 
 #include "RegistryScriptWriter.h"
-#include "errors/Exceptions.h"
-#include "platform/TextConversion.h"
+#include "base/Exceptions.h"
+#include "base/TextConversion.h"
 
 #include <vector>
 

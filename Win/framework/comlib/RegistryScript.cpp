@@ -1,7 +1,7 @@
 #include "RegistryScript.h"
 
-#include "errors/Exceptions.h"
-#include "platform/TextConversion.h"
+#include "base/Exceptions.h"
+#include "base/TextConversion.h"
 
 #include <cwctype>
 

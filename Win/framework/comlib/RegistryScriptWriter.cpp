@@ -2,7 +2,7 @@
 
 #include "CRegKey.h"
 
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace ComLib {
 

@@ -5,9 +5,9 @@
 #include "classlib/CWnd.h"
 #include "classlib/ThisModule.h"
 #include "errors/ExceptionPresenter.h"
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 #include "platform/FileVersion.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <cwchar>
 

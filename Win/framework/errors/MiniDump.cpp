@@ -1,12 +1,12 @@
 #include "MiniDump.h"
 
-#include "appcore/AppOptions.h"
+#include "options/AppOptions.h"
 #include "classlib/ThisModule.h"
-#include "errors/Exceptions.h"
-#include "platform/AutoClose.h"
-#include "platform/AutoFreeLibrary.h"
+#include "base/Exceptions.h"
+#include "base/AutoClose.h"
+#include "base/AutoFreeLibrary.h"
 #include "platform/Paths.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <dbghelp.h>
 

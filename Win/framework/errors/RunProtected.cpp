@@ -1,11 +1,11 @@
 #include "RunProtected.h"
 
-#include "appcore/AppOptions.h"
+#include "options/AppOptions.h"
 #include "classlib/CException.h"
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 #include "errors/MiniDump.h"
 #include "errors/SehFrame.h"
-#include "platform/LastErrorPreserver.h"
+#include "base/LastErrorPreserver.h"
 
 #include <exception>
 #include <mutex>

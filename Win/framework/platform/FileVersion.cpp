@@ -1,7 +1,7 @@
 #include "FileVersion.h"
 
 #include "Paths.h"
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #include "LazyProcBinding.h"
 
-#include "errors/Exceptions.h"
-#include "platform/TextConversion.h"
+#include "base/Exceptions.h"
+#include "base/TextConversion.h"
 
 namespace Util {
 

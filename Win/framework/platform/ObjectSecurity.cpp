@@ -1,7 +1,7 @@
 #include "ObjectSecurity.h"
 
-#include "TextConversion.h"
-#include "errors/Exceptions.h"
+#include "base/TextConversion.h"
+#include "base/Exceptions.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #include "Paths.h"
 
-#include "TextConversion.h"
-#include "errors/Exceptions.h"
+#include "base/TextConversion.h"
+#include "base/Exceptions.h"
 
 #include <filesystem>
 #include <stdexcept>

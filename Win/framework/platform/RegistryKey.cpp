@@ -1,7 +1,7 @@
 #include "RegistryKey.h"
 
 #include "RegistryString.h"
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "SecurityHolders.h"
 
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // the last reference releases.
 #pragma once
 
-#include "AutoClose.h"
+#include "base/AutoClose.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "ShellStrings.h"
 
-#include "AutoClose.h"
+#include "base/AutoClose.h"
 
 #include <objbase.h>
 #include <shlobj.h>

@@ -1,6 +1,6 @@
 #include "appcore/AppCore.h"
 #include "errors/ExceptionPresenter.h"
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 #include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
 

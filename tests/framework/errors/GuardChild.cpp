@@ -3,14 +3,14 @@
 //   guard_child <option key> <scenario> <answer: continue|exit>
 // Every report is printed ("report kind=", "text=", "window=", "dump=" lines, line breaks
 // as "\r" and "\n"), answered as told; "returned" follows when the guarded call returns.
-#include "appcore/AppOptions.h"
+#include "options/AppOptions.h"
 #include "classlib/CException.h"
 #include "classlib/CWnd.h"
 #include "errors/CatchMsgLevelException.h"
 #include "errors/ExceptionPresenter.h"
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 #include "errors/RunProtected.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/HardwareFaults.h"
 

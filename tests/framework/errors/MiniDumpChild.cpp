@@ -2,10 +2,10 @@
 // scenario runs in a fresh process. Usage: minidump_child <option key> <scenario>.
 // Prints one block per WriteMiniDump call: "message=", "text=" and "path=" lines (UTF-8,
 // line breaks escaped).
-#include "appcore/AppOptions.h"
+#include "options/AppOptions.h"
 #include "errors/MiniDump.h"
 #include "errors/SehFrame.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/HardwareFaults.h"
 

@@ -1,5 +1,5 @@
 #include "errors/MiniDump.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/HardwareFaults.h"
 #include "support/MiniDumpFile.h"

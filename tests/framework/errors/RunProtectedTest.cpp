@@ -2,7 +2,7 @@
 #include "errors/ExceptionPresenter.h"
 #include "errors/MiniDump.h"
 #include "errors/RunProtected.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/HardwareFaults.h"
 #include "support/MiniDumpFile.h"

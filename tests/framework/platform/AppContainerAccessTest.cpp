@@ -1,7 +1,7 @@
-#include "errors/ErrorText.h"
-#include "errors/Exceptions.h"
+#include "base/ErrorText.h"
+#include "base/Exceptions.h"
 #include "platform/AppContainerAccess.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 #include "support/ScratchFolder.h"
 #include "support/Wine.h"
 

@@ -1,6 +1,6 @@
-#include "errors/ErrorText.h"
-#include "errors/Exceptions.h"
-#include "platform/AutoFreeLibrary.h"
+#include "base/ErrorText.h"
+#include "base/Exceptions.h"
+#include "base/AutoFreeLibrary.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
 

@@ -1,6 +1,6 @@
 #include "platform/LazyProcBinding.h"
 
-#include "errors/Exceptions.h"
+#include "base/Exceptions.h"
 #include "support/ReferenceEngine.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "appcore/ProductIdentity.h"
+#include "identity/ProductIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Exceptions.h"
 
 #include "ErrorText.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <typeinfo>
 

@@ -1,5 +1,5 @@
-#include "errors/ErrorText.h"
-#include "errors/Exceptions.h"
+#include "base/ErrorText.h"
+#include "base/Exceptions.h"
 #include "support/DebugOutputListener.h"
 
 #include <gtest/gtest.h>

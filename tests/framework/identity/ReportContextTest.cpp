@@ -1,6 +1,6 @@
-#include "appcore/ProductIdentity.h"
-#include "appcore/ReportContext.h"
-#include "appcore/WindowsDescription.h"
+#include "identity/ProductIdentity.h"
+#include "identity/ReportContext.h"
+#include "identity/WindowsDescription.h"
 #include "support/ChildProcess.h"
 #include "support/Wine.h"
 

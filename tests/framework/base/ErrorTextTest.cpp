@@ -1,4 +1,4 @@
-#include "errors/ErrorText.h"
+#include "base/ErrorText.h"
 
 #include <gtest/gtest.h>
 
@@ -54,5 +54,20 @@ TEST_P(FormatErrorTextCase, BuildsTheStandardText)
 
 INSTANTIATE_TEST_SUITE_P(ErrorText, FormatErrorTextCase, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ErrorTextCase>& info) { return info.param.name; });
+
+// The code's text is whole: the system's sentence with its closing full stop and line
+// break, in US English (both Windows and Wine name the file in it).
+TEST(SystemMessageText, IsTheWholeEnglishSentenceWithItsLineBreak)
+{
+    const std::wstring text = Util::GetSystemMessageText(ERROR_FILE_NOT_FOUND);
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_NE(std::wstring::npos, text.find(L"ile")) << "names the file";
+    EXPECT_EQ(L".\r\n", text.substr(text.size() - 3)) << "ends with the full stop and the line break";
+}
+
+TEST(SystemMessageText, OfAnUnknownCodeIsEmpty)
+{
+    EXPECT_EQ(L"", Util::GetSystemMessageText(0x00ABCDEF));
+}
 
 }  // namespace

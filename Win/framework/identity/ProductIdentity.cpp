@@ -1,6 +1,6 @@
 #include "ProductIdentity.h"
 
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <boost/algorithm/string/trim.hpp>
 

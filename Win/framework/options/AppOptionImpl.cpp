@@ -2,7 +2,8 @@
 
 #include "comlib/CRegKey.h"
 #include "platform/RegistryString.h"
-#include "platform/TextConversion.h"
+#include "base/CheckedToDWORD.h"
+#include "base/TextConversion.h"
 
 #include <cwchar>
 #include <optional>

@@ -29,12 +29,4 @@ std::string WideToUtf8(const wchar_t* text, std::size_t unitCount);
 std::wstring Utf8ToWide(const std::string& text);
 std::wstring Utf8ToWide(const char* text, std::size_t byteCount);
 
-// The system's US-English text for a Win32 error or HRESULT, with its trailing line
-// break; empty when the system has none.
-std::wstring GetSystemMessageText(DWORD code);
-
-// Narrows a size for Windows calls that take 32-bit lengths; throws std::runtime_error
-// "The value 0x... exceeds max unsigned value" when it does not fit.
-DWORD CheckedToDWORD(std::size_t value);
-
 }  // namespace Util

@@ -1,6 +1,6 @@
 #include "NullAppOptionImpl.h"
 
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 namespace Cmn {
 

@@ -1,15 +1,12 @@
 #include "TextConversion.h"
 
-#include "AutoClose.h"
 #include "LastErrorPreserver.h"
 
 #include <climits>
 #include <clocale>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <locale.h>
-#include <stdexcept>
 
 namespace Util {
 
@@ -189,31 +186,6 @@ std::wstring Utf8ToWide(const char* text, std::size_t byteCount)
 std::wstring Utf8ToWide(const std::string& text)
 {
     return Utf8ToWide(text.data(), text.size());
-}
-
-std::wstring GetSystemMessageText(DWORD code)
-{
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                        FORMAT_MESSAGE_ALLOCATE_BUFFER;
-    const DWORD usEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(flags, nullptr, code, usEnglish,
-                                          reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    AutoLocalMemory bufferHolder(buffer);
-    if (length == 0)
-        return std::wstring();  // no text for this code, or none in US English
-    return std::wstring(buffer, length);
-}
-
-DWORD CheckedToDWORD(std::size_t value)
-{
-    const auto wide = static_cast<unsigned long long>(value);
-    if (wide > 0xFFFFFFFFull) {
-        char digits[32];
-        std::snprintf(digits, sizeof digits, "%llx", wide);
-        throw std::runtime_error(std::string("The value 0x") + digits + " exceeds max unsigned value");
-    }
-    return static_cast<DWORD>(value);
 }
 
 }  // namespace Util

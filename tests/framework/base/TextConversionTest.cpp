@@ -1,11 +1,9 @@
-#include "platform/LastErrorPreserver.h"
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <locale.h>
 
-#include <stdexcept>
 #include <ostream>
 #include <string>
 
@@ -178,51 +176,6 @@ TEST(TextConversion, AnsiConversionsKeepTheLastError)
     EXPECT_EQ(1234u, ::GetLastError());
     WideToAnsi(L"\u4E2D");
     EXPECT_EQ(1234u, ::GetLastError());
-}
-
-TEST(TextConversion, SystemMessageTextIsTheUsEnglishSystemText)
-{
-    wchar_t expected[512] = {};
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, ERROR_FILE_NOT_FOUND, 0x409, expected, 512, nullptr);
-    ASSERT_GT(length, 0u);
-    const std::wstring text = Util::GetSystemMessageText(ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(std::wstring(expected, length), text);
-    EXPECT_EQ(L"\r\n", text.substr(text.size() - 2)) << "keeps the system's line break";
-}
-
-TEST(TextConversion, SystemMessageTextOfUnknownCodeIsEmpty)
-{
-    EXPECT_EQ(L"", Util::GetSystemMessageText(0x00ABCDEF));
-}
-
-TEST(TextConversion, CheckedToDWORDPassesValuesThatFit)
-{
-    EXPECT_EQ(0u, Util::CheckedToDWORD(0));
-    EXPECT_EQ(0xFFFFFFFFu, Util::CheckedToDWORD(0xFFFFFFFFu));
-}
-
-TEST(TextConversion, CheckedToDWORDRejectsLargerValues)
-{
-    if (sizeof(std::size_t) == 4)
-        GTEST_SKIP() << "every 32-bit size fits";
-    const unsigned long long tooLarge = 0x100000000ull;
-    try {
-        Util::CheckedToDWORD(static_cast<std::size_t>(tooLarge));
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("The value 0x100000000 exceeds max unsigned value", e.what());
-    }
-}
-
-TEST(LastErrorPreserver, RestoresTheCodeSavedAtCreation)
-{
-    ::SetLastError(42);
-    {
-        Util::LastErrorPreserver keep;
-        ::SetLastError(7);
-    }
-    EXPECT_EQ(42u, ::GetLastError());
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 namespace Util {
 
+// The system's US-English text for a Win32 error or HRESULT, with its trailing line
+// break; empty when the system has none.
+std::wstring GetSystemMessageText(DWORD code);
+
 // "<message>\r\nError = <code>[ : <system text>]". The code is decimal below 0x10000 and
 // "0x" plus lower-case hex from there on; a message ending in a space (or an empty one)
 // gets no line break; code 0 returns the message unchanged.

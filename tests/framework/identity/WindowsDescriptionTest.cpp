@@ -1,4 +1,4 @@
-#include "appcore/WindowsDescription.h"
+#include "identity/WindowsDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/AutoClose.h"
+#include "base/AutoClose.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Runs in a process whose option store is never initialised: no test here may call a
 // successful AppOptions::Initialize.
-#include "appcore/AppOptionImpl.h"
-#include "appcore/AppOptions.h"
+#include "options/AppOptionImpl.h"
+#include "options/AppOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "WindowsDescription.h"
 
-#include "platform/TextConversion.h"
+#include "base/TextConversion.h"
 
 #include <cstring>
 
