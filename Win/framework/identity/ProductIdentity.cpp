@@ -2,6 +2,8 @@
 
 #include "base/TextConversion.h"
 
+#include "ProductVersion.h"
+
 #include <boost/algorithm/string/trim.hpp>
 
 #include <locale>
@@ -12,7 +14,6 @@ namespace {
 
 constexpr char kProductWord[] = "Vantrel";
 constexpr char kEdition[] = "Professional";
-constexpr char kVersion[] = "11.0.25";
 
 #ifdef _WIN64
 constexpr char kBuildType[] = "64 bit";
@@ -31,7 +32,7 @@ std::wstring GetProductName()
 
 std::wstring GetEdition() { return Util::AnsiToWide(kEdition); }
 
-std::wstring GetVersionText() { return Util::AnsiToWide(kVersion); }
+std::wstring GetVersionText() { return Util::AnsiToWide(PRODUCT_VERSION_TEXT); }
 
 std::wstring GetBuildType() { return Util::AnsiToWide(kBuildType); }
 
