@@ -1,32 +1,52 @@
 // A host program for the add-on module: loads tablinx.dll the way any process would and
 // prints what happened; copies of it under other file names, each given its own Windows
 // version by Wine, call the registration entry points.
-//   ModuleHost <dll>                     -> "loaded" or "refused <last error>"
-//   ModuleHost <dll> register|unregister -> also "<export> 0x<hr>" after a successful load
+//   module_host load <dll>                  -> "loaded" or "refused <last error>"
+//   module_host register|unregister <dll>   -> also "<export> 0x<hr>" after a successful load
+#include "support/ChildScenario.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-int wmain(int argc, wchar_t** argv)
+namespace {
+
+// Loads the module and calls `exportName` (none: only loads it).
+int LoadAndCall(const TestSupport::ScenarioArguments& arguments, const char* exportName)
 {
-    if (argc < 2)
-        return 2;
-    const HMODULE module = ::LoadLibraryW(argv[1]);
+    if (arguments.size() != 1)
+        return 1;
+    const HMODULE module = ::LoadLibraryW(arguments[0].c_str());
     if (!module) {
         std::printf("refused %lu\n", ::GetLastError());
         return 0;
     }
     std::printf("loaded\n");
-    if (argc > 2) {
-        const char* exportName = std::wstring(argv[2]) == L"register" ? "DllRegisterServer" : "DllUnregisterServer";
+    int exitCode = 0;
+    if (exportName) {
         using EntryPoint = HRESULT(STDAPICALLTYPE*)();
-        const auto entryPoint = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(::GetProcAddress(module, exportName)));
-        if (!entryPoint)
-            return 3;
-        std::printf("%s 0x%08lx\n", exportName, static_cast<unsigned long>(entryPoint()));
+        const auto entryPoint =
+            reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(::GetProcAddress(module, exportName)));
+        if (entryPoint)
+            std::printf("%s 0x%08lx\n", exportName, static_cast<unsigned long>(entryPoint()));
+        else
+            exitCode = 3;
     }
     std::fflush(stdout);
     ::FreeLibrary(module);
-    return 0;
+    return exitCode;
+}
+
+}  // namespace
+
+int main()
+{
+    using TestSupport::ScenarioArguments;
+    return TestSupport::RunScenarioFromCommandLine({
+        {"load", [](const ScenarioArguments& arguments) { return LoadAndCall(arguments, nullptr); }},
+        {"register", [](const ScenarioArguments& arguments) { return LoadAndCall(arguments, "DllRegisterServer"); }},
+        {"unregister",
+         [](const ScenarioArguments& arguments) { return LoadAndCall(arguments, "DllUnregisterServer"); }},
+    });
 }

@@ -68,9 +68,9 @@ protected:
 
     ChildRun Run(const std::string& scenario, const char* answer)
     {
-        const std::wstring commandLine = L"\"" + TestSupport::SiblingPath(L"guard_child.exe") + L"\" " + m_options.Path() +
-                                         L" " + Util::AnsiToWide(scenario) + L" " + Util::AnsiToWide(answer);
-        const auto process = TestSupport::RunProcess(commandLine);
+        const auto process = TestSupport::RunChildScenario(TestSupport::SiblingPath(L"guard_child.exe"),
+                                                           Util::AnsiToWide(scenario),
+                                                           {m_options.Path(), Util::AnsiToWide(answer)});
         ChildRun run;
         run.exitCode = process.exitCode;
         run.output = process.output;
