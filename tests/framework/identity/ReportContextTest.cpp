@@ -59,7 +59,8 @@ TEST_F(ReportContextTest, BuildDescribesThisProcessInReportOrder)
     EXPECT_EQ(L"11.0.25", ValueOf(*context, "Version"));
     EXPECT_EQ(L"Professional", ValueOf(*context, "Edition"));
     EXPECT_EQ(VtUI::GetBuildType(), ValueOf(*context, "Build Type"));
-    EXPECT_EQ(L"appcore_tests.exe", ValueOf(*context, "ExeLeafName"));
+    const std::wstring ownPath = OwnPath();
+    EXPECT_EQ(ownPath.substr(ownPath.find_last_of(L"\\/") + 1), ValueOf(*context, "ExeLeafName"));
     EXPECT_EQ(::GetCommandLineW(), ValueOf(*context, "CommandLine"));
 }
 
