@@ -5,7 +5,7 @@
 
 #include "comlib/ComModule.h"
 #include "comlib/CreateComObject.h"
-#include "support/Journal.h"
+#include "support/EngineJournalFormat.h"
 #include "support/ReferenceEngine.h"
 #include "support/TestName.h"
 
@@ -23,19 +23,16 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-std::string PointerText(const IUnknown* pointer)
+std::string Attach(const FakeSite& browser, long cookieBefore, long cookieAfter)
 {
-    return TestSupport::HexText(reinterpret_cast<UINT_PTR>(pointer));
+    return EngineJournalFormat::InitVantrelLine(
+        {true, reinterpret_cast<UINT_PTR>(static_cast<const IUnknown*>(&browser)), cookieBefore, cookieAfter});
 }
 
-std::string Attach(const FakeSite& browser, const char* cookies)
+std::string Detach(const FakeSite& browser, long cookieBefore, long cookieAfter)
 {
-    return "InitVantrel attach browser=" + PointerText(static_cast<const IUnknown*>(&browser)) + " cookie=" + cookies;
-}
-
-std::string Detach(const FakeSite& browser, const char* cookies)
-{
-    return "InitVantrel detach browser=" + PointerText(static_cast<const IUnknown*>(&browser)) + " cookie=" + cookies;
+    return EngineJournalFormat::InitVantrelLine(
+        {false, reinterpret_cast<UINT_PTR>(static_cast<const IUnknown*>(&browser)), cookieBefore, cookieAfter});
 }
 
 IObjectWithSite* CreateObject()
@@ -70,7 +67,7 @@ protected:
     {
         std::vector<std::string> calls;
         for (const std::string& line : m_journal.Lines())
-            if (line.rfind("InitVantrel", 0) == 0)
+            if (EngineJournalFormat::ParseInitVantrelLine(line))
                 calls.push_back(line);
         return calls;
     }
@@ -92,7 +89,7 @@ TEST_F(BrowserHelperObjectTest, SameBrowserTwiceAttachesTwiceAndQueriesOnce)
     EXPECT_EQ(S_OK, m_object->SetSite(&m_browser));
 
     EXPECT_EQ(1, m_browser.WebBrowserQueries());
-    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->7"), Attach(m_browser, "7->7")));
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, 0, 7), Attach(m_browser, 7, 7)));
 }
 
 TEST_F(BrowserHelperObjectTest, SetSiteNullDetachesAndReleasesTheBrowser)
@@ -100,11 +97,11 @@ TEST_F(BrowserHelperObjectTest, SetSiteNullDetachesAndReleasesTheBrowser)
     ASSERT_EQ(S_OK, m_object->SetSite(&m_browser));
     EXPECT_EQ(S_OK, m_object->SetSite(nullptr));
 
-    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->7"), Detach(m_browser, "7->7")));
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, 0, 7), Detach(m_browser, 7, 7)));
     EXPECT_EQ(1, m_browser.RefCount());
     // The cookie was reset: the next attach starts from 0 again.
     ASSERT_EQ(S_OK, m_object->SetSite(&m_browser));
-    EXPECT_EQ(Attach(m_browser, "0->7"), EngineCalls().back());
+    EXPECT_EQ(Attach(m_browser, 0, 7), EngineCalls().back());
 }
 
 TEST_F(BrowserHelperObjectTest, SetSiteNullDetachesEvenWhenTheEngineLeftNoCookie)
@@ -113,7 +110,7 @@ TEST_F(BrowserHelperObjectTest, SetSiteNullDetachesEvenWhenTheEngineLeftNoCookie
     ASSERT_EQ(S_OK, m_object->SetSite(&m_browser));
     EXPECT_EQ(S_OK, m_object->SetSite(nullptr));
 
-    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->0"), Detach(m_browser, "0->0")));
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, 0, 0), Detach(m_browser, 0, 0)));
 }
 
 TEST_F(BrowserHelperObjectTest, SetSiteNullOnAFreshObjectCallsNothing)
@@ -128,7 +125,7 @@ TEST_F(BrowserHelperObjectTest, FinalReleaseDetachesWhenTheEngineLeftACookie)
     ASSERT_EQ(S_OK, m_object->SetSite(&m_browser));
     ReleaseObject();
 
-    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->7"), Detach(m_browser, "7->7")));
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, 0, 7), Detach(m_browser, 7, 7)));
     EXPECT_EQ(1, m_browser.RefCount()) << "browser and site must both be released";
     EXPECT_EQ(locksWithObject - 1, ComLib::GetModule().GetLockCount());
 }
@@ -139,7 +136,7 @@ TEST_F(BrowserHelperObjectTest, FinalReleaseWithoutCookieMakesNoDetachCall)
     ASSERT_EQ(S_OK, m_object->SetSite(&m_browser));
     ReleaseObject();
 
-    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->0")));
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, 0, 0)));
     EXPECT_EQ(1, m_browser.RefCount());
 }
 
@@ -166,7 +163,7 @@ TEST_F(BrowserHelperObjectTest, SiteWithoutBrowserDropsTheBrowserWithoutDetachAn
 
     // The kept cookie shows in the next attach.
     ASSERT_EQ(S_OK, m_object->SetSite(&m_browser));
-    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->7"), Attach(m_browser, "7->7")));
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, 0, 7), Attach(m_browser, 7, 7)));
 }
 
 TEST_F(BrowserHelperObjectTest, NewSiteReplacesTheBrowser)
@@ -178,7 +175,7 @@ TEST_F(BrowserHelperObjectTest, NewSiteReplacesTheBrowser)
 
     EXPECT_EQ(1, firstBrowser.RefCount());
     EXPECT_EQ(1, firstSite.RefCount());
-    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(firstBrowser, "0->7"), Attach(secondBrowser, "7->7")));
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(firstBrowser, 0, 7), Attach(secondBrowser, 7, 7)));
     ReleaseObject();
     EXPECT_EQ(1, secondBrowser.RefCount());
     EXPECT_EQ(1, secondSite.RefCount());
@@ -205,7 +202,7 @@ TEST_F(BrowserHelperObjectTest, EngineExceptionOnAttachIsEFailAndKeepsSiteAndBro
     EXPECT_EQ(S_OK, m_object->SetSite(&m_browser));
     EXPECT_EQ(1, m_browser.WebBrowserQueries());
     // The failure was the engine's own: it had stored its cookie before it threw.
-    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->7"), Attach(m_browser, "7->7")));
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, 0, 7), Attach(m_browser, 7, 7)));
 }
 
 TEST_F(BrowserHelperObjectTest, EngineExceptionOnSetSiteNullKeepsBrowserAndCookieForTheFinalRelease)
@@ -222,7 +219,7 @@ TEST_F(BrowserHelperObjectTest, EngineExceptionOnSetSiteNullKeepsBrowserAndCooki
     // Browser and cookie were kept, so the final release detaches once more.
     ReleaseObject();
     EXPECT_THAT(EngineCalls(),
-                ElementsAre(Attach(m_browser, "0->7"), Detach(m_browser, "7->7"), Detach(m_browser, "7->7")));
+                ElementsAre(Attach(m_browser, 0, 7), Detach(m_browser, 7, 7), Detach(m_browser, 7, 7)));
 }
 
 TEST_F(BrowserHelperObjectTest, EngineExceptionOnFinalDetachStillReleasesEverything)
@@ -233,7 +230,7 @@ TEST_F(BrowserHelperObjectTest, EngineExceptionOnFinalDetachStillReleasesEveryth
         const FailingEngine failing;
         ReleaseObject();
     }
-    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, "0->7"), Detach(m_browser, "7->7")));
+    EXPECT_THAT(EngineCalls(), ElementsAre(Attach(m_browser, 0, 7), Detach(m_browser, 7, 7)));
     EXPECT_EQ(1, m_browser.RefCount());
     EXPECT_EQ(locksWithObject - 1, ComLib::GetModule().GetLockCount());
 }

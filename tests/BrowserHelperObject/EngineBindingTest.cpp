@@ -3,8 +3,8 @@
 // own, with or without an engine beside it, and the engine's class registration is set up
 // first. The host's lines and the engine's journal show what happened.
 #include "base/ErrorText.h"
-#include "base/TextConversion.h"
 #include "support/ChildProcess.h"
+#include "support/EngineJournalFormat.h"
 #include "support/ReferenceEngine.h"
 #include "support/ScratchFolder.h"
 #include "support/TestName.h"
@@ -24,7 +24,6 @@ using TestSupport::ReferenceEngineFileName;
 using TestSupport::ReferenceEnginePath;
 
 // The failure texts as the host prints them, CR and LF escaped.
-std::string Narrow(const std::wstring& text) { return Util::WideToUtf8(text); }
 
 class EngineBindingTest : public testing::Test {
 protected:
@@ -61,13 +60,14 @@ protected:
 
     std::vector<std::string> Journal() const { return m_journal->Lines(); }
 
-    std::string Attach(const std::string& browser, const char* cookies) const
+    // The host prints the browser as the journal does ("0x..."): the two spellings meet here.
+    static std::string Attach(const std::string& browser, long cookieBefore, long cookieAfter)
     {
-        return "InitVantrel attach browser=" + browser + " cookie=" + cookies;
+        return EngineJournalFormat::InitVantrelLine({true, std::stoull(browser, nullptr, 16), cookieBefore, cookieAfter});
     }
-    std::string Detach(const std::string& browser, const char* cookies) const
+    static std::string Detach(const std::string& browser, long cookieBefore, long cookieAfter)
     {
-        return "InitVantrel detach browser=" + browser + " cookie=" + cookies;
+        return EngineJournalFormat::InitVantrelLine({false, std::stoull(browser, nullptr, 16), cookieBefore, cookieAfter});
     }
 
     TestSupport::EngineRegistration m_registration;
@@ -83,8 +83,8 @@ TEST_F(EngineBindingTest, EngineNextToTheHostIsBoundByNameWithoutCom)
 
     EXPECT_THAT(RunHost(L"setsite setsite-null release"),
                 ElementsAre("setsite 0x00000000", "setsite-null 0x00000000", "release", "fake references 1"));
-    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(EngineBesideHost()), Attach(m_fakeBrowser, "0->1"),
-                                       Detach(m_fakeBrowser, "1->1"), "unload"));
+    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(EngineBesideHost()), Attach(m_fakeBrowser, 0, 1),
+                                       Detach(m_fakeBrowser, 1, 1), EngineJournalFormat::UnloadLine()));
 }
 
 TEST_F(EngineBindingTest, RegisteredEngineOffTheSearchPathIsBoundThroughCom)
@@ -92,8 +92,8 @@ TEST_F(EngineBindingTest, RegisteredEngineOffTheSearchPathIsBoundThroughCom)
     RegisterEngine(ReferenceEnginePath(L"current"));
 
     EXPECT_THAT(RunHost(L"setsite release"), ElementsAre("setsite 0x00000000", "release", "fake references 1"));
-    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(ReferenceEnginePath(L"current")), "DllGetClassObject",
-                                       Attach(m_fakeBrowser, "0->1"), Detach(m_fakeBrowser, "1->1"), "unload"));
+    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(ReferenceEnginePath(L"current")), EngineJournalFormat::ClassObjectLine(),
+                                       Attach(m_fakeBrowser, 0, 1), Detach(m_fakeBrowser, 1, 1), EngineJournalFormat::UnloadLine()));
 }
 
 TEST_F(EngineBindingTest, ClassServedByAModuleOfAnotherNameIsModuleFindFailed)
@@ -104,8 +104,8 @@ TEST_F(EngineBindingTest, ClassServedByAModuleOfAnotherNameIsModuleFindFailed)
                 ElementsAre("setsite 0x80004005", "bind runtime_error Module find failed", "getsite 0x00000000 same",
                             "fake references 1"));
     // Each attempt asked COM again; the engine was never called.
-    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(ReferenceEnginePath(L"other_edition", L"vantrel.dll")),
-                                       "DllGetClassObject", "DllGetClassObject", "unload"));
+    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(ReferenceEnginePath(L"other_edition", L"vantrel.dll")),
+                                       EngineJournalFormat::ClassObjectLine(), EngineJournalFormat::ClassObjectLine(), EngineJournalFormat::UnloadLine()));
 }
 
 TEST_F(EngineBindingTest, UnregisteredEngineIsModuleLoadFailedWithTheComError)
@@ -125,7 +125,7 @@ TEST_F(EngineBindingTest, EngineWithoutTheEntryPointIsProcLookupFailed)
 
     EXPECT_THAT(RunHost(L"setsite bind"), ElementsAre("setsite 0x80004005", "bind runtime_error Proc lookup failed dlN=4",
                                                       "fake references 1"));
-    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(EngineBesideHost()), "unload"));
+    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(EngineBesideHost()), EngineJournalFormat::UnloadLine()));
 }
 
 TEST_F(EngineBindingTest, FailedSetSiteIsRetriedOnceTheEngineIsRegistered)
@@ -135,9 +135,9 @@ TEST_F(EngineBindingTest, FailedSetSiteIsRetriedOnceTheEngineIsRegistered)
                 ElementsAre("setsite 0x80004005", "getsite 0x00000000 same", "register 0", "setsite 0x00000000",
                             "setsite-null 0x00000000", "fake references 1"));
     // regsvr32's own run of the engine comes first, then the host's.
-    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(engine), "DllRegisterServer 0x0", "unload",
-                                       "load " + Narrow(engine), "DllGetClassObject", Attach(m_fakeBrowser, "0->1"),
-                                       Detach(m_fakeBrowser, "1->1"), "unload"));
+    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(engine), EngineJournalFormat::RegistrationLine(true, S_OK), EngineJournalFormat::UnloadLine(),
+                                       EngineJournalFormat::LoadLine(engine), EngineJournalFormat::ClassObjectLine(), Attach(m_fakeBrowser, 0, 1),
+                                       Detach(m_fakeBrowser, 1, 1), EngineJournalFormat::UnloadLine()));
     EXPECT_EQ(engine, TestSupport::EngineRegistration::RegisteredPath());
 }
 
@@ -154,8 +154,8 @@ TEST_F(EngineBindingTest, RealWebBrowserReachesTheEngine)
     ASSERT_NE("0x0", browser) << "the WebBrowser object must answer IWebBrowser2";
     EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.end()),
                 ElementsAre("setsite 0x00000000", "setsite-null 0x00000000", "fake references 1"));
-    EXPECT_THAT(Journal(), ElementsAre("load " + Narrow(EngineBesideHost()), Attach(browser, "0->1"),
-                                       Detach(browser, "1->1"), "unload"));
+    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(EngineBesideHost()), Attach(browser, 0, 1),
+                                       Detach(browser, 1, 1), EngineJournalFormat::UnloadLine()));
 }
 
 }  // namespace

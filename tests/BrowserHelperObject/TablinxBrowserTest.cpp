@@ -1,4 +1,4 @@
-// tablinx.dll in the browser host (tools/browser_host), which does with registered
+// tablinx.dll in the browser host (tests/hosts/browser_host), which does with registered
 // Browser Helper Objects what the browser does: the load policy as copies of the host
 // under the names it knows meet it, and frames on several threads attaching to and
 // detaching from the reference engine through the add-on.
@@ -6,6 +6,8 @@
 
 #include "base/TextConversion.h"
 #include "support/ChildProcess.h"
+#include "support/EngineJournalFormat.h"
+#include "support/Journal.h"
 #include "support/ReferenceEngine.h"
 #include "support/ScratchFolder.h"
 #include "support/TestName.h"
@@ -95,6 +97,15 @@ const PolicyCase kPolicy[] = {
 
 class TablinxLoadPolicy : public TablinxInTheBrowser, public testing::WithParamInterface<PolicyCase> {};
 
+// Whether a journal line is an InitVantrel attach (true) or detach (false).
+auto IsCall(bool attach)
+{
+    return [attach](const std::string& line) {
+        const auto call = EngineJournalFormat::ParseInitVantrelLine(line);
+        return call && call->attach == attach;
+    };
+}
+
 // The engine lies beside the host, so a loaded add-on attaches without the engine's
 // class registration. A refused start-up fails the module's load, and with it the
 // creation of the object in the frame (Wine's COM reports that as E_ACCESSDENIED).
@@ -113,8 +124,8 @@ TEST_P(TablinxLoadPolicy, BrowserHostCopyAttachesOrCannotCreateTheHelper)
     if (row.loads) {
         EXPECT_THAT(lines, Contains("frame 1.1 " + kHelper + " SetSite(browser) 0x00000000"));
         EXPECT_THAT(lines, Contains("frame 1.1 " + kHelper + " SetSite(NULL) 0x00000000, released"));
-        EXPECT_THAT(journal, Contains(StartsWith("InitVantrel attach ")));
-        EXPECT_THAT(journal, Contains(StartsWith("InitVantrel detach ")));
+        EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), IsCall(true))) << testing::PrintToString(journal);
+        EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), IsCall(false))) << testing::PrintToString(journal);
     } else {
         EXPECT_THAT(lines, Contains(StartsWith("frame 1.1 " + kHelper + " not created 0x8")));
         EXPECT_THAT(lines, Not(Contains(StartsWith("frame 1.1 " + kHelper + " SetSite"))));
@@ -194,32 +205,31 @@ TEST_F(TablinxInTheBrowser, FramesOnSeveralThreadsAttachAndDetachThroughTheEngin
     // its own, then detach with that cookie.
     const std::vector<std::string> journal = Journal();
     ASSERT_FALSE(journal.empty());
-    EXPECT_EQ("load " + Util::WideToUtf8(enginePath), journal.front());
-    static const std::regex call(R"(InitVantrel (attach|detach) browser=(0x[0-9a-f]+) cookie=(\d+)->(\d+))");
-    std::map<std::string, std::string> cookieOfBrowser;
-    std::set<std::string> cookies;
+    EXPECT_EQ(EngineJournalFormat::LoadLine(enginePath), journal.front());
+    std::map<std::string, long> cookieOfBrowser;
+    std::set<long> cookies;
     std::vector<std::string> order;
-    std::smatch match;
     for (const std::string& line : journal) {
-        if (!std::regex_match(line, match, call))
+        const auto call = EngineJournalFormat::ParseInitVantrelLine(line);
+        if (!call)
             continue;
-        order.push_back(match[1]);
-        const std::string browser = match[2];
+        order.push_back(call->attach ? "attach" : "detach");
+        const std::string browser = TestSupport::HexText(call->browser);
         EXPECT_EQ(1u, browsers.count(browser)) << line;
-        if (match[1] == "attach") {
-            EXPECT_EQ("0", match[3]) << line;
-            EXPECT_TRUE(cookieOfBrowser.emplace(browser, match[4]).second) << "attached twice: " << line;
-            cookies.insert(match[4]);
+        if (call->attach) {
+            EXPECT_EQ(0, call->cookieBefore) << line;
+            EXPECT_TRUE(cookieOfBrowser.emplace(browser, call->cookieAfter).second) << "attached twice: " << line;
+            cookies.insert(call->cookieAfter);
         } else {
             ASSERT_EQ(1u, cookieOfBrowser.count(browser)) << "detached before attaching: " << line;
-            EXPECT_EQ(cookieOfBrowser[browser], match[3]) << line;
-            EXPECT_EQ(cookieOfBrowser[browser], match[4]) << line;
+            EXPECT_EQ(cookieOfBrowser[browser], call->cookieBefore) << line;
+            EXPECT_EQ(cookieOfBrowser[browser], call->cookieAfter) << line;
         }
     }
     EXPECT_EQ((std::vector<std::string>{"attach", "attach", "attach", "attach", "attach", "attach", "detach",
                                         "detach", "detach", "detach", "detach", "detach"}),
               order);
-    EXPECT_EQ((std::set<std::string>{"1", "2", "3", "4", "5", "6"}), cookies);
+    EXPECT_EQ((std::set<long>{1, 2, 3, 4, 5, 6}), cookies);
 }
 
 }  // namespace

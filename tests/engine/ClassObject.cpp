@@ -38,7 +38,7 @@ EngineClassFactory s_classFactory;
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out)
 {
-    ReferenceEngine::WriteJournalLine("DllGetClassObject");
+    ReferenceEngine::WriteJournalLine(EngineJournalFormat::ClassObjectLine());
     if (clsid != Cmn::ENGINE_CLSID) {
         *out = nullptr;
         return CLASS_E_CLASSNOTAVAILABLE;

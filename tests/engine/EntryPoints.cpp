@@ -11,25 +11,15 @@
 #include <string>
 #include <type_traits>
 
-namespace {
-
-std::string ModulePath(HMODULE module)
-{
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(module, path, MAX_PATH);
-    char narrow[MAX_PATH * 3] = {};
-    ::WideCharToMultiByte(CP_UTF8, 0, path, -1, narrow, sizeof narrow, nullptr, nullptr);
-    return narrow;
-}
-
-}  // namespace
-
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 {
-    if (reason == DLL_PROCESS_ATTACH)
-        ReferenceEngine::WriteJournalLine("load " + ModulePath(module));
-    else if (reason == DLL_PROCESS_DETACH)
-        ReferenceEngine::WriteJournalLine("unload");
+    if (reason == DLL_PROCESS_ATTACH) {
+        wchar_t path[MAX_PATH] = {};
+        ::GetModuleFileNameW(module, path, MAX_PATH);
+        ReferenceEngine::WriteJournalLine(EngineJournalFormat::LoadLine(std::wstring(path)));
+    } else if (reason == DLL_PROCESS_DETACH) {
+        ReferenceEngine::WriteJournalLine(EngineJournalFormat::UnloadLine());
+    }
     return TRUE;
 }
 
@@ -52,16 +42,15 @@ LONG NextCookie()
 
 }  // namespace
 
-// "InitVantrel attach browser=0x... cookie=<before>-><after>"; throws after writing the
-// line when VANTREL_ENGINE_THROW is set.
+// Journals the call with the cookie before and after; throws after writing the line when
+// VANTREL_ENGINE_THROW is set.
 extern "C" __declspec(dllexport) void InitVantrel(IWebBrowser2** browser, bool attach, LONG* cookie)
 {
     const LONG before = *cookie;
     if (attach && before == 0)
         *cookie = NextCookie();
-    ReferenceEngine::WriteJournalLine(std::string("InitVantrel ") + (attach ? "attach" : "detach") +
-                                      " browser=" + ReferenceEngine::HexText(reinterpret_cast<UINT_PTR>(*browser)) +
-                                      " cookie=" + std::to_string(before) + "->" + std::to_string(*cookie));
+    ReferenceEngine::WriteJournalLine(
+        EngineJournalFormat::InitVantrelLine({attach, reinterpret_cast<UINT_PTR>(*browser), before, *cookie}));
     // An engine failure as the caller sees it.
     if (::GetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", nullptr, 0) != 0)
         throw std::runtime_error("reference engine failure");
@@ -70,7 +59,7 @@ extern "C" __declspec(dllexport) void InitVantrel(IWebBrowser2** browser, bool a
 // The per-user registration: the reference engine only records it.
 extern "C" __declspec(dllexport) void InitVantrel2()
 {
-    ReferenceEngine::WriteJournalLine("InitVantrel2");
+    ReferenceEngine::WriteJournalLine(EngineJournalFormat::InitVantrel2Line());
 }
 
 // The declarations the callers bind to must match what is exported here.

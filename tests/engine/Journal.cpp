@@ -1,5 +1,7 @@
 #include "Journal.h"
 
+#include "support/Journal.h"
+
 namespace ReferenceEngine {
 
 void WriteJournalLine(const std::string& line)

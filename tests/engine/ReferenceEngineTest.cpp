@@ -1,6 +1,7 @@
 // The reference engine as the tests of both deliverables rely on it: the versions of its
 // builds, its own class registration, and the journal of its entry points.
 #include "engine/MonitoringEngine.h"
+#include "support/EngineJournalFormat.h"
 #include "support/ReferenceEngine.h"
 #include "support/TestName.h"
 
@@ -113,10 +114,11 @@ TEST(ReferenceEngine, JournalsEachEntryPointCall)
     // the engine already.
     std::vector<std::string> calls;
     for (const std::string& line : journal.Lines())
-        if (line.rfind("load ", 0) != 0 && line != "unload")
+        if (!EngineJournalFormat::IsLoadLine(line) && line != EngineJournalFormat::UnloadLine())
             calls.push_back(line);
-    EXPECT_THAT(calls, ElementsAre("InitVantrel attach browser=0x1234 cookie=0->1",
-                                   "InitVantrel detach browser=0x1234 cookie=1->1", "InitVantrel2"));
+    EXPECT_THAT(calls, ElementsAre(EngineJournalFormat::InitVantrelLine({true, 0x1234, 0, 1}),
+                                   EngineJournalFormat::InitVantrelLine({false, 0x1234, 1, 1}),
+                                   EngineJournalFormat::InitVantrel2Line()));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ LSTATUS WriteRegistration()
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer()
 {
     const HRESULT result = HRESULT_FROM_WIN32(WriteRegistration());
-    ReferenceEngine::WriteJournalLine("DllRegisterServer " + ReferenceEngine::HexText(static_cast<ULONG>(result)));
+    ReferenceEngine::WriteJournalLine(EngineJournalFormat::RegistrationLine(true, static_cast<ULONG>(result)));
     return result;
 }
 
@@ -73,6 +73,6 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer()
     if (status == ERROR_FILE_NOT_FOUND)
         status = ERROR_SUCCESS;
     const HRESULT result = HRESULT_FROM_WIN32(status);
-    ReferenceEngine::WriteJournalLine("DllUnregisterServer " + ReferenceEngine::HexText(static_cast<ULONG>(result)));
+    ReferenceEngine::WriteJournalLine(EngineJournalFormat::RegistrationLine(false, static_cast<ULONG>(result)));
     return result;
 }

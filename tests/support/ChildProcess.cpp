@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "ChildScenario.h"
+
 #include "base/AutoClose.h"
 #include "base/TextConversion.h"
 
@@ -54,6 +56,19 @@ ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& ap
     while (::ReadFile(outputFile.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
         output.append(buffer, read);
     return {exitCode, output};
+}
+
+ProcessResult RunChildScenario(const std::wstring& program, const std::wstring& scenario,
+                               const std::vector<std::wstring>& arguments, const std::wstring& workingFolder)
+{
+    std::wstring commandLine = L"\"" + program + L"\" " + scenario;
+    for (const std::wstring& argument : arguments)
+        commandLine += L" \"" + argument + L"\"";
+    ProcessResult result = RunProcess(commandLine, program, workingFolder);
+    if (result.exitCode == static_cast<DWORD>(kUnknownScenarioExitCode) &&
+        SplitLines(result.output) == std::vector<std::string>{UnknownScenarioLine(scenario)})
+        throw std::runtime_error(UnknownScenarioLine(scenario) + " in " + Util::WideToUtf8(program));
+    return result;
 }
 
 std::vector<std::string> SplitLines(const std::string& text)

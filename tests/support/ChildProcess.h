@@ -24,6 +24,13 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& applicationName = {},
                          const std::wstring& workingFolder = {});
 
+// Runs "<program> <scenario> [arguments]" (each argument quoted) to its end: a child
+// built on RunScenarioFromCommandLine (ChildScenario.h). Throws std::runtime_error, as
+// RunProcess does, and also when the child does not know the scenario.
+ProcessResult RunChildScenario(const std::wstring& program, const std::wstring& scenario,
+                               const std::vector<std::wstring>& arguments = {},
+                               const std::wstring& workingFolder = {});
+
 // The text split at line ends ("\n" or "\r\n"), without them; no empty last line.
 std::vector<std::string> SplitLines(const std::string& text);
 

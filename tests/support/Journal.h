@@ -7,7 +7,8 @@
 namespace TestSupport {
 
 // Appends `line` and a line feed to the file named by the environment variable
-// `variable`; does nothing when the variable is not set.
+// `variable`; does nothing when the variable is not set. Writers in any thread or
+// process take turns, so every line arrives whole.
 void AppendJournalLine(const wchar_t* variable, const std::string& line);
 
 // "0x" and lower-case hexadecimal without leading zeros, the form every pointer and code

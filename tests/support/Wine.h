@@ -12,4 +12,10 @@ inline bool RunningUnderWine()
     return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+// Wine's GetEffectiveRightsFromAclW is a stub that fails with ERROR_INVALID_FUNCTION for
+// every trustee, and SetEntriesInAclW with SetFileSecurityW report success without keeping
+// the entries: an AppContainer grant on a real file cannot be shown under Wine.
+constexpr char kWineAppContainerGrantGap[] =
+    "Wine's effective-rights query is a stub and its ACL updates keep no entries";
+
 }  // namespace TestSupport

@@ -70,21 +70,15 @@ TEST(Exceptions, BaseExceptionTakesTheMessageAsItIs)
     EXPECT_EQ(S_OK, e.GetHResult());
 }
 
-TEST(Exceptions, CopyKeepsTextAndCode)
+TEST(Exceptions, HResultExceptionTextIsTheMessageThenTheCode)
 {
-    const Util::Win32Exception original(L"step failed", ERROR_ACCESS_DENIED);
-    const Util::Win32Exception copy(original);
-    EXPECT_STREQ(original.what(), copy.what());
-    EXPECT_EQ(original.GetHResult(), copy.GetHResult());
-}
-
-TEST(Exceptions, CaughtAsStdRuntimeError)
-{
+    std::string text;
     try {
         throw Util::HRESULTException(L"Stream failed", E_OUTOFMEMORY);
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(0u, std::string(e.what()).find("Stream failed\r\nError = 0x8007000e"));
+        text = e.what();
     }
+    EXPECT_EQ(0u, text.find("Stream failed\r\nError = 0x8007000e")) << text;
 }
 
 struct DebugOutputCase {

@@ -85,9 +85,9 @@ class ProgramEntryPath : public EntryPathTest, public testing::TestWithParam<Pro
 
 TEST_P(ProgramEntryPath, RunsTheSequenceAndReturnsTheExitCode)
 {
-    const std::wstring commandLine = L"\"" + SiblingPath(L"classlib_test_program.exe") + L"\" " + GetParam().mode +
-                                     L" \"" + SiblingPath(L"classlib_test_app.dll") + L"\"";
-    EXPECT_EQ(GetParam().exitCode, TestSupport::RunProcess(commandLine).exitCode);
+    EXPECT_EQ(GetParam().exitCode, TestSupport::RunChildScenario(SiblingPath(L"classlib_test_program.exe"), GetParam().mode,
+                                                                 {SiblingPath(L"classlib_test_app.dll")})
+                                       .exitCode);
     EXPECT_EQ(GetParam().journal, m_journal.ReadLines());
 }
 

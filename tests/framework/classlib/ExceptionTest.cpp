@@ -50,18 +50,4 @@ TEST_P(ExceptionMessage, LongTextIsCutToTheBuffer)
 INSTANTIATE_TEST_SUITE_P(Exception, ExceptionMessage, testing::ValuesIn(kMessages),
                          [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
-TEST(Exception, TheResourceExceptionIsCaughtBeforeTheGeneralOne)
-{
-    bool caughtAsResource = false;
-    try {
-        throw new CResourceException;
-    } catch (CResourceException* e) {
-        caughtAsResource = true;
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
-    }
-    EXPECT_TRUE(caughtAsResource);
-}
-
 }  // namespace

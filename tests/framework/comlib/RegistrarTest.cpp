@@ -5,6 +5,7 @@
 #include "comlib/Registrar.h"
 #include "support/ChildProcess.h"
 #include "support/PerProcessName.h"
+#include "support/RegistryProbe.h"
 #include "support/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
@@ -20,32 +21,9 @@ const std::wstring kClassKey = kTestKey + L"\\{0F6C2D7E-1B2A-4C3D-8E9F-0A1B2C3D4
 const std::wstring kSharedKey = kTestKey + L"\\Shared";
 const HRESULT kInvalidScript = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
-bool KeyExists(const std::wstring& path)
-{
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(key);
-    return true;
-}
-
-// Missing values read as "<missing>".
-std::wstring ReadString(const std::wstring& path, const wchar_t* name)
-{
-    wchar_t data[1024] = {};
-    DWORD size = sizeof(data);
-    if (::RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
-        return L"<missing>";
-    return data;
-}
-
-DWORD ReadNumber(const std::wstring& path, const wchar_t* name)
-{
-    DWORD data = 0xFFFFFFFF;
-    DWORD size = sizeof(data);
-    ::RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &data, &size);
-    return data;
-}
+// The test key lives in the program's own view; missing values read as "<missing>" and
+// 0xFFFFFFFF.
+const TestSupport::RegistryProbe kRegistry(TestSupport::RegistryView::Own, L"<missing>", 0xFFFFFFFF);
 
 void WriteString(const std::wstring& path, const wchar_t* name, const wchar_t* text)
 {
@@ -73,14 +51,14 @@ protected:
 TEST_F(Registrar, RegisterWritesEveryKeyAndValueOfTheScript)
 {
     ASSERT_EQ(S_OK, RunTestScript(true));
-    EXPECT_EQ(L"It's a test", ReadString(kClassKey, nullptr));
+    EXPECT_EQ(L"It's a test", kRegistry.StringValue(HKEY_CURRENT_USER, kClassKey, nullptr));
     const std::wstring server = kClassKey + L"\\InprocServer32";
-    EXPECT_EQ(TestSupport::ThisProgramPath(), ReadString(server, nullptr));
-    EXPECT_EQ(L"Apartment", ReadString(server, L"ThreadingModel"));
+    EXPECT_EQ(TestSupport::ThisProgramPath(), kRegistry.StringValue(HKEY_CURRENT_USER, server, nullptr));
+    EXPECT_EQ(L"Apartment", kRegistry.StringValue(HKEY_CURRENT_USER, server, L"ThreadingModel"));
     const std::wstring categories = kClassKey + L"\\Implemented Categories";
-    EXPECT_EQ(L"", ReadString(categories, nullptr));
-    EXPECT_EQ(L"", ReadString(categories + L"\\{59fb2056-d625-48d0-a944-1a85b5ab2640}", nullptr));
-    EXPECT_EQ(42u, ReadNumber(kSharedKey, L"Count"));
+    EXPECT_EQ(L"", kRegistry.StringValue(HKEY_CURRENT_USER, categories, nullptr));
+    EXPECT_EQ(L"", kRegistry.StringValue(HKEY_CURRENT_USER, categories + L"\\{59fb2056-d625-48d0-a944-1a85b5ab2640}", nullptr));
+    EXPECT_EQ(42u, kRegistry.NumberValue(HKEY_CURRENT_USER, kSharedKey, L"Count"));
 }
 
 TEST_F(Registrar, RegisteringTwiceLeavesOneSetOfTheReplacedKey)
@@ -89,9 +67,9 @@ TEST_F(Registrar, RegisteringTwiceLeavesOneSetOfTheReplacedKey)
     WriteString(kClassKey, L"Stray", L"left over");
     WriteString(kClassKey + L"\\Stray", nullptr, L"left over");
     ASSERT_EQ(S_OK, RunTestScript(true));
-    EXPECT_EQ(L"<missing>", ReadString(kClassKey, L"Stray"));
-    EXPECT_FALSE(KeyExists(kClassKey + L"\\Stray"));
-    EXPECT_EQ(L"Apartment", ReadString(kClassKey + L"\\InprocServer32", L"ThreadingModel"));
+    EXPECT_EQ(L"<missing>", kRegistry.StringValue(HKEY_CURRENT_USER, kClassKey, L"Stray"));
+    EXPECT_FALSE(kRegistry.KeyExists(HKEY_CURRENT_USER, kClassKey + L"\\Stray"));
+    EXPECT_EQ(L"Apartment", kRegistry.StringValue(HKEY_CURRENT_USER, kClassKey + L"\\InprocServer32", L"ThreadingModel"));
 }
 
 TEST_F(Registrar, UnregisterKeepsKeptKeysAndRemovesReplacedOnes)
@@ -99,10 +77,10 @@ TEST_F(Registrar, UnregisterKeepsKeptKeysAndRemovesReplacedOnes)
     ASSERT_EQ(S_OK, RunTestScript(true));
     WriteString(kTestKey + L"\\Foreign", nullptr, L"not ours");
     ASSERT_EQ(S_OK, RunTestScript(false));
-    EXPECT_FALSE(KeyExists(kClassKey));
-    EXPECT_FALSE(KeyExists(kSharedKey));
+    EXPECT_FALSE(kRegistry.KeyExists(HKEY_CURRENT_USER, kClassKey));
+    EXPECT_FALSE(kRegistry.KeyExists(HKEY_CURRENT_USER, kSharedKey));
     EXPECT_TRUE(m_testKey.Exists());
-    EXPECT_TRUE(KeyExists(kTestKey + L"\\Foreign"));
+    EXPECT_TRUE(kRegistry.KeyExists(HKEY_CURRENT_USER, kTestKey + L"\\Foreign"));
 }
 
 TEST_F(Registrar, UnregisterLeavesAPlainKeyThatHoldsForeignValues)
@@ -110,8 +88,8 @@ TEST_F(Registrar, UnregisterLeavesAPlainKeyThatHoldsForeignValues)
     ASSERT_EQ(S_OK, RunTestScript(true));
     WriteString(kSharedKey, L"Other", L"not ours");
     ASSERT_EQ(S_OK, RunTestScript(false));
-    EXPECT_EQ(L"not ours", ReadString(kSharedKey, L"Other"));
-    EXPECT_EQ(0xFFFFFFFFu, ReadNumber(kSharedKey, L"Count"));
+    EXPECT_EQ(L"not ours", kRegistry.StringValue(HKEY_CURRENT_USER, kSharedKey, L"Other"));
+    EXPECT_EQ(0xFFFFFFFFu, kRegistry.NumberValue(HKEY_CURRENT_USER, kSharedKey, L"Count"));
 }
 
 TEST_F(Registrar, UnregisteringWhatIsNotThereSucceeds)
@@ -136,7 +114,7 @@ TEST_F(Registrar, ModulePathWithQuotesComesBackUnchanged)
     ComLib::Registrar registrar;
     registrar.AddModuleReplacements(path);
     ASSERT_EQ(S_OK, registrar.RunScript(InlineScript(L"val Module = s '%Module%'"), true));
-    EXPECT_EQ(path, ReadString(kTestKey + L"\\Paths", L"Module"));
+    EXPECT_EQ(path, kRegistry.StringValue(HKEY_CURRENT_USER, kTestKey + L"\\Paths", L"Module"));
     // The raw path is inserted as it is: its first quote ends the text and the rest
     // is no longer a valid script.
     EXPECT_EQ(kInvalidScript, registrar.RunScript(InlineScript(L"val Raw = s '%Module_Raw%'"), true));
@@ -148,8 +126,8 @@ TEST_F(Registrar, RawModulePathIsInsertedAsItIs)
     ComLib::Registrar registrar;
     registrar.AddModuleReplacements(path);
     ASSERT_EQ(S_OK, registrar.RunScript(InlineScript(L"val Raw = s '%MODULE_RAW%' val Percent = s '100%%'"), true));
-    EXPECT_EQ(path, ReadString(kTestKey + L"\\Paths", L"Raw"));
-    EXPECT_EQ(L"100%", ReadString(kTestKey + L"\\Paths", L"Percent"));
+    EXPECT_EQ(path, kRegistry.StringValue(HKEY_CURRENT_USER, kTestKey + L"\\Paths", L"Raw"));
+    EXPECT_EQ(L"100%", kRegistry.StringValue(HKEY_CURRENT_USER, kTestKey + L"\\Paths", L"Percent"));
 }
 
 struct BrokenScript {

@@ -1,6 +1,6 @@
 // Child process of the guarded-call tests: a report may end the process, and the guard's
 // options, dump and terminate handler are process-wide. Usage:
-//   guard_child <option key> <scenario> <answer: continue|exit>
+//   guard_child <scenario> <option key> <answer: continue|exit>
 // Every report is printed ("report kind=", "text=", "window=", "dump=" lines, line breaks
 // as "\r" and "\n"), answered as told; "returned" follows when the guarded call returns.
 #include "options/AppOptions.h"
@@ -12,15 +12,18 @@
 #include "errors/RunProtected.h"
 #include "base/TextConversion.h"
 #include "support/ChildProcess.h"
+#include "support/ChildScenario.h"
 #include "support/HardwareFaults.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -76,74 +79,89 @@ void TerminateBesideAnotherGuardedThread()
     Guarded([] { std::terminate(); }, L"Second");
 }
 
-bool RunScenario(const std::string& scenario)
-{
-    if (scenario == "access-violation") {
+// The scenarios, each run after the guard is set up; "end" follows when it returns.
+const std::vector<TestSupport::ScenarioAction> kScenarios = {
+    {"access-violation", [] {
         Guarded(TestSupport::WriteThroughNullPointer);
-    } else if (scenario == "divide-by-zero") {
+     }},
+    {"divide-by-zero", [] {
         Guarded(TestSupport::DivideIntegerByZero);
-    } else if (scenario == "win32-exception") {
+     }},
+    {"win32-exception", [] {
         Guarded([] { throw Util::Win32Exception(L"Failed to open file 'x'", ERROR_FILE_NOT_FOUND); });
-    } else if (scenario == "std-exception") {
+     }},
+    {"std-exception", [] {
         Guarded([] { throw std::runtime_error("plain failure"); });
-    } else if (scenario == "bad-alloc") {
+     }},
+    {"bad-alloc", [] {
         Guarded([] {
             volatile std::size_t huge = static_cast<std::size_t>(-1) / 2;
             char* volatile kept = new char[huge];
             delete[] kept;
         });
-    } else if (scenario == "memory-exception") {
+     }},
+    {"memory-exception", [] {
         Guarded([] { throw new CMemoryException; });
-    } else if (scenario == "resource-exception") {
+     }},
+    {"resource-exception", [] {
         Guarded([] { throw new CResourceException; });
-    } else if (scenario == "thrown-int") {
+     }},
+    {"thrown-int", [] {
         Guarded([] { throw 42; });
-    } else if (scenario == "breakpoint") {
+     }},
+    {"breakpoint", [] {
         Guarded([] { ::DebugBreak(); });
-    } else if (scenario == "terminate") {
+     }},
+    {"terminate", [] {
         Guarded([] { std::terminate(); });
-    } else if (scenario == "terminate-beside-other-thread") {
+     }},
+    {"terminate-beside-other-thread", [] {
         TerminateBesideAnotherGuardedThread();
-    } else if (scenario == "nested-terminate") {
+     }},
+    {"nested-terminate", [] {
         Guarded([] { Util::RunProtected([] { std::terminate(); }, nullptr, L"Inner"); }, L"Outer");
-    } else if (scenario == "two-errors") {
+     }},
+    {"two-errors", [] {
         Guarded(TestSupport::WriteThroughNullPointer);
         Guarded(TestSupport::DivideIntegerByZero);
-    } else if (scenario == "escape") {
+     }},
+    {"escape", [] {
         try {
             Guarded([] { throw Util::Win32Exception(L"escaping", ERROR_ACCESS_DENIED); });
         } catch (const Util::Exception& e) {
             std::printf("escaped %s\n", e.what());
         }
-    } else if (scenario == "last-error") {
+     }},
+    {"last-error", [] {
         ::SetLastError(1234);
         Util::RunProtected([] {
             ::SetLastError(5);
             throw Util::Win32Exception(L"step failed", 5);
         }, nullptr, L"GuardChild");
         std::printf("last error=%lu\n", static_cast<unsigned long>(::GetLastError()));
-    } else if (scenario == "top-level") {
+     }},
+    {"top-level", [] {
         Util::InstallTopLevelExceptionFilter();
         TestSupport::WriteThroughNullPointer();
-    } else if (scenario == "window-message") {
+     }},
+    {"window-message", [] {
         SendToThrowingWindow();
-    } else {
-        return false;
-    }
-    return true;
-}
+     }},
+};
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    if (argc != 4)
-        return 2;
-    Cmn::AppOptions::Initialize(Util::AnsiToWide(argv[1]));
-    g_answer = std::string(argv[3]) == "continue" ? 1 : 2;
-    Util::SetExceptionPresenter(PrintReport);
-    if (!RunScenario(argv[2]))
-        return 2;
-    std::printf("end\n");
-    return 7;
+    return TestSupport::RunScenarioFromCommandLine(TestSupport::ScenariosAround(
+        kScenarios, [](const TestSupport::ScenarioArguments& arguments, const std::function<void()>& action) {
+            if (arguments.size() != 2)
+                return 1;
+            Cmn::AppOptions::Initialize(arguments[0]);
+            g_answer = arguments[1] == L"continue" ? 1 : 2;
+            Util::SetExceptionPresenter(PrintReport);
+            action();
+            std::printf("end\n");
+            return 7;
+        }));
 }

@@ -1,5 +1,5 @@
 // Child process of the minidump tests: the dump writer keeps process-wide state, so each
-// scenario runs in a fresh process. Usage: minidump_child <option key> <scenario>.
+// scenario runs in a fresh process. Usage: minidump_child <scenario> <option key>.
 // Prints one block per WriteMiniDump call: "message=", "text=" and "path=" lines (UTF-8,
 // line breaks escaped).
 #include "options/AppOptions.h"
@@ -7,6 +7,7 @@
 #include "errors/SehFrame.h"
 #include "base/TextConversion.h"
 #include "support/ChildProcess.h"
+#include "support/ChildScenario.h"
 #include "support/HardwareFaults.h"
 
 #include <windows.h>
@@ -14,7 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -42,33 +45,39 @@ DumpCall DumpOnFault(bool enabled, bool force)
     return call;
 }
 
+// The scenarios; "process=<id>" follows each.
+const std::vector<TestSupport::ScenarioAction> kScenarios = {
+    {"disabled", [] { Print(DumpOnFault(false, false)); }},
+    {"twice", [] {
+         Print(DumpOnFault(true, false));
+         Print(DumpOnFault(true, false));
+     }},
+    {"forced-on-other-thread", [] {
+         Print(DumpOnFault(true, false));
+         DumpCall forced;
+         std::thread([&] { forced = DumpOnFault(true, true); }).join();
+         Print(forced);
+         Print(DumpOnFault(true, false));
+     }},
+    {"no-pointers", [] {
+         DumpCall call;
+         const int result = Util::WriteMiniDump(true, nullptr, call.message, call.text, call.path, false, 7);
+         Print(call);
+         std::printf("result=%d\n", result);
+     }},
+};
+
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    if (argc != 3)
-        return 2;
-    Cmn::AppOptions::Initialize(Util::AnsiToWide(argv[1]));
-    const std::string scenario = argv[2];
-    if (scenario == "disabled") {
-        Print(DumpOnFault(false, false));
-    } else if (scenario == "twice") {
-        Print(DumpOnFault(true, false));
-        Print(DumpOnFault(true, false));
-    } else if (scenario == "forced-on-other-thread") {
-        Print(DumpOnFault(true, false));
-        DumpCall forced;
-        std::thread([&] { forced = DumpOnFault(true, true); }).join();
-        Print(forced);
-        Print(DumpOnFault(true, false));
-    } else if (scenario == "no-pointers") {
-        DumpCall call;
-        const int result = Util::WriteMiniDump(true, nullptr, call.message, call.text, call.path, false, 7);
-        Print(call);
-        std::printf("result=%d\n", result);
-    } else {
-        return 2;
-    }
-    std::printf("process=%lu\n", static_cast<unsigned long>(::GetCurrentProcessId()));
-    return 0;
+    return TestSupport::RunScenarioFromCommandLine(TestSupport::ScenariosAround(
+        kScenarios, [](const TestSupport::ScenarioArguments& arguments, const std::function<void()>& action) {
+            if (arguments.size() != 1)
+                return 1;
+            Cmn::AppOptions::Initialize(arguments[0]);
+            action();
+            std::printf("process=%lu\n", static_cast<unsigned long>(::GetCurrentProcessId()));
+            return 0;
+        }));
 }

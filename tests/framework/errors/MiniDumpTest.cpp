@@ -117,9 +117,8 @@ protected:
 
     ChildRun Run(const char* scenario)
     {
-        const std::wstring commandLine =
-            L"\"" + TestSupport::SiblingPath(L"minidump_child.exe") + L"\" " + m_options.Path() + L" " + Util::AnsiToWide(scenario);
-        const auto process = TestSupport::RunProcess(commandLine);
+        const auto process = TestSupport::RunChildScenario(TestSupport::SiblingPath(L"minidump_child.exe"),
+                                                           Util::AnsiToWide(scenario), {m_options.Path()});
         ChildRun run;
         run.exitCode = process.exitCode;
         run.output = process.output;

@@ -1,5 +1,5 @@
-#include "errors/ErrorReport.h"
-#include "errors/ExceptionPresenter.h"
+// Guarded calls, each in a child process: a report may end the process, and the guard's
+// options, dump and terminate handler are process-wide.
 #include "errors/MiniDump.h"
 #include "errors/RunProtected.h"
 #include "base/TextConversion.h"
@@ -12,34 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// ---- The texts of a report, computed without a guarded call ----
-
-TEST(ErrorReport, WindowMessageDescription)
-{
-    EXPECT_EQ(L"Message:  (0x111)\nWPARAM: 0x2a\nLPARAM: 0xfffffffffffffffe",
-              Util::DescribeWindowMessage(0x111, 0x2A, -2));
-    EXPECT_EQ(L"Message:  (0x0)\nWPARAM: 0x0\nLPARAM: 0x0", Util::DescribeWindowMessage(0, 0, 0));
-}
-
-// The test program has no version resource, so no "Version: " line follows.
-TEST(ErrorReport, ErrorContextLayout)
-{
-    const Util::ContextDescriber describer = [] { return std::wstring(L"described"); };
-    EXPECT_EQ(L"\n", Util::BuildErrorContext(L"", Util::ContextDescriber(), L""));
-    EXPECT_EQ(L"\nAppCore::SafeInitInstance", Util::BuildErrorContext(L"AppCore::SafeInitInstance", describer, L""));
-    EXPECT_EQ(L"\ndescribed", Util::BuildErrorContext(L"", describer, L""));
-    EXPECT_EQ(L"\n(Saved dump file to c:\\x.dmp)\n\nctx", Util::BuildErrorContext(L"ctx", describer, L"Saved dump file to c:\\x.dmp"));
-}
-
-// ---- Guarded calls in a child process ----
 
 struct Report {
     std::string kind;
@@ -68,9 +45,9 @@ protected:
 
     ChildRun Run(const std::string& scenario, const char* answer)
     {
-        const std::wstring commandLine = L"\"" + TestSupport::SiblingPath(L"guard_child.exe") + L"\" " + m_options.Path() +
-                                         L" " + Util::AnsiToWide(scenario) + L" " + Util::AnsiToWide(answer);
-        const auto process = TestSupport::RunProcess(commandLine);
+        const auto process = TestSupport::RunChildScenario(TestSupport::SiblingPath(L"guard_child.exe"),
+                                                           Util::AnsiToWide(scenario),
+                                                           {m_options.Path(), Util::AnsiToWide(answer)});
         ChildRun run;
         run.exitCode = process.exitCode;
         run.output = process.output;
@@ -279,31 +256,6 @@ TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
         << run.reports[0].text;
     EXPECT_EQ(std::string::npos, run.reports[0].text.find("Version: "));
     EXPECT_NE(std::string::npos, run.reports[0].text.find("Saved dump file to " + run.reports[0].dump));
-}
-
-}  // namespace
-
-namespace {
-
-// Without a presenter the report is a real message box: caption "<application> - <kind>"
-// (no application object here, so the name part is empty), answered here by its OK
-// button, which continues.
-TEST(ExceptionPresenter, WithoutPresenterAMessageBoxShowsTheReport)
-{
-    std::atomic<bool> found{false};
-    std::thread answerer([&] {
-        for (int i = 0; i < 200 && !found; ++i) {
-            if (const HWND box = ::FindWindowW(nullptr, L" - WIN32")) {
-                found = true;
-                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-            }
-            ::Sleep(50);
-        }
-    });
-    const int answer = Util::ShowExceptionDialog(L"WIN32", L"report text", nullptr, L"");
-    answerer.join();
-    EXPECT_TRUE(found) << "no message box appeared";
-    EXPECT_EQ(IDOK, answer);
 }
 
 }  // namespace

@@ -101,18 +101,13 @@ TEST_F(AppContainerAccessTest, PathCharactersOutsideTheAnsiCodePageShowAsQuestio
               ExceptionText([&] { ObjectSecurity security(missing); }));
 }
 
-// Wine's GetEffectiveRightsFromAclW is a stub that fails with error 1 for every trustee;
-// Windows answers and the grant goes through.
 TEST_F(AppContainerAccessTest, GrantOnAFileUsesTheSystemsRightsQuery)
 {
-    if (TestSupport::RunningUnderWine()) {
-        EXPECT_EQ(Util::FormatErrorText(L"Failed to get effective rights", ERROR_INVALID_FUNCTION),
-                  ExceptionText([&] { Util::GrantAppContainerAccess(m_file); }));
-    } else {
-        Util::GrantAppContainerAccess(m_file);
-        ObjectSecurity after(m_file);
-        EXPECT_TRUE(Util::HasReadExecute(after.GetAppContainerRights(Util::QueryEffectiveRightsFromAcl)));
-    }
+    if (TestSupport::RunningUnderWine())
+        GTEST_SKIP() << TestSupport::kWineAppContainerGrantGap;
+    Util::GrantAppContainerAccess(m_file);
+    ObjectSecurity after(m_file);
+    EXPECT_TRUE(Util::HasReadExecute(after.GetAppContainerRights(Util::QueryEffectiveRightsFromAcl)));
 }
 
 TEST_F(AppContainerAccessTest, AsksForTheGroupByNameAndTheCapabilityBySid)

@@ -14,7 +14,7 @@
 #include "BrowserHelperObject.h"
 #include "EngineBinding.h"
 #include "engine/EngineComFallback.h"
-#include "FakeSite.h"
+#include "BrowserHelperObject/FakeSite.h"
 
 #include "comlib/CreateComObject.h"
 #include "base/Exceptions.h"

@@ -1,0 +1,34 @@
+// The presenter of error reports.
+#include "errors/ExceptionPresenter.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Without a presenter the report is a real message box: caption "<application> - <kind>"
+// (no application object here, so the name part is empty), answered here by its OK
+// button, which continues.
+TEST(ExceptionPresenter, WithoutPresenterAMessageBoxShowsTheReport)
+{
+    std::atomic<bool> found{false};
+    std::thread answerer([&] {
+        for (int i = 0; i < 200 && !found; ++i) {
+            if (const HWND box = ::FindWindowW(nullptr, L" - WIN32")) {
+                found = true;
+                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+            ::Sleep(50);
+        }
+    });
+    const int answer = Util::ShowExceptionDialog(L"WIN32", L"report text", nullptr, L"");
+    answerer.join();
+    EXPECT_TRUE(found) << "no message box appeared";
+    EXPECT_EQ(IDOK, answer);
+}
+
+}  // namespace
