@@ -32,7 +32,7 @@ public:
     // cannot be bound or throws; the new site stays stored and the next call retries.
     HRESULT STDMETHODCALLTYPE SetSite(IUnknown* site) override;
     // The stored site's answer to QueryInterface(iid); E_FAIL with *out null when no site
-    // is stored.
+    // is stored; E_POINTER for a null `out`.
     HRESULT STDMETHODCALLTYPE GetSite(REFIID iid, void** out) override;
 
     // Run by the final Release (or by a creator whose QueryInterface failed). Detaches
@@ -43,12 +43,14 @@ public:
     // Registers (TRUE) or unregisters the class as Internet Explorer's Browser Helper
     // Object from the module's registry script; on Windows 8 and later first lets
     // AppContainer tabs read and execute a module outside the program-files (x86)
-    // folder. The registrar's HRESULT; E_OUTOFMEMORY without running the script when the
-    // class identifier cannot be put into text. The module path lookup and the grant may
-    // throw.
+    // folder. The grant and the script's "Module" name the same file by the same text:
+    // the loader's whole path of the module. The registrar's HRESULT; E_OUTOFMEMORY
+    // without running the script when the class identifier cannot be put into text. The
+    // module path lookup and the grant may throw.
     static HRESULT UpdateRegistry(BOOL doRegister);
 
 private:
+    void StoreSite(IUnknown* site);
     void ReplaceBrowserFrom(IUnknown* site);
     void DetachEngine();
 

@@ -5,8 +5,8 @@
 
 #include "identity/ProductIdentity.h"
 #include "comlib/ComModule.h"
+#include "base/ModuleFilePath.h"
 #include "platform/AppContainerAccess.h"
-#include "platform/Paths.h"
 #include "platform/ShellStrings.h"
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -29,10 +29,12 @@ bool IsWindows8OrLater()
 }
 
 // AppContainer processes may not read files outside the system's own folders unless
-// their rights say so; the program-files (x86) folder is readable for them already.
+// their rights say so; the program-files (x86) folder is readable for them already. The
+// path is the one the registrar writes, read whole: a path cut short would name another
+// file, or none.
 void GrantAppContainerAccessOutsideProgramFiles()
 {
-    const std::wstring modulePath = Util::GetModulePathName(ComLib::GetModule().GetModuleInstance());
+    const std::wstring modulePath = Util::GetModuleFilePath(ComLib::GetModule().GetModuleInstance());
     const std::wstring programFiles = Util::GetKnownFolder(FOLDERID_ProgramFilesX86);
     if (!programFiles.empty() && !boost::algorithm::istarts_with(modulePath, programFiles))
         Util::GrantAppContainerAccess(modulePath);

@@ -253,6 +253,14 @@ TEST_F(BrowserHelperObjectTest, GetSiteAnswersWithTheSitesQueryInterface)
     m_browser.Release();
 }
 
+TEST_F(BrowserHelperObjectTest, NullOutPointerIsRefusedWithEPointer)
+{
+    EXPECT_EQ(E_POINTER, m_object->GetSite(IID_IUnknown, nullptr)) << "without a site";
+    EXPECT_EQ(E_POINTER, m_object->QueryInterface(IID_IUnknown, nullptr));
+    ASSERT_EQ(S_OK, m_object->SetSite(&m_browser));
+    EXPECT_EQ(E_POINTER, m_object->GetSite(IID_IUnknown, nullptr)) << "with a site";
+}
+
 TEST_F(BrowserHelperObjectTest, LivesUnderOneModuleLock)
 {
     const LONG before = ComLib::GetModule().GetLockCount();

@@ -127,10 +127,12 @@ private:
     std::wstring m_key;
 };
 
+enum class ModuleLocation { BesideTheTests, InsideProgramFiles, BeyondMaxPath };
+
 struct WindowsVersionCase {
     const char* name;
     const wchar_t* wineVersion;
-    bool insideProgramFiles;
+    ModuleLocation location;
     const char* exportName;
     bool grants;
 };
@@ -138,11 +140,20 @@ struct WindowsVersionCase {
 void PrintTo(const WindowsVersionCase& row, std::ostream* os) { *os << row.name; }
 
 const WindowsVersionCase kWindowsVersions[] = {
-    {"Windows7RegistersWithoutGrant", L"win7", false, "register", false},
-    {"Windows10GrantsOutsideProgramFiles", L"win10", false, "register", true},
-    {"Windows10GrantsOnUnregistrationToo", L"win10", false, "unregister", true},
-    {"Windows10NoGrantInsideProgramFiles", L"win10", true, "register", false},
+    {"Windows7RegistersWithoutGrant", L"win7", ModuleLocation::BesideTheTests, "register", false},
+    {"Windows10GrantsOutsideProgramFiles", L"win10", ModuleLocation::BesideTheTests, "register", true},
+    {"Windows10GrantsOnUnregistrationToo", L"win10", ModuleLocation::BesideTheTests, "unregister", true},
+    {"Windows10NoGrantInsideProgramFiles", L"win10", ModuleLocation::InsideProgramFiles, "register", false},
+    // A path cut at 260 characters names no file: the grant would fail to find it.
+    {"Windows10GrantsTheWholePathBeyond260Characters", L"win10", ModuleLocation::BeyondMaxPath, "register", true},
+    {"Windows7RegistersTheWholePathBeyond260Characters", L"win7", ModuleLocation::BeyondMaxPath, "register", false},
 };
+
+// The path as the loader may hold it, with or without the "\\?\" prefix it was loaded by.
+std::wstring WithoutExtendedPrefix(const std::wstring& path)
+{
+    return path.rfind(L"\\\\?\\", 0) == 0 ? path.substr(4) : path;
+}
 
 // A copy of tablinx.dll in a folder of its own below the program-files (x86) folder,
 // removed with the folder when the object goes.
@@ -178,7 +189,8 @@ class TablinxWindowsVersion : public TablinxRegistration,
 
 // The host copy reports the chosen Windows version (it has no manifest naming Windows
 // versions). Only the rows that skip the grant can show their result under Wine: a row
-// that runs it would end in the failure of Wine's stubbed rights query.
+// that runs it would end in the failure of Wine's stubbed rights query. A registration
+// without the grant writes the path the module was loaded by, whole.
 TEST_P(TablinxWindowsVersion, GrantRunsOnWindows8AndLaterOutsideProgramFiles)
 {
     const WindowsVersionCase& row = GetParam();
@@ -194,11 +206,20 @@ TEST_P(TablinxWindowsVersion, GrantRunsOnWindows8AndLaterOutsideProgramFiles)
     const std::wstring host = folder.File(hostName);
 
     std::optional<TablinxCopyInProgramFiles> programFilesCopy;
-    if (row.insideProgramFiles) {
+    std::wstring module = TablinxPath();
+    switch (row.location) {
+    case ModuleLocation::BesideTheTests:
+        break;
+    case ModuleLocation::InsideProgramFiles:
         programFilesCopy.emplace();
         ASSERT_TRUE(programFilesCopy->Copied());
+        module = programFilesCopy->Module();
+        break;
+    case ModuleLocation::BeyondMaxPath:
+        module = L"\\\\?\\" + folder.CreateFolderBeyondMaxPath() + L"\\tablinx.dll";
+        ASSERT_TRUE(::CopyFileW(TablinxPath().c_str(), module.c_str(), FALSE)) << ::GetLastError();
+        break;
     }
-    const std::wstring module = programFilesCopy ? programFilesCopy->Module() : TablinxPath();
 
     const auto result = TestSupport::RunChildScenario(host, Util::AnsiToWide(row.exportName), {module});
     const auto lines = TestSupport::SplitLines(result.output);
@@ -206,6 +227,11 @@ TEST_P(TablinxWindowsVersion, GrantRunsOnWindows8AndLaterOutsideProgramFiles)
     const std::string exportName = row.exportName == std::string("register") ? "DllRegisterServer"
                                                                              : "DllUnregisterServer";
     EXPECT_EQ(exportName + " 0x00000000", lines[1]);
+    if (exportName == "DllRegisterServer") {
+        EXPECT_EQ(WithoutExtendedPrefix(module),
+                  WithoutExtendedPrefix(kRegistry.StringValue(HKEY_CLASSES_ROOT,
+                                                              std::wstring(kClassKey) + L"\\InprocServer32", nullptr)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxWindowsVersion, testing::ValuesIn(kWindowsVersions),

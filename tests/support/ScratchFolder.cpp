@@ -87,4 +87,15 @@ std::wstring ScratchFolder::WriteFile(const std::wstring& name, const std::strin
     return path;
 }
 
+std::wstring ScratchFolder::CreateFolderBeyondMaxPath() const
+{
+    std::wstring path = m_path;
+    for (wchar_t letter = L'a'; path.size() <= MAX_PATH; ++letter) {
+        path += L"\\" + std::wstring(60, letter);
+        if (!::CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr))
+            throw std::runtime_error("cannot create a deep scratch folder: error " + std::to_string(::GetLastError()));
+    }
+    return path;
+}
+
 }  // namespace TestSupport

@@ -24,6 +24,10 @@ public:
     void CopyIn(const std::wstring& source, const std::wstring& name) const;
     // Creates a file of the given content below the folder; returns its full path.
     std::wstring WriteFile(const std::wstring& name, const std::string& content) const;
+    // Creates nested folders of 60 characters below the folder until the deepest one's
+    // full path is longer than 260 characters; returns that path, without the "\\?\"
+    // prefix that files in it need.
+    std::wstring CreateFolderBeyondMaxPath() const;
 
 private:
     std::wstring m_path;

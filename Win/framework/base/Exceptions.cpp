@@ -57,6 +57,8 @@ HRESULT HResultOfCurrentException()
         throw;
     } catch (const Exception& e) {
         return e.GetHResult();
+    } catch (const InvalidDataException&) {
+        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {

@@ -49,9 +49,10 @@ std::wstring WhatText(const std::exception& e, const wchar_t* whenNull = L"");
 // carries no message of its own, gives "Unknown exception".
 std::wstring GetExceptionText(const std::exception& e);
 
-// For a catch-all handler at a COM boundary: the HRESULT a framework exception carries,
-// E_OUTOFMEMORY for an allocation failure, E_FAIL for anything else. Call it only while
-// an exception is being handled.
+// The one mapping of exceptions to HRESULTs, for the catch-all handler at a COM
+// boundary: the HRESULT a framework exception carries, HRESULT_FROM_WIN32
+// (ERROR_INVALID_DATA) for InvalidDataException, E_OUTOFMEMORY for an allocation failure,
+// E_FAIL for anything else. Call it only while an exception is being handled.
 HRESULT HResultOfCurrentException();
 
 }  // namespace Util

@@ -1,5 +1,6 @@
 #include "CachedClassFactory.h"
 
+#include "ComBoundary.h"
 #include "ComModule.h"
 
 #include <new>
@@ -8,29 +9,33 @@ namespace ComLib {
 
 HRESULT CachedClassFactory::Create(InstanceCreator createInstance, REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    auto* factory = new (std::nothrow) CachedClassFactory(createInstance);
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, object);
-    if (FAILED(hr))
-        delete factory;
-    return hr;
+    return CallAtComBoundary([&] {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        auto* factory = new (std::nothrow) CachedClassFactory(createInstance);
+        if (!factory)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = factory->QueryInterface(iid, object);
+        if (FAILED(hr))
+            delete factory;
+        return hr;
+    });
 }
 
 STDMETHODIMP CachedClassFactory::QueryInterface(REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-        *object = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return CallAtComBoundary([&] {
+        if (!object)
+            return E_POINTER;
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+            *object = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    });
 }
 
 STDMETHODIMP_(ULONG) CachedClassFactory::AddRef()
@@ -53,21 +58,25 @@ STDMETHODIMP_(ULONG) CachedClassFactory::Release()
 
 STDMETHODIMP CachedClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (outer)
-        return CLASS_E_NOAGGREGATION;
-    return m_createInstance(nullptr, iid, object);
+    return CallAtComBoundary([&] {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        return m_createInstance(nullptr, iid, object);
+    });
 }
 
 STDMETHODIMP CachedClassFactory::LockServer(BOOL lock)
 {
-    if (lock)
-        GetModule().Lock();
-    else
-        GetModule().Unlock();
-    return S_OK;
+    return CallAtComBoundary([&] {
+        if (lock)
+            GetModule().Lock();
+        else
+            GetModule().Unlock();
+        return S_OK;
+    });
 }
 
 }  // namespace ComLib

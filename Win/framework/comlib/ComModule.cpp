@@ -1,5 +1,6 @@
 #include "ComModule.h"
 
+#include "ComBoundary.h"
 #include "Registrar.h"
 
 namespace ComLib {
@@ -63,48 +64,54 @@ void ComModule::Term()
 
 HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    for (ObjectTableEntry* row = m_objectTable; row && row->clsid; ++row) {
-        if (!row->createClassFactory || !IsEqualCLSID(*row->clsid, clsid))
-            continue;
-        IUnknown* factory = ReadCachedFactory(*row);
-        if (!factory) {
-            CriticalSectionLock lock(m_factoryLock);
-            factory = ReadCachedFactory(*row);
+    return CallAtComBoundary([&] {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        for (ObjectTableEntry* row = m_objectTable; row && row->clsid; ++row) {
+            if (!row->createClassFactory || !IsEqualCLSID(*row->clsid, clsid))
+                continue;
+            IUnknown* factory = ReadCachedFactory(*row);
             if (!factory) {
-                void* created = nullptr;
-                const HRESULT hr = row->createClassFactory(row->createInstance, IID_IUnknown, &created);
-                if (FAILED(hr))
-                    return hr;
-                factory = static_cast<IUnknown*>(created);
-                ::InterlockedExchangePointer(reinterpret_cast<PVOID*>(&row->cachedFactory), factory);
+                CriticalSectionLock lock(m_factoryLock);
+                factory = ReadCachedFactory(*row);
+                if (!factory) {
+                    void* created = nullptr;
+                    const HRESULT hr = row->createClassFactory(row->createInstance, IID_IUnknown, &created);
+                    if (FAILED(hr))
+                        return hr;
+                    factory = static_cast<IUnknown*>(created);
+                    ::InterlockedExchangePointer(reinterpret_cast<PVOID*>(&row->cachedFactory), factory);
+                }
             }
+            return factory->QueryInterface(iid, object);
         }
-        return factory->QueryInterface(iid, object);
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
+        return CLASS_E_CLASSNOTAVAILABLE;
+    });
 }
 
 HRESULT ComModule::UpdateRegistry(bool doRegister)
 {
-    for (ObjectTableEntry* row = m_objectTable; row && row->clsid; ++row) {
-        if (!row->updateRegistry)
-            continue;
-        const HRESULT hr = row->updateRegistry(doRegister ? TRUE : FALSE);
-        if (FAILED(hr))
-            return hr;
-    }
-    return S_OK;
+    return CallAtComBoundary([&] {
+        for (ObjectTableEntry* row = m_objectTable; row && row->clsid; ++row) {
+            if (!row->updateRegistry)
+                continue;
+            const HRESULT hr = row->updateRegistry(doRegister ? TRUE : FALSE);
+            if (FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT ComModule::UpdateRegistryFromResource(UINT resourceId, bool doRegister, const ScriptReplacements& replacements)
 {
-    Registrar registrar;
-    for (const ScriptReplacement& replacement : replacements)
-        registrar.AddReplacement(replacement.name, replacement.value);
-    return registrar.RunScriptResource(m_instance, resourceId, doRegister);
+    return CallAtComBoundary([&] {
+        Registrar registrar;
+        for (const ScriptReplacement& replacement : replacements)
+            registrar.AddReplacement(replacement.name, replacement.value);
+        return registrar.RunScriptResource(m_instance, resourceId, doRegister);
+    });
 }
 
 ComModule& GetModule()

@@ -1,7 +1,9 @@
 // The COM state of one binary: the process-wide lock count that keeps an in-process
 // server loaded while its objects, extra factory references or LockServer calls live,
 // the module's instance handle and its object table, whose class factories are made
-// on first request under the module's critical section.
+// on first request under the module's critical section. The exported entry points call
+// GetClassObject, UpdateRegistry and UpdateRegistryFromResource, which let no exception
+// out (ComBoundary.h).
 #pragma once
 
 #include "ObjectTable.h"
@@ -34,11 +36,12 @@ public:
 
     // The class object of `clsid` asked for `iid`, from the row's cached factory (made
     // on first request). CLASS_E_CLASSNOTAVAILABLE when no row serves `clsid`;
-    // E_POINTER for a null `object`; *object is null on every failure.
+    // E_POINTER for a null `object`; *object is null on every other failure.
     HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object);
 
     // Runs every row's registration routine (register TRUE or FALSE) in table order
-    // and returns the first failure, else S_OK. Exceptions of a routine pass.
+    // and returns the first failure, else S_OK. A routine that throws ends the run with
+    // the exception's HRESULT (ComBoundary.h).
     HRESULT UpdateRegistry(bool doRegister);
 
     // Runs this module's registry script resource (type "REGISTRY") with the given

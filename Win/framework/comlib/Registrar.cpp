@@ -1,7 +1,9 @@
 #include "Registrar.h"
 
+#include "ComBoundary.h"
 #include "RegistryScriptWriter.h"
 #include "base/Exceptions.h"
+#include "base/ModuleFilePath.h"
 #include "base/TextConversion.h"
 
 #include <vector>
@@ -9,21 +11,6 @@
 namespace ComLib {
 
 namespace {
-
-// GetModuleFileNameW cuts long paths off silently, so the buffer grows until the
-// path fits.
-std::wstring GetModuleFilePath(HMODULE module)
-{
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = ::GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            throw Util::Win32Exception(L"GetModuleFileName failed", ::GetLastError());
-        if (length < buffer.size())
-            return std::wstring(buffer.data(), length);
-        buffer.resize(buffer.size() * 2);
-    }
-}
 
 std::wstring LoadScriptResource(HMODULE module, UINT resourceId)
 {
@@ -38,18 +25,6 @@ std::wstring LoadScriptResource(HMODULE module, UINT resourceId)
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
         return std::wstring(reinterpret_cast<const wchar_t*>(bytes + 2), (size - 2) / sizeof(wchar_t));
     return Util::AnsiToWide(reinterpret_cast<const char*>(bytes), size);
-}
-
-// A script that cannot be read is invalid data; everything else as at any COM boundary.
-HRESULT ResultOfCurrentException()
-{
-    try {
-        throw;
-    } catch (const Util::InvalidDataException&) {
-        return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-    } catch (...) {
-        return Util::HResultOfCurrentException();
-    }
 }
 
 }  // namespace
@@ -73,7 +48,7 @@ void Registrar::AddModuleReplacements(const std::wstring& modulePath)
 
 HRESULT Registrar::RunScript(const std::wstring& script, bool doRegister) const
 {
-    try {
+    return CallAtComBoundary([&] {
         const std::vector<RegistryScriptRoot> roots =
             ParseRegistryScript(ApplyScriptReplacements(script, m_replacements));
         if (doRegister)
@@ -81,21 +56,15 @@ HRESULT Registrar::RunScript(const std::wstring& script, bool doRegister) const
         else
             UnregisterScript(roots);
         return S_OK;
-    } catch (...) {
-        return ResultOfCurrentException();
-    }
+    });
 }
 
 HRESULT Registrar::RunScriptResource(HMODULE module, UINT resourceId, bool doRegister)
 {
-    std::wstring script;
-    try {
-        AddModuleReplacements(GetModuleFilePath(module));
-        script = LoadScriptResource(module, resourceId);
-    } catch (...) {
-        return ResultOfCurrentException();
-    }
-    return RunScript(script, doRegister);
+    return CallAtComBoundary([&] {
+        AddModuleReplacements(Util::GetModuleFilePath(module));
+        return RunScript(LoadScriptResource(module, resourceId), doRegister);
+    });
 }
 
 }  // namespace ComLib

@@ -1,7 +1,7 @@
 #include "Paths.h"
 
+#include "base/ModuleFilePath.h"
 #include "base/TextConversion.h"
-#include "base/Exceptions.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -17,10 +17,7 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 std::wstring GetModulePathName(HMODULE module)
 {
-    wchar_t buffer[MAX_PATH] = {};
-    if (::GetModuleFileNameW(module, buffer, MAX_PATH) == 0)
-        throw Win32Exception(L"GetModuleFileName failed", ::GetLastError());
-    return GetLongPath(buffer);
+    return GetLongPath(GetModuleFilePath(module));
 }
 
 std::wstring GetLongPath(const std::wstring& path)

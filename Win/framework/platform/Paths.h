@@ -8,8 +8,10 @@
 
 namespace Util {
 
-// Full long path of the module's file (null: the process's executable). Throws
-// Win32Exception "GetModuleFileName failed"; a name cut off at 260 units is not detected.
+// Full long path of the module's file (null: the process's executable): the loader's
+// whole path (GetModuleFilePath) in its long form. Throws Win32Exception
+// "GetModuleFileName failed", and what GetLongPath throws, so a long form of 260 or more
+// units is refused, never cut.
 std::wstring GetModulePathName(HMODULE module);
 
 // Long form of `path`. A path that does not exist or may not be read (errors 2, 3, 5)

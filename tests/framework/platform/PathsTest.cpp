@@ -1,6 +1,7 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
 #include "base/AutoFreeLibrary.h"
+#include "base/ModuleFilePath.h"
 #include "platform/Paths.h"
 #include "support/ScratchFolder.h"
 
@@ -66,6 +67,29 @@ TEST_F(PathsTest, ModuleLoadedThroughAShortPathIsNamedByItsLongPath)
     EXPECT_EQ(longPath, GetLongPath(shortPath));
 }
 
+// The whole path, as the loader holds it: with the "\\?\" prefix it was loaded by, or
+// without it.
+std::wstring WithoutExtendedPrefix(const std::wstring& path)
+{
+    return path.rfind(L"\\\\?\\", 0) == 0 ? path.substr(4) : path;
+}
+
+TEST_F(PathsTest, ModuleBeyond260CharactersIsReadWholeAndItsLongFormRefused)
+{
+    const std::wstring path = m_folder.CreateFolderBeyondMaxPath() + L"\\Versioned Library Copy.dll";
+    ASSERT_TRUE(::CopyFileW(VersionedLibraryPath().c_str(), (L"\\\\?\\" + path).c_str(), FALSE));
+    Cmn::AutoFreeLibrary library(::LoadLibraryW((L"\\\\?\\" + path).c_str()));
+    ASSERT_TRUE(library.IsValid()) << ::GetLastError();
+
+    EXPECT_EQ(path, WithoutExtendedPrefix(Util::GetModuleFilePath(library.Get())));
+    try {
+        const std::wstring cut = GetModulePathName(library.Get());
+        ADD_FAILURE() << "no exception; " << cut.size() << " characters";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("exceeds 260 characters")) << e.what();
+    }
+}
+
 TEST_F(PathsTest, ModulePathOfAnUnknownModuleThrowsWin32Failure)
 {
     try {
@@ -93,13 +117,8 @@ TEST_F(PathsTest, OtherFailuresThrowWithTheErrorCode)
 
 TEST_F(PathsTest, LongFormOf260OrMoreCharactersIsRefusedWithItsLength)
 {
-    // Five folders of 60 characters: the long form is far beyond 260 characters, the
-    // short form well below.
-    std::wstring longPath = m_folder.Path();
-    for (wchar_t letter = L'a'; letter < L'f'; ++letter) {
-        longPath += L"\\" + std::wstring(60, letter);
-        ASSERT_TRUE(::CreateDirectoryW((L"\\\\?\\" + longPath).c_str(), nullptr));
-    }
+    // The long form is beyond 260 characters, the short form well below.
+    const std::wstring longPath = m_folder.CreateFolderBeyondMaxPath();
     const std::wstring shortPath = ShortPathOf(L"\\\\?\\" + longPath).substr(4);
     ASSERT_LT(shortPath.size(), 260u);
 

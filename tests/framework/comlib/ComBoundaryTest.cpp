@@ -1,0 +1,48 @@
+// What a COM entry point returns for each kind of failure of its body.
+#include "comlib/ComBoundary.h"
+
+#include "base/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <ostream>
+#include <stdexcept>
+
+namespace {
+
+struct BoundaryCase {
+    const char* name;
+    HRESULT (*body)();
+    HRESULT expected;
+};
+
+void PrintTo(const BoundaryCase& row, std::ostream* os) { *os << row.name; }
+
+const BoundaryCase kBoundaryCases[] = {
+    {"OwnFailurePassesUnchanged", [] { return CLASS_E_CLASSNOTAVAILABLE; }, CLASS_E_CLASSNOTAVAILABLE},
+    {"OwnSuccessPassesUnchanged", [] { return S_FALSE; }, S_FALSE},
+    {"HResultExceptionGivesItsCode",
+     []() -> HRESULT { throw Util::HRESULTException(L"registry script", REGDB_E_CLASSNOTREG); },
+     REGDB_E_CLASSNOTREG},
+    {"Win32ExceptionGivesItsErrorAsHResult",
+     []() -> HRESULT { throw Util::Win32Exception(L"grant", ERROR_SHARING_VIOLATION); },
+     static_cast<HRESULT>(0x80070000u | ERROR_SHARING_VIOLATION)},
+    {"InvalidDataGivesInvalidData", []() -> HRESULT { throw Util::InvalidDataException("script"); },
+     HRESULT_FROM_WIN32(ERROR_INVALID_DATA)},
+    {"AllocationFailureGivesOutOfMemory", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+    {"StandardExceptionGivesFail", []() -> HRESULT { throw std::runtime_error("engine"); }, E_FAIL},
+    {"UnknownTypeGivesFail", []() -> HRESULT { throw 42; }, E_FAIL},
+};
+
+class ComBoundaryTable : public testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(ComBoundaryTable, TurnsTheBodysOutcomeIntoAnHResult)
+{
+    EXPECT_EQ(GetParam().expected, ComLib::CallAtComBoundary(GetParam().body));
+}
+
+INSTANTIATE_TEST_SUITE_P(ComBoundary, ComBoundaryTable, testing::ValuesIn(kBoundaryCases),
+                         [](const testing::TestParamInfo<BoundaryCase>& info) { return info.param.name; });
+
+}  // namespace
