@@ -1,6 +1,6 @@
 #include "ChildProcess.h"
 
-#include "base/AutoClose.h"
+#include "classlib/AutoCloseHandle.h"
 #include "base/TextConversion.h"
 
 #include <fstream>

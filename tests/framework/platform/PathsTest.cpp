@@ -1,6 +1,6 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
-#include "base/AutoFreeLibrary.h"
+#include "platform/AutoFreeLibrary.h"
 #include "platform/Paths.h"
 #include "support/ScratchFolder.h"
 

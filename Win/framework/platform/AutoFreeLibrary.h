@@ -1,7 +1,8 @@
-// Owner of a module handle from LoadLibrary, freed when it goes out of scope.
+// Owner of one load reference to a module (LoadLibraryW, GetModuleHandleExW without
+// GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT), given back with FreeLibrary.
 #pragma once
 
-#include "AutoClose.h"
+#include "base/AutoClose.h"
 
 #include <windows.h>
 
