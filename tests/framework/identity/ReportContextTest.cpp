@@ -59,7 +59,7 @@ TEST_F(ReportContextTest, BuildDescribesThisProcessInReportOrder)
     EXPECT_EQ(L"11.0.25", ValueOf(*context, "Version"));
     EXPECT_EQ(L"Professional", ValueOf(*context, "Edition"));
     EXPECT_EQ(VtUI::GetBuildType(), ValueOf(*context, "Build Type"));
-    EXPECT_EQ(L"appcore_tests.exe", ValueOf(*context, "ExeLeafName"));
+    EXPECT_EQ(L"identity_tests.exe", ValueOf(*context, "ExeLeafName"));
     EXPECT_EQ(::GetCommandLineW(), ValueOf(*context, "CommandLine"));
 }
 
