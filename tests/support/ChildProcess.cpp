@@ -2,7 +2,7 @@
 
 #include "ChildScenario.h"
 
-#include "base/AutoClose.h"
+#include "base/AutoCloseHandle.h"
 #include "base/TextConversion.h"
 
 #include <fstream>

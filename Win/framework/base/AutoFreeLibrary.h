@@ -1,4 +1,5 @@
-// Owner of a module handle from LoadLibrary, freed when it goes out of scope.
+// Owner of one load reference to a module (LoadLibraryW, GetModuleHandleExW without
+// GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT), given back with FreeLibrary.
 #pragma once
 
 #include "AutoClose.h"

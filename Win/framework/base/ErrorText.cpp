@@ -1,6 +1,6 @@
 #include "ErrorText.h"
 
-#include "AutoClose.h"
+#include "AutoLocalMemory.h"
 
 #include <cwchar>
 

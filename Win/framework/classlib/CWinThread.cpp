@@ -2,15 +2,9 @@
 
 #include <process.h>
 
-CWinThread::~CWinThread()
-{
-    if (m_thread)
-        ::CloseHandle(m_thread);
-}
-
 BOOL CWinThread::CreateThread(DWORD createFlags, UINT stackSize, LPSECURITY_ATTRIBUTES security)
 {
-    if (m_thread) {
+    if (m_thread.IsValid()) {
         ::SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
@@ -25,10 +19,10 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT stackSize, LPSECURITY_ATTR
             ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    m_thread = reinterpret_cast<HANDLE>(thread);
+    m_thread.Reset(reinterpret_cast<HANDLE>(thread));
     m_threadId = threadId;
     if (!(createFlags & CREATE_SUSPENDED))
-        ::ResumeThread(m_thread);
+        ::ResumeThread(m_thread.Get());
     return TRUE;
 }
 

@@ -3,6 +3,8 @@
 // auto-delete on (the default) the thread deletes the object when the body ends.
 #pragma once
 
+#include "base/AutoCloseHandle.h"
+
 #include <windows.h>
 
 class CWinThread {
@@ -11,13 +13,13 @@ public:
     CWinThread(const CWinThread&) = delete;
     CWinThread& operator=(const CWinThread&) = delete;
     // Closes the thread handle; the thread itself is not stopped.
-    virtual ~CWinThread();
+    virtual ~CWinThread() = default;
 
     // Starts the thread (flags as for the Windows call: 0 runs it at once,
     // CREATE_SUSPENDED leaves it for ResumeThread). FALSE when it cannot be started
     // (GetLastError tells why) or was started before.
     BOOL CreateThread(DWORD createFlags = 0, UINT stackSize = 0, LPSECURITY_ATTRIBUTES security = nullptr);
-    DWORD ResumeThread() { return ::ResumeThread(m_thread); }
+    DWORD ResumeThread() { return ::ResumeThread(m_thread.Get()); }
 
     // Runs first on the new thread. Base: FALSE.
     virtual BOOL InitInstance();
@@ -33,14 +35,14 @@ public:
     void SetAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }
     bool GetAutoDelete() const { return m_autoDelete; }
 
-    HANDLE GetThreadHandle() const { return m_thread; }
+    HANDLE GetThreadHandle() const { return m_thread.Get(); }
     DWORD GetThreadId() const { return m_threadId; }
 
 private:
     static unsigned __stdcall ThreadEntry(void* parameter);
 
     bool m_autoDelete = true;
-    HANDLE m_thread = nullptr;
+    Util::AutoCloseHandle m_thread;
     DWORD m_threadId = 0;
     int m_quitCode = 0;
 };

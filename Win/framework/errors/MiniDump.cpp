@@ -3,7 +3,7 @@
 #include "options/AppOptions.h"
 #include "classlib/ThisModule.h"
 #include "base/Exceptions.h"
-#include "base/AutoClose.h"
+#include "base/AutoCloseHandle.h"
 #include "base/AutoFreeLibrary.h"
 #include "platform/Paths.h"
 #include "base/TextConversion.h"
@@ -123,14 +123,13 @@ void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modu
         return;
     }
 
-    const HANDLE opened = ::CreateFileW(fullPath.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
+    const AutoCloseFileHandle file(::CreateFileW(fullPath.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) {
         dumpMessage = L"MiniDump failed - Failed to create dump file (Error " + ErrorNumber(::GetLastError()) +
                       L") " + fullPath;
         return;
     }
-    const AutoCloseHandle file(opened);
 
     bool fullMemory = false;
     try {

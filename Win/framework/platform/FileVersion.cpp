@@ -1,6 +1,7 @@
 #include "FileVersion.h"
 
 #include "Paths.h"
+#include "base/Checks.h"
 #include "base/Exceptions.h"
 
 #include <stdexcept>
@@ -15,8 +16,8 @@ std::vector<BYTE> GetFileVersionBlock(const std::wstring& fullFilename)
     if (size == 0)
         throw Win32Exception(L"GetFileVersionInfoSize failed", ::GetLastError());
     std::vector<BYTE> block(size);
-    if (!::GetFileVersionInfoW(fullFilename.c_str(), 0, size, block.data()))
-        throw Win32Exception(L"GetFileVersionInfo failed for " + fullFilename, ::GetLastError());
+    ThrowLastErrorIfFalse(::GetFileVersionInfoW(fullFilename.c_str(), 0, size, block.data()),
+                          L"GetFileVersionInfo failed for " + fullFilename);
     return block;
 }
 
@@ -30,8 +31,8 @@ VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock)
     void* info = nullptr;
     UINT length = 0;
     // VerQueryValueW only reads the block; the cast serves its non-const signature.
-    if (!::VerQueryValueW(const_cast<BYTE*>(versionBlock.data()), L"\\", &info, &length))
-        throw Win32Exception(L"VerQueryValue failed", ::GetLastError());
+    ThrowLastErrorIfFalse(::VerQueryValueW(const_cast<BYTE*>(versionBlock.data()), L"\\", &info, &length),
+                          L"VerQueryValue failed");
     return *static_cast<const VS_FIXEDFILEINFO*>(info);
 }
 

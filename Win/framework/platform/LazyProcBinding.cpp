@@ -20,14 +20,14 @@ FARPROC LazyProcBinding::Resolve()
 
     HMODULE module = m_module.load();
     if (!module) {
-        const LoadedModule loaded = LoadModule();
+        LoadedModule loaded = LoadModule();
         // Another thread may have loaded the module meanwhile: keep its handle and give
         // back our own load reference. A handle the hook got from elsewhere carries no
-        // reference of ours.
-        if (m_module.compare_exchange_strong(module, loaded.module))
+        // reference of ours. The binding's reference is kept for the life of the process.
+        if (m_module.compare_exchange_strong(module, loaded.module)) {
             module = loaded.module;
-        else if (loaded.ownReference)
-            ::FreeLibrary(loaded.module);
+            loaded.ownReference.Detach();
+        }
     }
 
     FARPROC proc = LookUpProc(module);
@@ -38,11 +38,11 @@ FARPROC LazyProcBinding::Resolve()
 LazyProcBinding::LoadedModule LazyProcBinding::LoadModule() const
 {
     if (HMODULE module = ::LoadLibraryW(m_moduleName))
-        return {module, true};
+        return {module, Cmn::AutoFreeLibrary(module)};
     const BindingFailure failure{m_moduleName, m_procName, ::GetLastError()};
     if (const DelayLoadFailureHookProc hook = s_failureHook.load()) {
         if (HMODULE module = hook(dliFailLoadLib, failure))
-            return {module, false};
+            return {module, Cmn::AutoFreeLibrary()};
     }
     throw Win32Exception(L"Failed to load " + std::wstring(m_moduleName), failure.lastError);
 }

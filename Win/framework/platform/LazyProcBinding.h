@@ -5,6 +5,8 @@
 // hook reaches the caller on every architecture.
 #pragma once
 
+#include "base/AutoFreeLibrary.h"
+
 #include <windows.h>
 
 #include <delayimp.h>
@@ -60,7 +62,7 @@ public:
 private:
     struct LoadedModule {
         HMODULE module;
-        bool ownReference;  // loaded by us, not handed over by the hook
+        Cmn::AutoFreeLibrary ownReference;  // empty when the hook handed the module over
     };
 
     LoadedModule LoadModule() const;

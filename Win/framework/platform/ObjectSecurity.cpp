@@ -1,6 +1,7 @@
 #include "ObjectSecurity.h"
 
 #include "base/TextConversion.h"
+#include "base/Checks.h"
 #include "base/Exceptions.h"
 
 #include <stdexcept>
@@ -59,15 +60,15 @@ ObjectSecurity::ObjectSecurity(std::wstring filePath) : m_filePath(std::move(fil
         throw Win32Exception("Failed to get object security for file " + WideToAnsi(m_filePath), sizeError);
 
     m_descriptorBuffer.resize(size);
-    if (!::GetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, m_descriptorBuffer.data(), size, &size))
-        throw Win32Exception("Failed to get object security #2 for file " + WideToAnsi(m_filePath) + " #2",
-                             ::GetLastError());
+    ThrowLastErrorIfFalse(
+        ::GetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, m_descriptorBuffer.data(), size, &size),
+        "Failed to get object security #2 for file " + WideToAnsi(m_filePath) + " #2");
     m_descriptor = m_descriptorBuffer.data();
 
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
-    if (!::GetSecurityDescriptorDacl(m_descriptor, &present, &m_dacl, &defaulted))
-        throw Win32Exception(std::string("Failed to get DACL"), ::GetLastError());
+    ThrowLastErrorIfFalse(::GetSecurityDescriptorDacl(m_descriptor, &present, &m_dacl, &defaulted),
+                          "Failed to get DACL");
 }
 
 ACCESS_MASK ObjectSecurity::GetAppContainerRights(const EffectiveRightsQuery& query) const
@@ -92,12 +93,12 @@ void ObjectSecurity::GrantReadExecute(PSID sid)
         throw std::runtime_error("!m_hasModifiedDACL");
     const AutoLocalMemory newDacl = BuildDaclWithReadExecute(m_dacl, sid);
     const auto descriptor = CreateAbsoluteSecurityDescriptor();
-    if (!::SetSecurityDescriptorDacl(descriptor->Get(), TRUE, static_cast<PACL>(newDacl.Get()), FALSE))
-        throw Win32Exception(std::string("Failed to set DACL"), ::GetLastError());
+    ThrowLastErrorIfFalse(::SetSecurityDescriptorDacl(descriptor->Get(), TRUE, static_cast<PACL>(newDacl.Get()), FALSE),
+                          "Failed to set DACL");
     if (m_filePath.empty())
         throw std::runtime_error("Invalid file security path");
-    if (!::SetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, descriptor->Get()))
-        throw Win32Exception(std::string("Failed to set file security"), ::GetLastError());
+    ThrowLastErrorIfFalse(::SetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, descriptor->Get()),
+                          "Failed to set file security");
     m_hasModifiedDACL = true;
 }
 

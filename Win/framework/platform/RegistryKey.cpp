@@ -1,7 +1,7 @@
 #include "RegistryKey.h"
 
 #include "RegistryString.h"
-#include "base/Exceptions.h"
+#include "base/Checks.h"
 
 #include <optional>
 
@@ -25,13 +25,12 @@ std::wstring RegistryKey::GetLocalMachineName() { return L"HKEY_LOCAL_MACHINE"; 
 bool RegistryKey::Open(bool mustExist, const std::wstring& rootName, const std::wstring& subKeyPath)
 {
     const LSTATUS status = m_key.Open(HKEY_LOCAL_MACHINE, subKeyPath.c_str(), kReadAccess);
-    if (status == ERROR_SUCCESS) {
-        m_displayPath = DisplayPath(rootName, subKeyPath);
-        return true;
-    }
     if (status == ERROR_FILE_NOT_FOUND && !mustExist)
         return false;
-    throw Win32Exception(L"Failed to open key " + DisplayPath(rootName, subKeyPath), static_cast<DWORD>(status));
+    const std::wstring displayPath = DisplayPath(rootName, subKeyPath);
+    ThrowStatusIfError(status, L"Failed to open key " + displayPath);
+    m_displayPath = displayPath;
+    return true;
 }
 
 bool RegistryKey::ReadString(const std::wstring& valueName, std::wstring& value) const
@@ -41,9 +40,7 @@ bool RegistryKey::ReadString(const std::wstring& valueName, std::wstring& value)
     const LSTATUS status = QueryRegistryString(m_key, valueName.c_str(), text);
     if (status == ERROR_FILE_NOT_FOUND || status == ERROR_INVALID_DATA)
         return false;
-    if (status != ERROR_SUCCESS)
-        throw Win32Exception(L"Failed to read value " + valueName + L" in " + DisplayPath(m_displayPath, L""),
-                             static_cast<DWORD>(status));
+    ThrowStatusIfError(status, L"Failed to read value " + valueName + L" in " + DisplayPath(m_displayPath, L""));
     if (!text)
         return false;
     value = *text;

@@ -1,5 +1,6 @@
 #include "SecurityHolders.h"
 
+#include "base/Checks.h"
 #include "base/Exceptions.h"
 
 #include <string>
@@ -10,9 +11,9 @@ std::shared_ptr<AutoFreeSid> GetIEAppContainerSid()
 {
     SID_IDENTIFIER_AUTHORITY appPackageAuthority = SECURITY_APP_PACKAGE_AUTHORITY;
     PSID sid = nullptr;
-    if (!::AllocateAndInitializeSid(&appPackageAuthority, 2, SECURITY_CAPABILITY_BASE_RID, 4096, 0, 0, 0, 0, 0, 0,
-                                    &sid))
-        throw Win32Exception(std::string("Failed to get IE App Container SID"), ::GetLastError());
+    ThrowLastErrorIfFalse(::AllocateAndInitializeSid(&appPackageAuthority, 2, SECURITY_CAPABILITY_BASE_RID, 4096, 0,
+                                                     0, 0, 0, 0, 0, &sid),
+                          "Failed to get IE App Container SID");
     return std::make_shared<AutoFreeSid>(sid);
 }
 
@@ -23,9 +24,8 @@ std::shared_ptr<AutoCloseSecurityDescriptor> CreateAbsoluteSecurityDescriptor()
     if (!descriptor->IsValid())
         throw Win32Exception(std::string("Failed to attach to create security flags. Step #2 failed."),
                              ::GetLastError());
-    if (!::InitializeSecurityDescriptor(descriptor->Get(), SECURITY_DESCRIPTOR_REVISION))
-        throw Win32Exception(std::string("Failed to attach to create security flags. Step #3 failed."),
-                             ::GetLastError());
+    ThrowLastErrorIfFalse(::InitializeSecurityDescriptor(descriptor->Get(), SECURITY_DESCRIPTOR_REVISION),
+                          "Failed to attach to create security flags. Step #3 failed.");
     return descriptor;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/AutoClose.h"
+#include "base/AutoLocalMemory.h"
 
 #include <windows.h>
 

@@ -12,6 +12,7 @@
 #include "HelperModules.h"
 #include "HostOutput.h"
 #include "RegisteredHelpers.h"
+#include "base/AutoCloseHandle.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -69,27 +70,22 @@ public:
           m_close(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
     }
-    ~FrameRound()
-    {
-        ::CloseHandle(m_allOpen);
-        ::CloseHandle(m_close);
-    }
     FrameRound(const FrameRound&) = delete;
     FrameRound& operator=(const FrameRound&) = delete;
 
     void ThreadOpened()
     {
         if (--m_waitingToOpen == 0)
-            ::SetEvent(m_allOpen);
+            ::SetEvent(m_allOpen.Get());
     }
-    void WaitUntilAllOpen() const { WaitInApartment(m_allOpen); }
-    void CloseAll() { ::SetEvent(m_close); }
-    void WaitForClose() const { WaitInApartment(m_close); }
+    void WaitUntilAllOpen() const { WaitInApartment(m_allOpen.Get()); }
+    void CloseAll() { ::SetEvent(m_close.Get()); }
+    void WaitForClose() const { WaitInApartment(m_close.Get()); }
 
 private:
     std::atomic<int> m_waitingToOpen;
-    HANDLE m_allOpen;
-    HANDLE m_close;
+    Util::AutoCloseHandle m_allOpen;
+    Util::AutoCloseHandle m_close;
 };
 
 void RunFrameThread(int thread, int frameCount, const std::vector<RegisteredHelper>& helpers,

@@ -6,12 +6,6 @@
 
 namespace BrowserHost {
 
-HelperModules::~HelperModules()
-{
-    for (const auto& entry : m_modules)
-        ::FreeLibrary(entry.second);
-}
-
 void HelperModules::Keep(const RegisteredHelper& helper, IUnknown* object)
 {
     const std::lock_guard<std::mutex> lock(m_lock);
@@ -21,21 +15,22 @@ void HelperModules::Keep(const RegisteredHelper& helper, IUnknown* object)
     const void* firstMethod = (*reinterpret_cast<void* const* const*>(object))[0];
     HMODULE module = nullptr;
     if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(firstMethod), &module))
-        m_modules[helper.name] = module;
+        m_modules.emplace(helper.name, Cmn::AutoFreeLibrary(module));
 }
 
 void HelperModules::AskCanUnloadNowAndRelease()
 {
     const std::lock_guard<std::mutex> lock(m_lock);
-    for (const auto& entry : m_modules) {
+    for (auto& entry : m_modules) {
+        const HMODULE module = entry.second.Get();
         wchar_t path[MAX_PATH] = {};
-        ::GetModuleFileNameW(entry.second, path, MAX_PATH);
+        ::GetModuleFileNameW(module, path, MAX_PATH);
         using CanUnloadNowProc = HRESULT(STDAPICALLTYPE*)();
         const auto canUnloadNow = reinterpret_cast<CanUnloadNowProc>(
-            reinterpret_cast<void*>(::GetProcAddress(entry.second, "DllCanUnloadNow")));
+            reinterpret_cast<void*>(::GetProcAddress(module, "DllCanUnloadNow")));
         PrintLine("helper " + entry.first + " module " + Util::WideToUtf8(path) + " DllCanUnloadNow " +
                   (canUnloadNow ? HResultText(canUnloadNow()) : std::string("missing")));
-        ::FreeLibrary(entry.second);
+        entry.second.Reset();
     }
     m_modules.clear();
 }

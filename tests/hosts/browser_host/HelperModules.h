@@ -4,6 +4,7 @@
 #pragma once
 
 #include "RegisteredHelpers.h"
+#include "base/AutoFreeLibrary.h"
 
 #include <windows.h>
 #include <unknwn.h>
@@ -17,7 +18,6 @@ namespace BrowserHost {
 class HelperModules {
 public:
     HelperModules() = default;
-    ~HelperModules();
     HelperModules(const HelperModules&) = delete;
     HelperModules& operator=(const HelperModules&) = delete;
 
@@ -30,7 +30,7 @@ public:
 
 private:
     std::mutex m_lock;
-    std::map<std::string, HMODULE> m_modules;  // by helper name
+    std::map<std::string, Cmn::AutoFreeLibrary> m_modules;  // by helper name
 };
 
 }  // namespace BrowserHost

@@ -1,0 +1,124 @@
+#include "base/Checks.h"
+#include "base/ErrorText.h"
+#include "base/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// Each check takes only the type it is named after: the others would convert silently
+// (a HANDLE tested as a BOOL, a BOOL taken as an error status).
+struct BoolCheck {
+    template <typename A>
+    static auto Call(A a) -> decltype(Util::ThrowLastErrorIfFalse(a, std::wstring()));
+};
+struct StatusCheck {
+    template <typename A>
+    static auto Call(A a) -> decltype(Util::ThrowStatusIfError(a, std::wstring()));
+};
+struct HResultCheck {
+    template <typename A>
+    static auto Call(A a) -> decltype(Util::ThrowHResultIfFailed(a, std::wstring()));
+};
+
+template <typename Check, typename Argument, typename = void>
+struct Takes : std::false_type {};
+template <typename Check, typename Argument>
+struct Takes<Check, Argument, std::void_t<decltype(Check::Call(std::declval<Argument>()))>> : std::true_type {};
+
+static_assert(Takes<BoolCheck, BOOL>::value, "a BOOL");
+static_assert(!Takes<BoolCheck, HANDLE>::value, "a HANDLE is no BOOL");
+static_assert(!Takes<BoolCheck, const wchar_t*>::value, "a pointer is no BOOL");
+static_assert(!Takes<BoolCheck, bool>::value, "a bool is no BOOL");
+static_assert(!Takes<BoolCheck, LSTATUS>::value, "a status is no BOOL");
+static_assert(!Takes<BoolCheck, DWORD>::value, "a length is no BOOL");
+static_assert(Takes<StatusCheck, LSTATUS>::value, "a status");
+static_assert(!Takes<StatusCheck, BOOL>::value, "a BOOL is no status");
+static_assert(Takes<HResultCheck, HRESULT>::value, "an HRESULT");
+static_assert(!Takes<HResultCheck, BOOL>::value, "a BOOL is no HRESULT");
+
+struct CheckCase {
+    const char* name;
+    void (*check)();
+    DWORD lastErrorBefore;
+    const char* throws;  // the exception's class, or null when the check must pass
+    HRESULT hresult;
+    const wchar_t* message;
+    DWORD textCode;  // the code the standard error text names
+};
+
+void PrintTo(const CheckCase& row, std::ostream* os) { *os << row.name; }
+
+const CheckCase kChecks[] = {
+    {"TrueBoolPasses",
+     [] { Util::ThrowLastErrorIfFalse(TRUE, L"Step"); },
+     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    // Some calls report success with a non-zero value other than TRUE.
+    {"AnyNonZeroBoolPasses",
+     [] { Util::ThrowLastErrorIfFalse(2, L"Step"); },
+     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    {"FalseBoolThrowsTheLastError",
+     [] { Util::ThrowLastErrorIfFalse(FALSE, L"VerQueryValue failed"); },
+     ERROR_ACCESS_DENIED, "Win32Exception", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), L"VerQueryValue failed",
+     ERROR_ACCESS_DENIED},
+    {"FalseBoolWithNarrowMessage",
+     [] { Util::ThrowLastErrorIfFalse(FALSE, "Failed to set DACL"); },
+     ERROR_INVALID_PARAMETER, "Win32Exception", HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER), L"Failed to set DACL",
+     ERROR_INVALID_PARAMETER},
+    {"SuccessStatusPasses",
+     [] { Util::ThrowStatusIfError(ERROR_SUCCESS, L"Step"); },
+     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    // The registry does not set the last error: the status alone is the error.
+    {"ErrorStatusThrowsTheStatusNotTheLastError",
+     [] { Util::ThrowStatusIfError(ERROR_FILE_NOT_FOUND, L"Failed to open key HKEY_LOCAL_MACHINE\\X"); },
+     ERROR_ACCESS_DENIED, "Win32Exception", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+     L"Failed to open key HKEY_LOCAL_MACHINE\\X", ERROR_FILE_NOT_FOUND},
+    {"ErrorStatusWithNoLastErrorThrowsTheStatus",
+     [] { Util::ThrowStatusIfError(ERROR_MORE_DATA, L"Failed to read"); },
+     ERROR_SUCCESS, "Win32Exception", HRESULT_FROM_WIN32(ERROR_MORE_DATA), L"Failed to read", ERROR_MORE_DATA},
+    {"SOkPasses",
+     [] { Util::ThrowHResultIfFailed(S_OK, L"Step"); },
+     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    {"SFalsePasses",
+     [] { Util::ThrowHResultIfFailed(S_FALSE, L"Step"); },
+     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    {"FailedHResultThrowsIt",
+     [] { Util::ThrowHResultIfFailed(E_NOINTERFACE, L"Module load failed"); },
+     ERROR_ACCESS_DENIED, "HRESULTException", E_NOINTERFACE, L"Module load failed", static_cast<DWORD>(E_NOINTERFACE)},
+};
+
+std::string ClassOf(const Util::Exception& e)
+{
+    if (dynamic_cast<const Util::Win32Exception*>(&e))
+        return "Win32Exception";
+    if (dynamic_cast<const Util::HRESULTException*>(&e))
+        return "HRESULTException";
+    return "Exception";
+}
+
+class Checks : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(Checks, ThrowOnlyOnFailureWithTheStandardErrorText)
+{
+    const CheckCase& row = GetParam();
+    ::SetLastError(row.lastErrorBefore);
+    try {
+        row.check();
+        EXPECT_EQ(nullptr, row.throws) << "nothing was thrown";
+    } catch (const Util::Exception& e) {
+        ASSERT_NE(nullptr, row.throws) << "threw " << e.what();
+        EXPECT_EQ(row.throws, ClassOf(e));
+        EXPECT_EQ(row.hresult, e.GetHResult());
+        EXPECT_EQ(Util::FormatErrorText(row.message, row.textCode), Util::GetExceptionText(e));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, Checks, testing::ValuesIn(kChecks),
+                         [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+}  // namespace
