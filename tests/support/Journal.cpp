@@ -1,6 +1,6 @@
 #include "Journal.h"
 
-#include "base/AutoClose.h"
+#include "base/AutoCloseHandle.h"
 
 #include <windows.h>
 
