@@ -1,6 +1,7 @@
 #include "appcore/AppCore.h"
 #include "errors/ExceptionPresenter.h"
 #include "base/Exceptions.h"
+#include "support/ExpectThrows.h"
 #include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
 
@@ -138,12 +139,8 @@ TEST_F(AppCoreTest, DecliningStartUpGivesFalseWithoutAReport)
 TEST_F(AppCoreTest, TooLongOptionKeyThrowsBeforeTheGuardedStartUp)
 {
     LongOptionKeyApp app;
-    try {
-        app.InitInstance();
-        ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("appOptionsRegKey.size() < 260", e.what());
-    }
+    EXPECT_TRUE(
+        TestSupport::ThrowsWithText<std::runtime_error>([&] { app.InitInstance(); }, "appOptionsRegKey.size() < 260"));
     EXPECT_EQ(0, app.initCalls);
     EXPECT_TRUE(m_reports.empty());
 }
@@ -173,20 +170,15 @@ TEST_F(AppCoreTest, AfterStartUpRuntimeFailuresBecomeExceptions)
 {
     TestApp app(L"", false, false);
     ASSERT_TRUE(app.InitInstance());
-    try {
-        volatile std::size_t huge = static_cast<std::size_t>(-1) / 2;
-        char* volatile kept = new char[huge];
-        delete[] kept;
-        FAIL() << "the allocation succeeded";
-    } catch (const std::bad_alloc& e) {
-        EXPECT_STREQ("bad allocation", e.what());
-    }
-    try {
-        PureVirtualDerived object;
-        FAIL() << "the pure virtual call went through";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("Pure virtual call error", e.what());
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::bad_alloc>(
+        [] {
+            volatile std::size_t huge = static_cast<std::size_t>(-1) / 2;
+            char* volatile kept = new char[huge];
+            delete[] kept;
+        },
+        "bad allocation"));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([] { PureVirtualDerived object; },
+                                                                "Pure virtual call error"));
     app.ExitInstance();
 }
 

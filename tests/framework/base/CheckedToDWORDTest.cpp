@@ -1,4 +1,5 @@
 #include "base/CheckedToDWORD.h"
+#include "support/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,9 @@ TEST(CheckedToDWORD, RejectsLargerValues)
     if (sizeof(std::size_t) == 4)
         GTEST_SKIP() << "every 32-bit size fits";
     const unsigned long long tooLarge = 0x100000000ull;
-    try {
-        Util::CheckedToDWORD(static_cast<std::size_t>(tooLarge));
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("The value 0x100000000 exceeds max unsigned value", e.what());
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>(
+        [&] { Util::CheckedToDWORD(static_cast<std::size_t>(tooLarge)); },
+        "The value 0x100000000 exceeds max unsigned value"));
 }
 
 }  // namespace

@@ -56,11 +56,11 @@ TEST(Exceptions, Win32ExceptionWidensNarrowMessageFromAnsiCodePage)
     EXPECT_EQ(E_FAIL, e.GetHResult());
 }
 
-TEST(Exceptions, HResultExceptionKeepsItsCode)
+TEST(Exceptions, HResultExceptionKeepsItsCodeAndWritesItAfterTheMessage)
 {
-    const Util::HRESULTException e(L"Module load failed", E_FAIL);
-    EXPECT_EQ(E_FAIL, e.GetHResult());
-    EXPECT_EQ(0u, std::string(e.what()).find("Module load failed\r\nError = 0x80004005"));
+    const Util::HRESULTException e(L"Stream failed", E_OUTOFMEMORY);
+    EXPECT_EQ(E_OUTOFMEMORY, e.GetHResult());
+    EXPECT_EQ(0u, std::string(e.what()).find("Stream failed\r\nError = 0x8007000e")) << e.what();
 }
 
 TEST(Exceptions, BaseExceptionTakesTheMessageAsItIs)
@@ -68,17 +68,6 @@ TEST(Exceptions, BaseExceptionTakesTheMessageAsItIs)
     const Util::Exception e(L"plain \u00E9", S_OK);
     EXPECT_STREQ("plain \xC3\xA9", e.what());
     EXPECT_EQ(S_OK, e.GetHResult());
-}
-
-TEST(Exceptions, HResultExceptionTextIsTheMessageThenTheCode)
-{
-    std::string text;
-    try {
-        throw Util::HRESULTException(L"Stream failed", E_OUTOFMEMORY);
-    } catch (const std::runtime_error& e) {
-        text = e.what();
-    }
-    EXPECT_EQ(0u, text.find("Stream failed\r\nError = 0x8007000e")) << text;
 }
 
 struct DebugOutputCase {

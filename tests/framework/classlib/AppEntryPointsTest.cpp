@@ -1,10 +1,13 @@
+#include "base/TextConversion.h"
 #include "support/ChildProcess.h"
+#include "support/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,5 +96,17 @@ TEST_P(ProgramEntryPath, RunsTheSequenceAndReturnsTheExitCode)
 
 INSTANTIATE_TEST_SUITE_P(AppEntryPoints, ProgramEntryPath, testing::ValuesIn(kProgramCases),
                          [](const testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+
+class ProgramScenario : public EntryPathTest, public testing::Test {};
+
+// A misspelt scenario is reported, not run as some other start-up.
+TEST_F(ProgramScenario, UnknownScenarioIsReportedAndStartsNothing)
+{
+    const std::wstring program = SiblingPath(L"classlib_test_program.exe");
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>(
+        [&] { TestSupport::RunChildScenario(program, L"ture"); },
+        "unknown scenario ture in " + Util::WideToUtf8(program)));
+    EXPECT_EQ(Lines{}, m_journal.ReadLines());
+}
 
 }  // namespace

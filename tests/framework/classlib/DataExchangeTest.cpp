@@ -1,5 +1,6 @@
 #include "classlib/CDataExchange.h"
 #include "classlib/CWnd.h"
+#include "support/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,8 @@ TEST_F(DataExchange, PrepareCtrlFindsTheControlOrThrowsNamingTheId)
     CDataExchange dx(&m_dialog, TRUE);
     EXPECT_EQ(m_control, dx.PrepareCtrl(7));
     EXPECT_EQ(m_control, dx.PrepareEditCtrl(7));
-    try {
-        dx.PrepareCtrl(8);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string("Dialog control not found: id = 8"), e.what());
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { dx.PrepareCtrl(8); },
+                                                                "Dialog control not found: id = 8"));
 }
 
 TEST_F(DataExchange, ControlIsBoundOnceAndLetsGoWhenDestroyed)

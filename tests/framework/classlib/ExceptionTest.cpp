@@ -24,23 +24,26 @@ const MessageCase kMessages[] = {
 
 class ExceptionMessage : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(ExceptionMessage, ThrownByPointerAndCaughtAsCException)
+using OwnedException = std::unique_ptr<CException, void (*)(CException*)>;
+
+OwnedException Make(const MessageCase& row)
 {
-    try {
-        throw GetParam().make();
-    } catch (CException* e) {
-        wchar_t text[256];
-        UINT help = 99;
-        EXPECT_TRUE(e->GetErrorMessage(text, 256, &help));
-        EXPECT_EQ(std::wstring(GetParam().text), text);
-        EXPECT_EQ(0u, help);
-        e->Delete();
-    }
+    return OwnedException(row.make(), [](CException* e) { e->Delete(); });
+}
+
+TEST_P(ExceptionMessage, IsTheKindsTextWithoutAHelpContext)
+{
+    const OwnedException e = Make(GetParam());
+    wchar_t text[256];
+    UINT help = 99;
+    EXPECT_TRUE(e->GetErrorMessage(text, 256, &help));
+    EXPECT_EQ(std::wstring(GetParam().text), text);
+    EXPECT_EQ(0u, help);
 }
 
 TEST_P(ExceptionMessage, LongTextIsCutToTheBuffer)
 {
-    std::unique_ptr<CException, void (*)(CException*)> e(GetParam().make(), [](CException* p) { p->Delete(); });
+    const OwnedException e = Make(GetParam());
     wchar_t text[6] = {L'x', L'x', L'x', L'x', L'x', L'x'};
     EXPECT_TRUE(e->GetErrorMessage(text, 6));
     EXPECT_EQ(std::wstring(GetParam().text).substr(0, 5), text);

@@ -1,6 +1,8 @@
 // A DLL whose application object journals its start-up and shut-down. The start-up
 // result comes from the environment variable VT_CLASSLIB_INIT: "true" (or unset),
 // "false", "throw", or "clear" (clears the current-application record and succeeds).
+// Any other value fails the start-up and is journalled, so a misspelt mode shows.
+#include "base/TextConversion.h"
 #include "classlib/AppEntryPoints.h"
 #include "classlib/CWinApp.h"
 #include "classlib/ThisModule.h"
@@ -36,8 +38,14 @@ public:
             return FALSE;
         if (mode == L"throw")
             throw std::runtime_error("start-up failed");
-        if (mode == L"clear")
+        if (mode == L"clear") {
             ClearCurrentApp();
+            return TRUE;
+        }
+        if (!mode.empty() && mode != L"true") {
+            TestSupport::AppendJournalLine(kJournal, "unknown start-up mode " + Util::WideToUtf8(mode));
+            return FALSE;
+        }
         return TRUE;
     }
 

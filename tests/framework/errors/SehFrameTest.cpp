@@ -1,4 +1,5 @@
 #include "errors/SehFrame.h"
+#include "support/ExpectThrows.h"
 #include "support/HardwareFaults.h"
 
 #include <gtest/gtest.h>
@@ -138,12 +139,8 @@ TEST(SehFrame, CppExceptionPassesThroughAFilterThatLetsItGo)
 #if defined(__i386__)
     const DWORD chainBefore = __readfsdword(0);
 #endif
-    try {
-        RunInSehFrame(body, filter, nullptr);
-        FAIL() << "the exception did not leave the frame";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("thrown", e.what());
-    }
+    EXPECT_TRUE(
+        TestSupport::ThrowsWithText<std::runtime_error>([&] { RunInSehFrame(body, filter, nullptr); }, "thrown"));
 #if defined(__x86_64__)
     EXPECT_EQ(kGccThrowCode, filterSaw) << "x86_64 throws through the structured-exception dispatcher";
 #else

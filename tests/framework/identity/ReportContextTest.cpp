@@ -74,10 +74,8 @@ TEST_F(ReportContextTest, ReaderKeepsItsListWhileItIsReplaced)
 {
     VtUI::SetReportContext(std::make_shared<ReportContext>(ReportContext{{"Name", L"first"}}));
     const auto held = VtUI::GetReportContext();
-    std::weak_ptr<const ReportContext> watch = held;
 
     VtUI::SetReportContext(std::make_shared<ReportContext>(ReportContext{{"Name", L"second"}}));
-    ASSERT_FALSE(watch.expired());
     EXPECT_EQ(L"first", held->front().second);
     EXPECT_EQ(L"second", VtUI::GetReportContext()->front().second);
 }

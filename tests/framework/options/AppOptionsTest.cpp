@@ -1,6 +1,7 @@
 #include "options/AppOptionImpl.h"
 #include "options/AppOptions.h"
 #include "options/NullAppOptionImpl.h"
+#include "support/ExpectThrows.h"
 #include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
 #include "support/Wine.h"
@@ -222,12 +223,8 @@ TEST_F(AppOptionsTest, BinaryCountBeyondThirtyTwoBitsIsRefused)
         GTEST_SKIP() << "a 32-bit size cannot exceed 32 bits";
     const BYTE data[1] = {};
     const std::size_t tooMany = static_cast<std::size_t>(0xFFFFFFFFu) + 1;
-    try {
-        m_impl.SetBinary("Blob", data, tooMany);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("The value 0x100000000 exceeds max unsigned value", e.what());
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { m_impl.SetBinary("Blob", data, tooMany); },
+                                                                "The value 0x100000000 exceeds max unsigned value"));
     EXPECT_FALSE(HasValue(L"Blob"));
 }
 
@@ -278,12 +275,8 @@ TEST_F(AppOptionsTest, KeyPathOf259CharactersIsAcceptedAnd260Refused)
     EXPECT_NO_THROW(AppOptions::Initialize(longest));
     AppOptions::SetBool("AtTheLimit", true);
     EXPECT_TRUE(AppOptions::GetBool("AtTheLimit", false));
-    try {
-        AppOptions::Initialize(longest + L"k");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("appOptionsRegKey.size() < 260", e.what());
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { AppOptions::Initialize(longest + L"k"); },
+                                                                "appOptionsRegKey.size() < 260"));
     // The refused path changed nothing: the store still works on the 259-character key.
     EXPECT_TRUE(AppOptions::GetBool("AtTheLimit", false));
 }

@@ -2,6 +2,7 @@
 // successful AppOptions::Initialize.
 #include "options/AppOptionImpl.h"
 #include "options/AppOptions.h"
+#include "support/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 namespace {
 
 using Cmn::AppOptions;
+using TestSupport::ThrowsWithText;
 
 struct CallCase {
     const char* name;
@@ -21,19 +23,9 @@ struct CallCase {
 
 void PrintTo(const CallCase& row, std::ostream* os) { *os << row.name; }
 
-std::string MessageOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-
 class FacadeBeforeInitialize : public testing::TestWithParam<CallCase> {};
 
-TEST_P(FacadeBeforeInitialize, Throws_s_pImpl) { EXPECT_EQ("s_pImpl", MessageOf(GetParam().call)); }
+TEST_P(FacadeBeforeInitialize, Throws_s_pImpl) { EXPECT_TRUE(ThrowsWithText<std::runtime_error>(GetParam().call, "s_pImpl")); }
 
 INSTANTIATE_TEST_SUITE_P(AppOptions, FacadeBeforeInitialize,
                          testing::Values(CallCase{"GetBool", [] { AppOptions::GetBool("SendError", true); }},
@@ -48,7 +40,7 @@ class RegistryStoreBeforeInitialize : public testing::TestWithParam<CallCase> {}
 
 TEST_P(RegistryStoreBeforeInitialize, Throws_s_wasInitialized)
 {
-    EXPECT_EQ("s_wasInitialized", MessageOf(GetParam().call));
+    EXPECT_TRUE(ThrowsWithText<std::runtime_error>(GetParam().call, "s_wasInitialized"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,9 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AppOptions, RefusedKeyPathLeavesTheStoreUninitialised)
 {
-    EXPECT_EQ("appOptionsRegKey.size() < 260", MessageOf([] { AppOptions::Initialize(std::wstring(260, L'k')); }));
-    EXPECT_EQ("s_pImpl", MessageOf([] { AppOptions::GetBool("SendError", true); }));
-    EXPECT_EQ("s_wasInitialized", MessageOf([] { kStore.GetBool("SendError", true); }));
+    EXPECT_TRUE(ThrowsWithText<std::runtime_error>([] { AppOptions::Initialize(std::wstring(260, L'k')); },
+                                                   "appOptionsRegKey.size() < 260"));
+    EXPECT_TRUE(ThrowsWithText<std::runtime_error>([] { AppOptions::GetBool("SendError", true); }, "s_pImpl"));
+    EXPECT_TRUE(ThrowsWithText<std::runtime_error>([] { kStore.GetBool("SendError", true); }, "s_wasInitialized"));
 }
 
 }  // namespace

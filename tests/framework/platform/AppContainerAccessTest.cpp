@@ -2,6 +2,7 @@
 #include "base/Exceptions.h"
 #include "platform/AppContainerAccess.h"
 #include "base/TextConversion.h"
+#include "support/ExpectThrows.h"
 #include "support/ScratchFolder.h"
 #include "support/Wine.h"
 
@@ -29,16 +30,6 @@ std::wstring SidText(PSID sid)
     const std::wstring result = text;
     ::LocalFree(text);
     return result;
-}
-
-std::wstring ExceptionText(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return Util::GetExceptionText(e);
-    }
-    return L"<no exception>";
 }
 
 // One trustee as the rights query saw it.
@@ -89,16 +80,18 @@ TEST_F(AppContainerAccessTest, RecordReadsTheFilesDacl)
 TEST_F(AppContainerAccessTest, MissingFileFailsWithItsPathAndFileNotFound)
 {
     const std::wstring missing = m_folder.Path() + L"\\missing.dll";
-    EXPECT_EQ(Util::FormatErrorText(L"Failed to get object security for file " + missing, ERROR_FILE_NOT_FOUND),
-              ExceptionText([&] { Util::GrantAppContainerAccess(missing); }));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::exception>(
+        [&] { Util::GrantAppContainerAccess(missing); },
+        Util::FormatErrorText(L"Failed to get object security for file " + missing, ERROR_FILE_NOT_FOUND)));
 }
 
 TEST_F(AppContainerAccessTest, PathCharactersOutsideTheAnsiCodePageShowAsQuestionMarks)
 {
     const std::wstring missing = m_folder.Path() + L"\\\u0416\u0438\u0437\u043D\u044C.dll";
     const std::wstring shown = m_folder.Path() + L"\\?????.dll";
-    EXPECT_EQ(Util::FormatErrorText(L"Failed to get object security for file " + shown, ERROR_FILE_NOT_FOUND),
-              ExceptionText([&] { ObjectSecurity security(missing); }));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::exception>(
+        [&] { ObjectSecurity security(missing); },
+        Util::FormatErrorText(L"Failed to get object security for file " + shown, ERROR_FILE_NOT_FOUND)));
 }
 
 TEST_F(AppContainerAccessTest, GrantOnAFileUsesTheSystemsRightsQuery)
@@ -160,11 +153,12 @@ TEST_P(GrantDecisionTest, WritesOnlyWhenTheRightsAreMissing)
 {
     const DecisionCase& row = GetParam();
     ObjectSecurity security(m_file);
-    const std::wstring failure = ExceptionText([&] { Util::GrantAppContainerAccess(security, Answering(row.answers)); });
+    const auto grant = [&] { Util::GrantAppContainerAccess(security, Answering(row.answers)); };
     if (row.failure != 0)
-        EXPECT_EQ(Util::FormatErrorText(L"Failed to get effective rights", row.failure), failure);
+        EXPECT_TRUE(TestSupport::ThrowsWithText<std::exception>(
+            grant, Util::FormatErrorText(L"Failed to get effective rights", row.failure)));
     else
-        EXPECT_EQ(L"<no exception>", failure);
+        EXPECT_NO_THROW(grant());
     EXPECT_EQ(row.writes, security.HasModifiedDACL());
 }
 
@@ -177,12 +171,8 @@ TEST_F(AppContainerAccessTest, RecordWritesOnceAndRefusesASecondGrant)
     const EffectiveRightsQuery lacking = Answering({0, 0, 0, 0});
     Util::GrantAppContainerAccess(security, lacking);
     ASSERT_TRUE(security.HasModifiedDACL());
-    try {
-        Util::GrantAppContainerAccess(security, lacking);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("!m_hasModifiedDACL", e.what());
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>(
+        [&] { Util::GrantAppContainerAccess(security, lacking); }, "!m_hasModifiedDACL"));
 }
 
 // The ACEs of `dacl` that name `sid`.

@@ -3,6 +3,7 @@
 #include "base/AutoFreeLibrary.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
+#include "support/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +49,8 @@ TEST(FileVersion, BlockOfALoadedModuleIsThatOfItsFile)
 
 TEST(FileVersion, EmptyNameIsABrokenPrecondition)
 {
-    try {
-        GetFileVersionBlock(std::wstring());
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ("!fullFilename.empty()", e.what());
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([] { GetFileVersionBlock(std::wstring()); },
+                                                                "!fullFilename.empty()"));
 }
 
 // The size query names the failure; the error text is that of the code it left, which
@@ -61,25 +58,21 @@ TEST(FileVersion, EmptyNameIsABrokenPrecondition)
 // depending on the system).
 TEST(FileVersion, FileWithoutVersionResourcesFailsTheSizeQuery)
 {
-    try {
-        GetFileVersionBlock(nullptr);  // this test program has no version resource
-        FAIL() << "no exception";
-    } catch (const Util::Win32Exception& e) {
-        const DWORD code = static_cast<DWORD>(e.GetHResult()) & 0xFFFF;
-        EXPECT_TRUE(code == ERROR_RESOURCE_DATA_NOT_FOUND || code == ERROR_RESOURCE_TYPE_NOT_FOUND) << code;
-        EXPECT_EQ(Util::FormatErrorText(L"GetFileVersionInfoSize failed", code), Util::GetExceptionText(e));
-    }
+    // This test program has no version resource; the system's own answer gives the code.
+    DWORD handle = 0;
+    ASSERT_EQ(0u, ::GetFileVersionInfoSizeW(Util::GetModulePathName(nullptr).c_str(), &handle));
+    const DWORD code = ::GetLastError();
+    ASSERT_TRUE(code == ERROR_RESOURCE_DATA_NOT_FOUND || code == ERROR_RESOURCE_TYPE_NOT_FOUND) << code;
+    EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
+        [] { GetFileVersionBlock(nullptr); }, Util::FormatErrorText(L"GetFileVersionInfoSize failed", code),
+        HRESULT_FROM_WIN32(code)));
 }
 
 TEST(FileVersion, MissingFileFailsTheSizeQueryWithFileNotFound)
 {
-    try {
-        GetFileVersionBlock(Util::GetTempFolder() + L"no such file.dll");
-        FAIL() << "no exception";
-    } catch (const Util::Win32Exception& e) {
-        EXPECT_EQ(Util::FormatErrorText(L"GetFileVersionInfoSize failed", ERROR_FILE_NOT_FOUND),
-                  Util::GetExceptionText(e));
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
+        [] { GetFileVersionBlock(Util::GetTempFolder() + L"no such file.dll"); },
+        Util::FormatErrorText(L"GetFileVersionInfoSize failed", ERROR_FILE_NOT_FOUND)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/LazyProcBinding.h"
 
 #include "base/Exceptions.h"
+#include "support/ExpectThrows.h"
 #include "support/ReferenceEngine.h"
 
 #include <gtest/gtest.h>
@@ -58,16 +59,6 @@ protected:
         Util::SetDelayLoadFailureHook(&RecordingHook);
     }
     ~LazyProcBindingTest() override { Util::SetDelayLoadFailureHook(nullptr); }
-
-    static std::string ThrownText(LazyProcBinding& binding)
-    {
-        try {
-            binding.Resolve();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "nothing thrown";
-    }
 };
 
 TEST_F(LazyProcBindingTest, ModuleFoundByNameIsBoundWithoutTheHook)
@@ -98,8 +89,8 @@ TEST_F(LazyProcBindingTest, ModuleThatCannotBeLoadedIsAskedOfTheHook)
 TEST_F(LazyProcBindingTest, HookExceptionReachesTheCallerAndTheNextCallRetries)
 {
     LazyProcBinding binding(kMissingModule, "GetCurrentProcessId");
-    EXPECT_EQ("hook 3", ThrownText(binding));
-    EXPECT_EQ("hook 3", ThrownText(binding));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { binding.Resolve(); }, "hook 3"));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { binding.Resolve(); }, "hook 3"));
     EXPECT_EQ(2u, s_hookCalls.size());
 
     s_hookAction = HookAction::ReturnKernel32;
@@ -109,8 +100,8 @@ TEST_F(LazyProcBindingTest, HookExceptionReachesTheCallerAndTheNextCallRetries)
 TEST_F(LazyProcBindingTest, MissingEntryPointIsReportedToTheHookOnEveryCall)
 {
     LazyProcBinding binding(L"kernel32.dll", "NoSuchEntryPoint7f3a");
-    EXPECT_EQ("hook 4", ThrownText(binding));
-    EXPECT_EQ("hook 4", ThrownText(binding));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { binding.Resolve(); }, "hook 4"));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { binding.Resolve(); }, "hook 4"));
     ASSERT_EQ(2u, s_hookCalls.size());
     EXPECT_EQ(static_cast<unsigned>(dliFailGetProc), s_hookCalls[1].notification);
     EXPECT_EQ("NoSuchEntryPoint7f3a", s_hookCalls[1].procName);
@@ -150,13 +141,8 @@ TEST_P(LazyProcBindingUnanswered, ThrowsTheLoadersError)
         Util::SetDelayLoadFailureHook(nullptr);
     s_hookAction = row.action;
     LazyProcBinding binding(row.moduleName, row.procName);
-    try {
-        binding.Resolve();
-        FAIL() << "nothing thrown";
-    } catch (const Util::Win32Exception& e) {
-        EXPECT_EQ(row.expectedCode, e.GetHResult());
-        EXPECT_EQ(0u, std::string(e.what()).find(row.expectedTextStart)) << e.what();
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithTextStart<Util::Win32Exception>([&] { binding.Resolve(); },
+                                                                       row.expectedTextStart, row.expectedCode));
 }
 
 INSTANTIATE_TEST_SUITE_P(LazyProcBinding, LazyProcBindingUnanswered, testing::ValuesIn(kUnanswered),

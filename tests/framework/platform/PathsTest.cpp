@@ -3,6 +3,7 @@
 #include "base/AutoFreeLibrary.h"
 #include "base/ModuleFilePath.h"
 #include "platform/Paths.h"
+#include "support/ExpectThrows.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,6 @@ using Util::CombinePath;
 using Util::GetLongPath;
 using Util::GetModulePathName;
 using Util::GetPathLeaf;
-
-std::string MessageOf(const std::wstring& path)
-{
-    try {
-        GetLongPath(path);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 std::wstring ShortPathOf(const std::wstring& path)
 {
@@ -92,13 +83,9 @@ TEST_F(PathsTest, ModuleBeyond260CharactersIsReadWholeAndItsLongFormRefused)
 
 TEST_F(PathsTest, ModulePathOfAnUnknownModuleThrowsWin32Failure)
 {
-    try {
-        GetModulePathName(reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x10)));
-        FAIL() << "no exception";
-    } catch (const Util::Win32Exception& e) {
-        EXPECT_EQ(Util::FormatErrorText(L"GetModuleFileName failed", ERROR_MOD_NOT_FOUND), Util::GetExceptionText(e));
-        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), e.GetHResult());
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
+        [] { GetModulePathName(reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x10))); },
+        Util::FormatErrorText(L"GetModuleFileName failed", ERROR_MOD_NOT_FOUND), HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)));
 }
 
 TEST_F(PathsTest, PathsThatCannotBeExpandedComeBackUnchanged)
@@ -112,7 +99,8 @@ TEST_F(PathsTest, PathsThatCannotBeExpandedComeBackUnchanged)
 
 TEST_F(PathsTest, OtherFailuresThrowWithTheErrorCode)
 {
-    EXPECT_EQ("GetLongPath(C:\\windows\\*) failed. Error = 123 ret = 0", MessageOf(L"C:\\windows\\*"));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>(
+        [] { GetLongPath(L"C:\\windows\\*"); }, "GetLongPath(C:\\windows\\*) failed. Error = 123 ret = 0"));
 }
 
 TEST_F(PathsTest, LongFormOf260OrMoreCharactersIsRefusedWithItsLength)
@@ -125,7 +113,7 @@ TEST_F(PathsTest, LongFormOf260OrMoreCharactersIsRefusedWithItsLength)
     const std::string expected = "The long path name of '" + std::string(shortPath.begin(), shortPath.end()) +
                                  "' exceeds 260 characters and cannot be opened. Length = " +
                                  std::to_string(longPath.size() + 1);
-    EXPECT_EQ(expected, MessageOf(shortPath));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { GetLongPath(shortPath); }, expected));
 }
 
 struct PathCase {

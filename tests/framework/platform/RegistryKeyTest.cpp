@@ -2,6 +2,7 @@
 #include "base/Exceptions.h"
 #include "platform/RegistryKey.h"
 #include "support/ChildProcess.h"
+#include "support/ExpectThrows.h"
 #include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
 #include "support/Wine.h"
@@ -29,30 +30,19 @@ protected:
     RegistryKey m_registry;
 };
 
-std::wstring OpenFailureText(bool mustExist, const std::wstring& rootName, const std::wstring& subKeyPath)
-{
-    RegistryKey key;
-    try {
-        key.Open(mustExist, rootName, subKeyPath);
-    } catch (const Util::Win32Exception& e) {
-        return Util::GetExceptionText(e);
-    }
-    return L"<no exception>";
-}
-
 TEST_F(RegistryKeyTest, MissingKeyIsFalseUnlessItMustExist)
 {
     EXPECT_FALSE(m_registry.Open(false, kMachine, kMissingKeyPath));
-    EXPECT_EQ(Util::FormatErrorText(L"Failed to open key HKEY_LOCAL_MACHINE\\" + kMissingKeyPath,
-                                    ERROR_FILE_NOT_FOUND),
-              OpenFailureText(true, kMachine, kMissingKeyPath));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
+        [&] { RegistryKey().Open(true, kMachine, kMissingKeyPath); },
+        Util::FormatErrorText(L"Failed to open key HKEY_LOCAL_MACHINE\\" + kMissingKeyPath, ERROR_FILE_NOT_FOUND)));
 }
 
 TEST_F(RegistryKeyTest, RootNameEndingInABackslashGetsNoSecondOne)
 {
-    EXPECT_EQ(Util::FormatErrorText(L"Failed to open key HKEY_LOCAL_MACHINE\\" + kMissingKeyPath,
-                                    ERROR_FILE_NOT_FOUND),
-              OpenFailureText(true, kMachine + L"\\", kMissingKeyPath));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
+        [&] { RegistryKey().Open(true, kMachine + L"\\", kMissingKeyPath); },
+        Util::FormatErrorText(L"Failed to open key HKEY_LOCAL_MACHINE\\" + kMissingKeyPath, ERROR_FILE_NOT_FOUND)));
 }
 
 TEST_F(RegistryKeyTest, FailedOpenLeavesTheOpenKeyInPlace)
@@ -150,15 +140,10 @@ TEST_F(RegistryKeyTest, ValueLargerThanTheBufferThrowsMoreData)
     m_key.WriteString(L"Big", std::wstring(10000, L'v'));
     ASSERT_TRUE(m_registry.Open(true, kMachine, kKeyPath));
     std::wstring value;
-    try {
-        m_registry.ReadString(L"Big", value);
-        FAIL() << "no exception";
-    } catch (const Util::Win32Exception& e) {
-        EXPECT_EQ(Util::FormatErrorText(L"Failed to read value Big in HKEY_LOCAL_MACHINE\\" + kKeyPath + L"\\",
-                                        ERROR_MORE_DATA),
-                  Util::GetExceptionText(e));
-        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_MORE_DATA), e.GetHResult());
-    }
+    EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
+        [&] { m_registry.ReadString(L"Big", value); },
+        Util::FormatErrorText(L"Failed to read value Big in HKEY_LOCAL_MACHINE\\" + kKeyPath + L"\\", ERROR_MORE_DATA),
+        HRESULT_FROM_WIN32(ERROR_MORE_DATA)));
 }
 
 // The value is written by Wine's reg.exe of the other architecture (a 32-bit one from a
