@@ -28,12 +28,23 @@ std::vector<BYTE> GetFileVersionBlock(HMODULE module)
 
 VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock)
 {
+    // The block is the caller's bytes: the query walks as far as the block's own length
+    // field says, so a block shorter than that would be read past its end.
+    if (versionBlock.size() < sizeof(WORD) ||
+        versionBlock.size() < *reinterpret_cast<const WORD*>(versionBlock.data()))
+        throw Win32Exception(L"VerQueryValue failed", ERROR_INVALID_DATA);
+
     void* info = nullptr;
     UINT length = 0;
     // VerQueryValueW only reads the block; the cast serves its non-const signature.
     ThrowLastErrorIfFalse(::VerQueryValueW(const_cast<BYTE*>(versionBlock.data()), L"\\", &info, &length),
                           L"VerQueryValue failed");
-    return *static_cast<const VS_FIXEDFILEINFO*>(info);
+    // A root record shorter than the fixed record, or one without its signature, is no
+    // file's version information.
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(info);
+    if (length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != VS_FFI_SIGNATURE)
+        throw Win32Exception(L"VerQueryValue failed", ERROR_INVALID_DATA);
+    return *fixed;
 }
 
 }  // namespace Util

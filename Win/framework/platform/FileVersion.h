@@ -16,7 +16,9 @@ std::vector<BYTE> GetFileVersionBlock(const std::wstring& fullFilename);
 // The block of the module's file (null: the process's executable); throws as above.
 std::vector<BYTE> GetFileVersionBlock(HMODULE module);
 
-// A copy of the block's root VS_FIXEDFILEINFO; throws Win32Exception "VerQueryValue failed".
+// A copy of the block's root VS_FIXEDFILEINFO; throws Win32Exception "VerQueryValue failed"
+// with the query's error, or with ERROR_INVALID_DATA for a block shorter than its own
+// length field, a root record shorter than VS_FIXEDFILEINFO, or one without its signature.
 VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock);
 
 }  // namespace Util

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ostream>
 #include <stdexcept>
+#include <vector>
 #include <string>
 
 namespace {
@@ -73,6 +76,57 @@ TEST(FileVersion, MissingFileFailsTheSizeQueryWithFileNotFound)
     EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
         [] { GetFileVersionBlock(Util::GetTempFolder() + L"no such file.dll"); },
         Util::FormatErrorText(L"GetFileVersionInfoSize failed", ERROR_FILE_NOT_FOUND)));
+}
+
+// A version block made by hand: the root record "VS_VERSION_INFO" with `valueBytes` of
+// fixed record (its signature as given), and the length field the whole block claims.
+std::vector<BYTE> HandMadeBlock(WORD valueBytes, DWORD signature, WORD claimedLength)
+{
+    const wchar_t key[] = L"VS_VERSION_INFO";
+    const std::size_t valueOffset = (3 * sizeof(WORD) + sizeof key + 3) & ~std::size_t(3);
+    std::vector<BYTE> block(valueOffset + sizeof(VS_FIXEDFILEINFO), 0);
+    const WORD header[] = {claimedLength, valueBytes, 0};
+    std::memcpy(block.data(), header, sizeof header);
+    std::memcpy(block.data() + sizeof header, key, sizeof key);
+    std::memcpy(block.data() + valueOffset, &signature, sizeof signature);
+    block.resize(valueOffset + valueBytes);
+    return block;
+}
+
+struct ForeignBlockCase {
+    const char* name;
+    std::vector<BYTE> block;
+};
+
+void PrintTo(const ForeignBlockCase& row, std::ostream* os) { *os << row.name; }
+
+class ForeignVersionBlock : public testing::TestWithParam<ForeignBlockCase> {};
+
+// Blocks that are no file's version information give the query's error, never a copy of
+// bytes past the block's end.
+TEST_P(ForeignVersionBlock, IsRefusedAsInvalidData)
+{
+    const std::vector<BYTE>& block = GetParam().block;
+    EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
+        [&] { GetFixedFileInfo(block); }, Util::FormatErrorText(L"VerQueryValue failed", ERROR_INVALID_DATA),
+        HRESULT_FROM_WIN32(ERROR_INVALID_DATA)));
+}
+
+const WORD kWholeLength = 40 + sizeof(VS_FIXEDFILEINFO);
+
+INSTANTIATE_TEST_SUITE_P(
+    FileVersion, ForeignVersionBlock,
+    testing::Values(ForeignBlockCase{"Empty", {}},
+                    ForeignBlockCase{"ShorterThanItsLengthField", HandMadeBlock(sizeof(VS_FIXEDFILEINFO), VS_FFI_SIGNATURE, 4000)},
+                    ForeignBlockCase{"ShortFixedRecord", HandMadeBlock(8, VS_FFI_SIGNATURE, 48)},
+                    ForeignBlockCase{"ForeignSignature", HandMadeBlock(sizeof(VS_FIXEDFILEINFO), 0x12345678, kWholeLength)}),
+    [](const testing::TestParamInfo<ForeignBlockCase>& info) { return info.param.name; });
+
+// The hand-made block itself is sound: with a full record and the signature it reads.
+TEST(FileVersion, HandMadeBlockWithTheSignatureReads)
+{
+    const VS_FIXEDFILEINFO info = GetFixedFileInfo(HandMadeBlock(sizeof(VS_FIXEDFILEINFO), VS_FFI_SIGNATURE, kWholeLength));
+    EXPECT_EQ(VS_FFI_SIGNATURE, info.dwSignature);
 }
 
 }  // namespace
