@@ -29,6 +29,7 @@ bool CTablinxApp::DoInitInstance()
 
 int CTablinxApp::DoExitInstance()
 {
+    Util::RemoveTopLevelExceptionFilter();
     ComLib::GetModule().Term();
     VtUI::SetReportContext(nullptr);
     const int exitCode = CWinApp::ExitInstance();

@@ -3,11 +3,18 @@
 // version by Wine, call the registration entry points.
 //   module_host load <dll>                  -> "loaded" or "refused <last error>"
 //   module_host register|unregister <dll>   -> also "<export> 0x<hr>" after a successful load
+//   module_host filter <dll>                -> with a filter of its own installed first:
+//       "after load: <owner>", "after unload: <owner>" (owner of the process's unhandled-
+//       exception filter: host, the module's file name, or unmapped), then faults;
+//       "host filter ran" when its own filter sees the fault
+//   module_host tls <dll> <loads>           -> loads (and unloads) the module that often:
+//       "first free slot before=<index> after=<index>"
 #include "support/ChildScenario.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -38,6 +45,71 @@ int LoadAndCall(const TestSupport::ScenarioArguments& arguments, const char* exp
     return exitCode;
 }
 
+LONG WINAPI HostFilter(EXCEPTION_POINTERS*)
+{
+    std::printf("host filter ran\n");
+    std::fflush(stdout);
+    ::ExitProcess(0);
+}
+
+// Whose code the process's unhandled-exception filter is: asked by installing ours and
+// putting the answer back.
+std::string FilterOwner()
+{
+    const LPTOP_LEVEL_EXCEPTION_FILTER current = ::SetUnhandledExceptionFilter(HostFilter);
+    ::SetUnhandledExceptionFilter(current);
+    if (current == HostFilter)
+        return "host";
+    HMODULE owner = nullptr;
+    wchar_t path[MAX_PATH] = {};
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(current)), &owner) ||
+        !::GetModuleFileNameW(owner, path, MAX_PATH))
+        return "unmapped";
+    const wchar_t* leaf = std::wcsrchr(path, L'\\');
+    char name[MAX_PATH] = {};
+    std::snprintf(name, sizeof name, "%ls", leaf ? leaf + 1 : path);
+    return name;
+}
+
+// A fault after the module came and went (or refused to come) reaches the host's filter.
+int FilterAfterModule(const TestSupport::ScenarioArguments& arguments)
+{
+    if (arguments.size() != 1)
+        return 1;
+    ::SetUnhandledExceptionFilter(HostFilter);
+    const HMODULE module = ::LoadLibraryW(arguments[0].c_str());
+    std::printf("after load: %s\n", FilterOwner().c_str());
+    if (module)
+        ::FreeLibrary(module);
+    std::printf("after unload: %s\n", FilterOwner().c_str());
+    std::fflush(stdout);
+    *static_cast<volatile int*>(nullptr) = 1;
+    return 2;
+}
+
+// The lowest free TLS index, which TlsAlloc hands out first.
+DWORD FirstFreeTlsSlot()
+{
+    const DWORD slot = ::TlsAlloc();
+    ::TlsFree(slot);
+    return slot;
+}
+
+int TlsSlotsAcrossLoads(const TestSupport::ScenarioArguments& arguments)
+{
+    if (arguments.size() != 2)
+        return 1;
+    const DWORD before = FirstFreeTlsSlot();
+    for (int load = std::stoi(arguments[1]); load > 0; --load) {
+        if (const HMODULE module = ::LoadLibraryW(arguments[0].c_str()))
+            ::FreeLibrary(module);
+    }
+    std::printf("first free slot before=%lu after=%lu\n", static_cast<unsigned long>(before),
+                static_cast<unsigned long>(FirstFreeTlsSlot()));
+    return 0;
+}
+
 }  // namespace
 
 int main()
@@ -48,5 +120,7 @@ int main()
         {"register", [](const ScenarioArguments& arguments) { return LoadAndCall(arguments, "DllRegisterServer"); }},
         {"unregister",
          [](const ScenarioArguments& arguments) { return LoadAndCall(arguments, "DllUnregisterServer"); }},
+        {"filter", FilterAfterModule},
+        {"tls", TlsSlotsAcrossLoads},
     });
 }

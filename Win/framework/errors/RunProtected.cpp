@@ -45,11 +45,38 @@ struct TerminateGuard {
     const ContextDescriber* contextDescriber = nullptr;
 };
 
+// The slot lives as long as the module: a DLL that is loaded and unloaded again, or
+// refuses its load, gives its slot back when its static objects are destroyed.
+class ModuleTlsSlot {
+public:
+    ModuleTlsSlot() : m_slot(::TlsAlloc()) {}
+    ~ModuleTlsSlot()
+    {
+        if (m_slot != TLS_OUT_OF_INDEXES)
+            ::TlsFree(m_slot);
+    }
+    ModuleTlsSlot(const ModuleTlsSlot&) = delete;
+    ModuleTlsSlot& operator=(const ModuleTlsSlot&) = delete;
+
+    DWORD Get() const { return m_slot; }
+
+private:
+    const DWORD m_slot;
+};
+
 DWORD GuardSlot()
 {
-    static const DWORD slot = ::TlsAlloc();
-    return slot;
+    static const ModuleTlsSlot slot;
+    return slot.Get();
 }
+
+// The filter that was in place when ours was installed; set while ours is installed.
+struct FilterInstallation {
+    bool installed = false;
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = nullptr;
+};
+
+FilterInstallation s_filterInstallation;
 
 // The codes of GCC's own throw and unwind on x86_64; a frame that took one would leave
 // GCC's unwinder half-way.
@@ -278,8 +305,21 @@ void TerminateHandler()
 void InstallTopLevelExceptionFilter()
 {
     GuardSlot();
-    if (Cmn::AppOptions::GetBool("TopLevelExceptionHandler", false))
-        ::SetUnhandledExceptionFilter(TopLevelExceptionFilter);
+    if (!s_filterInstallation.installed && Cmn::AppOptions::GetBool("TopLevelExceptionHandler", false)) {
+        s_filterInstallation.previous = ::SetUnhandledExceptionFilter(TopLevelExceptionFilter);
+        s_filterInstallation.installed = true;
+    }
+}
+
+void RemoveTopLevelExceptionFilter()
+{
+    if (!s_filterInstallation.installed)
+        return;
+    s_filterInstallation.installed = false;
+    // A filter installed after ours stays: it may chain to ours, but it is not ours to remove.
+    const LPTOP_LEVEL_EXCEPTION_FILTER current = ::SetUnhandledExceptionFilter(s_filterInstallation.previous);
+    if (current != TopLevelExceptionFilter)
+        ::SetUnhandledExceptionFilter(current);
 }
 
 LONG WINAPI TopLevelExceptionFilter(EXCEPTION_POINTERS* pointers)

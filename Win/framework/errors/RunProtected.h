@@ -26,6 +26,11 @@ void RunProtected(const std::function<void()>& action, CWnd* parent, const std::
 // "TopLevelExceptionHandler" is set.
 void InstallTopLevelExceptionFilter();
 
+// Puts back the filter InstallTopLevelExceptionFilter replaced, if ours is still the
+// process's filter. A DLL calls it before it is unloaded: the process's filter must not
+// point into unmapped code.
+void RemoveTopLevelExceptionFilter();
+
 // Reports an exception nothing else handled ("Top Level Error - ..."), with a forced dump.
 LONG WINAPI TopLevelExceptionFilter(EXCEPTION_POINTERS* pointers);
 

@@ -43,6 +43,14 @@ void Guarded(const std::function<void()>& action, const wchar_t* context = L"Gua
     std::printf("returned\n");
 }
 
+// The filter a host had in place before the guard's own.
+LONG WINAPI PrintHostFilter(EXCEPTION_POINTERS*)
+{
+    std::printf("host filter ran\n");
+    std::fflush(stdout);
+    ::ExitProcess(0);
+}
+
 // A window whose handler of WM_APP throws.
 class ThrowingWindow : public CWnd {
 protected:
@@ -146,6 +154,12 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
      }},
     {"window-message", [] {
         SendToThrowingWindow();
+     }},
+    {"top-level-removed", [] {
+        ::SetUnhandledExceptionFilter(PrintHostFilter);
+        Util::InstallTopLevelExceptionFilter();
+        Util::RemoveTopLevelExceptionFilter();
+        TestSupport::WriteThroughNullPointer();
      }},
 };
 

@@ -258,4 +258,14 @@ TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
     EXPECT_NE(std::string::npos, run.reports[0].text.find("Saved dump file to " + run.reports[0].dump));
 }
 
+// A module that goes away takes its filter with it: the one it replaced is back.
+TEST_F(GuardedCall, RemovedTopLevelFilterLeavesThePreviousOne)
+{
+    SetOption(L"TopLevelExceptionHandler", true);
+    const ChildRun run = Run("top-level-removed", "exit");
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_TRUE(run.reports.empty()) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("host filter ran")) << run.output;
+}
+
 }  // namespace
