@@ -10,26 +10,55 @@ struct WindowMaps {
     std::unordered_map<HWND, std::unique_ptr<CWnd>> temporary;
 };
 
-// Cleared when the thread's maps are gone: a static CWnd destroyed at program exit,
-// after the main thread's thread-local objects, must not touch them.
-thread_local bool t_mapsAlive = false;
+// Each thread's maps live in a fiber-local slot whose callback deletes them when the
+// thread ends; freeing the slot, when the module goes, runs it for every thread's maps.
+// The compiler's thread_local objects cannot hold them: their storage is released before
+// their destructors run.
+void WINAPI DeleteWindowMaps(void* data)
+{
+    auto* maps = static_cast<WindowMaps*>(data);
+    // Temporary wrappers only borrow their handles.
+    for (auto& entry : maps->temporary)
+        entry.second->m_hWnd = nullptr;
+    delete maps;
+}
 
-struct ThreadWindowMaps {
-    WindowMaps maps;
-    ThreadWindowMaps() { t_mapsAlive = true; }
-    ~ThreadWindowMaps()
+// Set once the slot is freed at program exit or unload: a static CWnd destroyed after it
+// finds no maps instead of a freed slot.
+bool s_mapsSlotFreed = false;
+
+class WindowMapsSlot {
+public:
+    WindowMapsSlot() : m_slot(::FlsAlloc(DeleteWindowMaps)) {}
+    ~WindowMapsSlot()
     {
-        t_mapsAlive = false;
-        // Temporary wrappers only borrow their handles.
-        for (auto& entry : maps.temporary)
-            entry.second->m_hWnd = nullptr;
+        s_mapsSlotFreed = true;
+        if (m_slot != FLS_OUT_OF_INDEXES)
+            ::FlsFree(m_slot);
     }
+    WindowMapsSlot(const WindowMapsSlot&) = delete;
+    WindowMapsSlot& operator=(const WindowMapsSlot&) = delete;
+
+    DWORD Get() const { return m_slot; }
+
+private:
+    const DWORD m_slot;
 };
 
+// The calling thread's maps, made on first use; null when there is no slot (any more).
 WindowMaps* GetMaps()
 {
-    thread_local ThreadWindowMaps threadMaps;
-    return t_mapsAlive ? &threadMaps.maps : nullptr;
+    if (s_mapsSlotFreed)
+        return nullptr;
+    static const WindowMapsSlot slot;
+    if (slot.Get() == FLS_OUT_OF_INDEXES)
+        return nullptr;
+    if (auto* maps = static_cast<WindowMaps*>(::FlsGetValue(slot.Get())))
+        return maps;
+    auto maps = std::make_unique<WindowMaps>();
+    if (!::FlsSetValue(slot.Get(), maps.get()))
+        return nullptr;
+    return maps.release();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -125,6 +126,27 @@ TEST(Wnd, RectanglesMapBetweenScreenAndClient)
     EXPECT_EQ(40, rect.right);
     EXPECT_EQ(60, rect.bottom);
     parent.DestroyWindow();
+}
+
+// Each thread's window maps go when the thread ends, while their memory is still theirs:
+// every heap of the process is intact after threads that used them.
+TEST(Wnd, MapsOfEndedThreadsLeaveTheHeapsIntact)
+{
+    for (int round = 0; round < 8; ++round) {
+        std::thread([] {
+            const HWND window = CreateStaticWindow();
+            CWnd wrapper;
+            EXPECT_TRUE(wrapper.Attach(window));
+            EXPECT_NE(nullptr, CWnd::FromHandle(::GetDesktopWindow()));
+            wrapper.Detach();
+            ::DestroyWindow(window);
+        }).join();
+    }
+    HANDLE heaps[64];
+    const DWORD count = ::GetProcessHeaps(64, heaps);
+    ASSERT_GT(count, 0u);
+    for (DWORD i = 0; i < count && i < 64; ++i)
+        EXPECT_TRUE(::HeapValidate(heaps[i], 0, nullptr)) << "heap " << i;
 }
 
 }  // namespace
