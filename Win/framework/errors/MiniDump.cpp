@@ -185,6 +185,21 @@ int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dump
         if (!enabled)
             return result;
 
+        // Whatever calls into the loader comes before the lock: a thread inside a DLL's
+        // load holds the loader's lock and, faulting there, waits for this one.
+        std::wstring modulePath;
+        std::wstring modulePathError;
+        try {
+            modulePath = GetModulePathName(GetThisModuleInstance());
+        } catch (const std::exception& e) {
+            modulePathError = WhatText(e, L"GetModulePathName() failed");
+        }
+        Cmn::AutoFreeLibrary library(::LoadLibraryW(L"DBGHELP.DLL"));
+        const auto writeDump = library.IsValid()
+                                   ? reinterpret_cast<MiniDumpWriteDumpFunction>(reinterpret_cast<void*>(
+                                         ::GetProcAddress(library.Get(), "MiniDumpWriteDump")))
+                                   : nullptr;
+
         DumpState& state = State();
         StateLock hold(state);
         if (state.attempted && !force) {
@@ -195,21 +210,14 @@ int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dump
         // Set before anything can fail: a failed attempt counts as the process's dump.
         state.attempted = true;
 
-        std::wstring modulePath;
-        try {
-            modulePath = GetModulePathName(GetThisModuleInstance());
-        } catch (const std::exception& e) {
-            dumpMessage = L"MiniDump failed - " + WhatText(e, L"GetModulePathName() failed");
+        if (!modulePathError.empty()) {
+            dumpMessage = L"MiniDump failed - " + modulePathError;
             return result;
         }
-
-        Cmn::AutoFreeLibrary library(::LoadLibraryW(L"DBGHELP.DLL"));
         if (!library.IsValid()) {
             dumpMessage = L"MiniDump failed - DBGHELP.DLL not found";
             return result;
         }
-        const auto writeDump = reinterpret_cast<MiniDumpWriteDumpFunction>(
-            reinterpret_cast<void*>(::GetProcAddress(library.Get(), "MiniDumpWriteDump")));
         if (!writeDump) {
             dumpMessage = L"MiniDump failed - MiniDumpWriteDump not found";
             return result;

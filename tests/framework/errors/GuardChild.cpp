@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -41,6 +42,31 @@ void Guarded(const std::function<void()>& action, const wchar_t* context = L"Gua
 {
     Util::RunProtected(action, nullptr, context);
     std::printf("returned\n");
+}
+
+// A fault on this thread while another thread, inside a DLL's load, holds the loader
+// lock and then faults too: each is reported, neither waits for the other for ever.
+HANDLE g_loaderLockHeld = nullptr;
+
+void FaultInsideAttach()
+{
+    ::SetEvent(g_loaderLockHeld);
+    // Time for the other thread's fault to reach the dump writer and wait for the loader.
+    ::Sleep(1500);
+    Guarded(TestSupport::DivideIntegerByZero, L"Inside attach");
+}
+
+void FaultBesideALoaderLockHolder()
+{
+    g_loaderLockHeld = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    wchar_t address[32];
+    std::swprintf(address, sizeof address / sizeof address[0], L"%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(&FaultInsideAttach)));
+    ::SetEnvironmentVariableW(L"ATTACH_CALLBACK", address);
+    std::thread loader([] { ::LoadLibraryW(TestSupport::SiblingPath(L"attach_callback_module.dll").c_str()); });
+    ::WaitForSingleObject(g_loaderLockHeld, INFINITE);
+    Guarded(TestSupport::WriteThroughNullPointer, L"Beside the loader");
+    loader.join();
 }
 
 // The filter a host had in place before the guard's own.
@@ -154,6 +180,9 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
      }},
     {"window-message", [] {
         SendToThrowingWindow();
+     }},
+    {"fault-beside-loader-lock-holder", [] {
+        FaultBesideALoaderLockHolder();
      }},
     {"top-level-removed", [] {
         ::SetUnhandledExceptionFilter(PrintHostFilter);

@@ -258,6 +258,22 @@ TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
     EXPECT_NE(std::string::npos, run.reports[0].text.find("Saved dump file to " + run.reports[0].dump));
 }
 
+// The dump writer of a thread that faults while another thread holds the loader lock
+// (inside a DLL's load) must not hold its own lock while it waits for the loader's: the
+// other thread, faulting too, would wait for it in turn.
+TEST_F(GuardedCall, FaultsOnBothSidesOfTheLoaderLockAreBothReported)
+{
+    const ChildRun run = Run("fault-beside-loader-lock-holder", "continue");
+    EXPECT_EQ(7u, run.exitCode) << run.output;
+    ASSERT_EQ(2u, run.reports.size()) << run.output;
+    const std::string dumped = "Saved dump file to ";
+    const std::string referred = "A MiniDump has already been written by this process to ";
+    EXPECT_NE(run.reports[0].text.find(dumped) == std::string::npos,
+              run.reports[1].text.find(dumped) == std::string::npos)
+        << run.output;
+    EXPECT_NE(std::string::npos, (run.reports[0].text + run.reports[1].text).find(referred)) << run.output;
+}
+
 // A module that goes away takes its filter with it: the one it replaced is back.
 TEST_F(GuardedCall, RemovedTopLevelFilterLeavesThePreviousOne)
 {
