@@ -1,5 +1,7 @@
 #include "CWnd.h"
 
+#include "base/AutoStorageIndex.h"
+
 #include <memory>
 #include <unordered_map>
 
@@ -27,22 +29,10 @@ void WINAPI DeleteWindowMaps(void* data)
 // finds no maps instead of a freed slot.
 bool s_mapsSlotFreed = false;
 
-class WindowMapsSlot {
-public:
-    WindowMapsSlot() : m_slot(::FlsAlloc(DeleteWindowMaps)) {}
-    ~WindowMapsSlot()
-    {
-        s_mapsSlotFreed = true;
-        if (m_slot != FLS_OUT_OF_INDEXES)
-            ::FlsFree(m_slot);
-    }
-    WindowMapsSlot(const WindowMapsSlot&) = delete;
-    WindowMapsSlot& operator=(const WindowMapsSlot&) = delete;
-
-    DWORD Get() const { return m_slot; }
-
-private:
-    const DWORD m_slot;
+// The slot, freed with the module's static objects.
+struct WindowMapsSlot {
+    ~WindowMapsSlot() { s_mapsSlotFreed = true; }
+    const Util::AutoFlsIndex index{::FlsAlloc(DeleteWindowMaps)};
 };
 
 // The calling thread's maps, made on first use; null when there is no slot (any more).
@@ -51,12 +41,12 @@ WindowMaps* GetMaps()
     if (s_mapsSlotFreed)
         return nullptr;
     static const WindowMapsSlot slot;
-    if (slot.Get() == FLS_OUT_OF_INDEXES)
+    if (!slot.index.IsValid())
         return nullptr;
-    if (auto* maps = static_cast<WindowMaps*>(::FlsGetValue(slot.Get())))
+    if (auto* maps = static_cast<WindowMaps*>(::FlsGetValue(slot.index.Get())))
         return maps;
     auto maps = std::make_unique<WindowMaps>();
-    if (!::FlsSetValue(slot.Get(), maps.get()))
+    if (!::FlsSetValue(slot.index.Get(), maps.get()))
         return nullptr;
     return maps.release();
 }

@@ -2,6 +2,7 @@
 
 #include "options/AppOptions.h"
 #include "classlib/CException.h"
+#include "base/AutoStorageIndex.h"
 #include "base/Exceptions.h"
 #include "errors/MiniDump.h"
 #include "errors/SehFrame.h"
@@ -45,28 +46,11 @@ struct TerminateGuard {
     const ContextDescriber* contextDescriber = nullptr;
 };
 
-// The slot lives as long as the module: a DLL that is loaded and unloaded again, or
-// refuses its load, gives its slot back when its static objects are destroyed.
-class ModuleTlsSlot {
-public:
-    ModuleTlsSlot() : m_slot(::TlsAlloc()) {}
-    ~ModuleTlsSlot()
-    {
-        if (m_slot != TLS_OUT_OF_INDEXES)
-            ::TlsFree(m_slot);
-    }
-    ModuleTlsSlot(const ModuleTlsSlot&) = delete;
-    ModuleTlsSlot& operator=(const ModuleTlsSlot&) = delete;
-
-    DWORD Get() const { return m_slot; }
-
-private:
-    const DWORD m_slot;
-};
-
+// Given back with the module's static objects: a DLL that is unloaded, or refuses its
+// load, takes no slot with it.
 DWORD GuardSlot()
 {
-    static const ModuleTlsSlot slot;
+    static const AutoTlsIndex slot(::TlsAlloc());
     return slot.Get();
 }
 
