@@ -258,7 +258,8 @@ TEST_F(MiniDumpChild, DumpWithoutExceptionPointersHasNoExceptionStream)
     EXPECT_FALSE(summary.hasException);
 }
 
-// The child's temporary folder is this test's scratch folder, for as long as it lives.
+// Points TMP, where the system looks for the temporary folder first, at `folder` for the
+// children started while it lives, and puts the old value back after.
 class TemporaryFolderOverride {
 public:
     explicit TemporaryFolderOverride(const std::wstring& folder)
