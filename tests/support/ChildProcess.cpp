@@ -15,7 +15,7 @@ namespace TestSupport {
 // services among them) may inherit the handle and outlive it, and a pipe would then
 // never report its end.
 ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& applicationName,
-                         const std::wstring& workingFolder)
+                         const std::wstring& workingFolder, DWORD timeLimitMs)
 {
     wchar_t tempFolder[MAX_PATH] = {};
     wchar_t outputPath[MAX_PATH] = {};
@@ -42,7 +42,7 @@ ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& ap
                           workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
         throw std::runtime_error("CreateProcess failed: error " + std::to_string(::GetLastError()));
     const Util::AutoCloseHandle processHandle(process.hProcess), threadHandle(process.hThread);
-    if (::WaitForSingleObject(processHandle.Get(), 60000) != WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(processHandle.Get(), timeLimitMs) != WAIT_OBJECT_0) {
         ::TerminateProcess(processHandle.Get(), 1);
         throw std::runtime_error("child process timed out");
     }
@@ -59,12 +59,13 @@ ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& ap
 }
 
 ProcessResult RunChildScenario(const std::wstring& program, const std::wstring& scenario,
-                               const std::vector<std::wstring>& arguments, const std::wstring& workingFolder)
+                               const std::vector<std::wstring>& arguments, const std::wstring& workingFolder,
+                               DWORD timeLimitMs)
 {
     std::wstring commandLine = L"\"" + program + L"\" " + scenario;
     for (const std::wstring& argument : arguments)
         commandLine += L" \"" + argument + L"\"";
-    ProcessResult result = RunProcess(commandLine, program, workingFolder);
+    ProcessResult result = RunProcess(commandLine, program, workingFolder, timeLimitMs);
     if (result.exitCode == static_cast<DWORD>(kUnknownScenarioExitCode) &&
         SplitLines(result.output) == std::vector<std::string>{UnknownScenarioLine(scenario)})
         throw std::runtime_error(UnknownScenarioLine(scenario) + " in " + Util::WideToUtf8(program));

@@ -16,20 +16,23 @@ struct ProcessResult {
     std::string output;  // standard output and standard error, as written
 };
 
+// How long a child may run before it counts as hanging.
+constexpr DWORD kChildTimeLimitMs = 60000;
+
 // Runs the program to its end, with this process's environment, and hands back its exit
 // code and output. `applicationName` empty: the program is the command line's first word;
 // `workingFolder` empty: the current folder. Throws std::runtime_error when the program
-// cannot be started or runs longer than a minute (it is then ended), so a hanging child
-// fails the test.
+// cannot be started or runs longer than `timeLimitMs` (it is then ended), so a hanging
+// child fails the test.
 ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& applicationName = {},
-                         const std::wstring& workingFolder = {});
+                         const std::wstring& workingFolder = {}, DWORD timeLimitMs = kChildTimeLimitMs);
 
 // Runs "<program> <scenario> [arguments]" (each argument quoted) to its end: a child
 // built on RunScenarioFromCommandLine (ChildScenario.h). Throws std::runtime_error, as
 // RunProcess does, and also when the child does not know the scenario.
 ProcessResult RunChildScenario(const std::wstring& program, const std::wstring& scenario,
                                const std::vector<std::wstring>& arguments = {},
-                               const std::wstring& workingFolder = {});
+                               const std::wstring& workingFolder = {}, DWORD timeLimitMs = kChildTimeLimitMs);
 
 // The text split at line ends ("\n" or "\r\n"), without them; no empty last line.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -4,7 +4,9 @@
 // Every report is printed ("report kind=", "text=", "window=", "dump=" lines, line breaks
 // as "\r" and "\n"), answered as told; "returned" follows when the guarded call returns.
 #include "options/AppOptions.h"
+#include "classlib/CDialog.h"
 #include "classlib/CException.h"
+#include "classlib/CWinApp.h"
 #include "classlib/CWnd.h"
 #include "errors/CatchMsgLevelException.h"
 #include "errors/ExceptionPresenter.h"
@@ -21,6 +23,7 @@
 #include <cwchar>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,6 +35,9 @@ int g_answer = 1;
 
 int PrintReport(const std::wstring& kind, const std::wstring& text, CWnd* window, const std::wstring& dumpPath)
 {
+    // Reports of several threads keep their lines together.
+    static std::mutex printing;
+    const std::lock_guard<std::mutex> lock(printing);
     std::printf("report kind=%s\ntext=%s\nwindow=%p\ndump=%s\n", TestSupport::EscapeLineBreaks(kind).c_str(), TestSupport::EscapeLineBreaks(text).c_str(),
                 static_cast<void*>(window ? window->GetSafeHwnd() : nullptr), TestSupport::EscapeLineBreaks(dumpPath).c_str());
     std::fflush(stdout);
@@ -98,8 +104,8 @@ void SendToThrowingWindow()
     ::DestroyWindow(handle);
 }
 
-// A terminate on this thread while another thread is inside a guarded call of its own.
-void TerminateBesideAnotherGuardedThread()
+// Returns once another thread is inside a guarded call that never ends.
+void StartThreadInsideAGuardedCall()
 {
     HANDLE inside = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread other([inside] {
@@ -110,7 +116,78 @@ void TerminateBesideAnotherGuardedThread()
     });
     other.detach();
     ::WaitForSingleObject(inside, INFINITE);
+}
+
+// A terminate on this thread while another thread is inside a guarded call of its own.
+void TerminateBesideAnotherGuardedThread()
+{
+    StartThreadInsideAGuardedCall();
     Guarded([] { std::terminate(); }, L"Second");
+}
+
+// Two threads fault in guarded calls at the same moment.
+void FaultOnTwoThreadsAtOnce()
+{
+    HANDLE start = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    auto faultWhenStarted = [start] {
+        ::WaitForSingleObject(start, INFINITE);
+        Guarded(TestSupport::WriteThroughNullPointer);
+    };
+    std::thread first(faultWhenStarted);
+    std::thread second(faultWhenStarted);
+    ::SetEvent(start);
+    first.join();
+    second.join();
+    ::CloseHandle(start);
+}
+
+// The dialog template of GuardChild.rc.
+constexpr UINT kGuardedDialog = 100;
+
+// A dialog whose OK handler throws once it is shown, after asking to be cancelled.
+class DialogWithFailingOk : public CatchMsgLevelException<CDialog> {
+public:
+    DialogWithFailingOk() : CatchMsgLevelException<CDialog>(kGuardedDialog) {}
+
+    BOOL OnInitDialog() override
+    {
+        PostMessage(WM_COMMAND, IDOK);
+        return CatchMsgLevelException<CDialog>::OnInitDialog();
+    }
+
+protected:
+    void OnOK() override
+    {
+        std::printf("dialog=%p\n", static_cast<void*>(m_hWnd));
+        PostMessage(WM_COMMAND, IDCANCEL);
+        throw std::runtime_error("OK failed");
+    }
+};
+
+HWND CreateVisiblePopup()
+{
+    return ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                             nullptr);
+}
+
+// The owner of a guarded call is destroyed inside it, before the error: the report goes to
+// the application's main window.
+void ReportToADestroyedOwner()
+{
+    CWinApp app(L"GuardChild");
+    CWnd mainWindow;
+    mainWindow.Attach(CreateVisiblePopup());
+    app.SetMainWnd(&mainWindow);
+    std::printf("main=%p\n", static_cast<void*>(mainWindow.GetSafeHwnd()));
+
+    CWnd owner;
+    owner.Attach(CreateVisiblePopup());
+    Util::RunProtected([&owner] {
+        ::DestroyWindow(owner.GetSafeHwnd());
+        throw std::runtime_error("owner gone");
+    }, &owner, L"GuardChild");
+    owner.Detach();
+    mainWindow.DestroyWindow();
 }
 
 // The scenarios, each run after the guard is set up; "end" follows when it returns.
@@ -189,6 +266,23 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
         Util::InstallTopLevelExceptionFilter();
         Util::RemoveTopLevelExceptionFilter();
         TestSupport::WriteThroughNullPointer();
+     }},
+    {"two-threads-fault", [] {
+        FaultOnTwoThreadsAtOnce();
+     }},
+    {"terminate-unguarded-beside-guarded-thread", [] {
+        StartThreadInsideAGuardedCall();
+        std::printf("terminating\n");
+        std::fflush(stdout);
+        std::terminate();
+     }},
+    {"dialog-handler", [] {
+        DialogWithFailingOk dialog;
+        const INT_PTR result = dialog.DoModal();
+        std::printf("dialog result=%ld\n", static_cast<long>(result));
+     }},
+    {"destroyed-owner", [] {
+        ReportToADestroyedOwner();
      }},
 };
 

@@ -9,11 +9,13 @@
 #include "support/ChildProcess.h"
 #include "support/ChildScenario.h"
 #include "support/HardwareFaults.h"
+#include "support/ImportReplacement.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <functional>
 #include <thread>
@@ -45,6 +47,35 @@ DumpCall DumpOnFault(bool enabled, bool force)
     return call;
 }
 
+// The program's calls of Sleep, noted instead of waited for.
+std::vector<DWORD> g_waits;
+
+void WINAPI NoteWait(DWORD milliseconds)
+{
+    g_waits.push_back(milliseconds);
+}
+
+// One dump on a fault, printed with "waits=" and the waits it asked for (milliseconds,
+// separated by commas).
+void DumpOnFaultNotingWaits()
+{
+    const TestSupport::ImportReplacement sleep("kernel32.dll", "Sleep", reinterpret_cast<void*>(&NoteWait));
+    Print(DumpOnFault(true, false));
+    std::string waits;
+    for (const DWORD wait : g_waits)
+        waits += (waits.empty() ? "" : ",") + std::to_string(wait);
+    std::printf("waits=%s\n", waits.c_str());
+}
+
+using ClockFunction = std::clock_t(__cdecl*)();
+ClockFunction g_clock = nullptr;
+
+// The C runtime's clock as it will read 20 seconds from now.
+std::clock_t __cdecl ClockTwentySecondsLater()
+{
+    return g_clock() + 20 * CLOCKS_PER_SEC;
+}
+
 // The scenarios; "process=<id>" follows each.
 const std::vector<TestSupport::ScenarioAction> kScenarios = {
     {"disabled", [] { Print(DumpOnFault(false, false)); }},
@@ -64,6 +95,13 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
          const int result = Util::WriteMiniDump(true, nullptr, call.message, call.text, call.path, false, 7);
          Print(call);
          std::printf("result=%d\n", result);
+     }},
+    {"once", [] { DumpOnFaultNotingWaits(); }},
+    {"once-long-after-load", [] {
+         const TestSupport::ImportReplacement clock("msvcrt.dll", "clock",
+                                                    reinterpret_cast<void*>(&ClockTwentySecondsLater));
+         g_clock = reinterpret_cast<ClockFunction>(clock.Original());
+         DumpOnFaultNotingWaits();
      }},
 };
 

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <dbghelp.h>
+
 #include <ostream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -103,6 +108,7 @@ struct ChildRun {
     std::vector<DumpCall> calls;
     std::string process;
     std::string result;
+    std::string waits;  // the waits the dump asked for
     std::string output;
 };
 
@@ -115,10 +121,11 @@ protected:
 
     void SetDumpFolder(const std::wstring& folder) { m_options.WriteString(L"MiniDumpPath", folder); }
 
-    ChildRun Run(const char* scenario)
+    ChildRun Run(const char* scenario, DWORD timeLimitMs = TestSupport::kChildTimeLimitMs)
     {
         const auto process = TestSupport::RunChildScenario(TestSupport::SiblingPath(L"minidump_child.exe"),
-                                                           Util::AnsiToWide(scenario), {m_options.Path()});
+                                                           Util::AnsiToWide(scenario), {m_options.Path()}, {},
+                                                           timeLimitMs);
         ChildRun run;
         run.exitCode = process.exitCode;
         run.output = process.output;
@@ -138,6 +145,8 @@ protected:
                 run.process = value;
             } else if (key == "result") {
                 run.result = value;
+            } else if (key == "waits") {
+                run.waits = value;
             }
         }
         return run;
@@ -166,11 +175,7 @@ TEST_F(MiniDumpChild, DisabledDumpStillDescribesTheException)
     EXPECT_EQ(0u, run.calls[0].text.find(FaultCodeLine())) << run.calls[0].text;
     EXPECT_EQ(L"", run.calls[0].message);
     EXPECT_EQ(L"", run.calls[0].path);
-    WIN32_FIND_DATAW found;
-    const HANDLE search = ::FindFirstFileW((m_folder.Path() + L"\\*.dmp").c_str(), &found);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, search) << "no dump file is written";
-    if (search != INVALID_HANDLE_VALUE)
-        ::FindClose(search);
+    EXPECT_TRUE(TestSupport::MiniDumpFilesIn(m_folder.Path()).empty()) << "no dump file is written";
 }
 
 struct FolderForm {
@@ -253,5 +258,99 @@ TEST_F(MiniDumpChild, DumpWithoutExceptionPointersHasNoExceptionStream)
     EXPECT_TRUE(summary.isMiniDump);
     EXPECT_FALSE(summary.hasException);
 }
+
+// Points TMP, where the system looks for the temporary folder first, at `folder` for the
+// children started while it lives, and puts the old value back after.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const std::wstring& folder)
+    {
+        wchar_t previous[MAX_PATH];
+        const DWORD length = ::GetEnvironmentVariableW(L"TMP", previous, MAX_PATH);
+        if (length > 0 && length < MAX_PATH)
+            m_previous = previous;
+        ::SetEnvironmentVariableW(L"TMP", folder.c_str());
+    }
+    ~TemporaryFolderOverride() { ::SetEnvironmentVariableW(L"TMP", m_previous ? m_previous->c_str() : nullptr); }
+    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
+    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
+
+private:
+    std::optional<std::wstring> m_previous;
+};
+
+TEST_F(MiniDumpChild, WithoutAFolderOptionTheDumpGoesToTheTemporaryFolder)
+{
+    const TemporaryFolderOverride temporaryFolder(m_folder.Path());
+    const ChildRun run = Run("once");
+    ASSERT_EQ(1u, run.calls.size()) << run.output;
+    const std::wstring expectedStart = m_folder.Path() + L"\\minidump_child.exe." + Util::AnsiToWide(run.process) + L".";
+    EXPECT_EQ(0u, run.calls[0].path.find(expectedStart)) << Util::WideToUtf8(run.calls[0].path);
+    EXPECT_EQ(L"Saved dump file to " + run.calls[0].path, run.calls[0].message);
+    EXPECT_EQ(1u, TestSupport::MiniDumpFilesIn(m_folder.Path()).size());
+}
+
+struct DumpTypeCase {
+    const char* name;
+    std::optional<DWORD> fullMemoryOption;  // "WriteFullMiniDump"; not set when empty
+    bool fullMemory;
+};
+
+void PrintTo(const DumpTypeCase& row, std::ostream* os) { *os << row.name; }
+
+const DumpTypeCase kDumpTypes[] = {
+    {"NormalByDefault", std::nullopt, false},
+    {"NormalWhenSwitchedOff", 0, false},
+    {"FullMemoryWhenSwitchedOn", 1, true},
+};
+
+class MiniDumpType : public MiniDumpChild, public testing::WithParamInterface<DumpTypeCase> {};
+
+TEST_P(MiniDumpType, HeaderRecordsTheTypeTheOptionChose)
+{
+    SetDumpFolder(m_folder.Path());
+    if (GetParam().fullMemoryOption)
+        m_options.WriteDWORD(L"WriteFullMiniDump", *GetParam().fullMemoryOption);
+    // A full-memory dump of the child takes half a minute alone here, and more while other
+    // tests run beside it.
+    const ChildRun run = Run("once", 110000);
+    ASSERT_EQ(1u, run.calls.size()) << run.output;
+    const TestSupport::MiniDumpSummary summary = TestSupport::ReadMiniDump(run.calls[0].path);
+    ASSERT_TRUE(summary.isMiniDump) << Util::WideToUtf8(run.calls[0].message);
+    EXPECT_EQ(GetParam().fullMemory, (summary.flags & MiniDumpWithFullMemory) != 0) << "flags 0x" << std::hex
+                                                                                     << summary.flags;
+}
+
+INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpType, testing::ValuesIn(kDumpTypes),
+                         [](const testing::TestParamInfo<DumpTypeCase>& info) { return info.param.name; });
+
+struct StartUpWaitCase {
+    const char* name;
+    const char* scenario;
+    const char* waits;  // the child notes its waits instead of waiting
+};
+
+void PrintTo(const StartUpWaitCase& row, std::ostream* os) { *os << row.name; }
+
+const StartUpWaitCase kStartUpWaits[] = {
+    {"RightAfterLoad", "once", "3000"},
+    // The child's C runtime clock runs 20 seconds ahead of the time it loaded at.
+    {"LongAfterLoad", "once-long-after-load", ""},
+};
+
+class MiniDumpStartUpWait : public MiniDumpChild, public testing::WithParamInterface<StartUpWaitCase> {};
+
+TEST_P(MiniDumpStartUpWait, DumpWaitsThreeSecondsOnlyInTheFirstFifteenSecondsAfterLoad)
+{
+    SetDumpFolder(m_folder.Path());
+    const ChildRun run = Run(GetParam().scenario);
+    ASSERT_EQ(1u, run.calls.size()) << run.output;
+    EXPECT_EQ(L"Saved dump file to " + run.calls[0].path, run.calls[0].message);
+    EXPECT_NE(std::string::npos, run.output.find("\nwaits=")) << run.output;
+    EXPECT_EQ(GetParam().waits, run.waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpStartUpWait, testing::ValuesIn(kStartUpWaits),
+                         [](const testing::TestParamInfo<StartUpWaitCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -67,6 +67,36 @@ protected:
         return run;
     }
 
+    // The value of the child's first output line "<key><value>"; empty when there is none.
+    static std::string OutputValue(const ChildRun& run, const std::string& key)
+    {
+        for (const std::string& line : TestSupport::SplitLines(run.output)) {
+            if (line.rfind(key, 0) == 0)
+                return line.substr(key.size());
+        }
+        return std::string();
+    }
+
+    // Two reports of one process name one dump: one report saved it, the other refers to
+    // it, and the dump folder holds that file only.
+    void ExpectTwoReportsOfOneDump(const ChildRun& run)
+    {
+        ASSERT_EQ(2u, run.reports.size()) << run.output;
+        const std::string& dump = run.reports[0].dump;
+        ASSERT_NE("", dump) << run.output;
+        EXPECT_EQ(dump, run.reports[1].dump);
+        int saved = 0;
+        int referred = 0;
+        for (const Report& report : run.reports) {
+            saved += report.text.find("(Saved dump file to " + dump + ")") != std::string::npos;
+            referred += report.text.find("(A MiniDump has already been written by this process to " + dump + ")") !=
+                        std::string::npos;
+        }
+        EXPECT_EQ(1, saved) << run.output;
+        EXPECT_EQ(1, referred) << run.output;
+        EXPECT_EQ(1u, TestSupport::MiniDumpFilesIn(m_folder.Path()).size());
+    }
+
     static std::string FaultText(DWORD windowsCode)
     {
         EXCEPTION_RECORD record = {};
@@ -239,10 +269,14 @@ TEST_F(GuardedCall, WithoutTerminateHandlerTerminateIsNotReported)
 TEST_F(GuardedCall, WithoutMiniDumpOptionNoDumpIsWritten)
 {
     SetOption(L"WriteMiniDumpOnError", false);
-    const ChildRun run = Run("access-violation", "exit");
-    ASSERT_EQ(1u, run.reports.size()) << run.output;
-    EXPECT_EQ("", run.reports[0].dump);
-    EXPECT_EQ(std::string::npos, run.reports[0].text.find("dump file"));
+    // The terminate handler forces its dumps, but not against the option.
+    for (const char* scenario : {"access-violation", "terminate"}) {
+        const ChildRun run = Run(scenario, "exit");
+        ASSERT_EQ(1u, run.reports.size()) << scenario << run.output;
+        EXPECT_EQ("", run.reports[0].dump) << scenario;
+        EXPECT_EQ(std::string::npos, run.reports[0].text.find("dump file")) << scenario;
+        EXPECT_TRUE(TestSupport::MiniDumpFilesIn(m_folder.Path()).empty()) << scenario;
+    }
 }
 
 TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
@@ -265,13 +299,7 @@ TEST_F(GuardedCall, FaultsOnBothSidesOfTheLoaderLockAreBothReported)
 {
     const ChildRun run = Run("fault-beside-loader-lock-holder", "continue");
     EXPECT_EQ(7u, run.exitCode) << run.output;
-    ASSERT_EQ(2u, run.reports.size()) << run.output;
-    const std::string dumped = "Saved dump file to ";
-    const std::string referred = "A MiniDump has already been written by this process to ";
-    EXPECT_NE(run.reports[0].text.find(dumped) == std::string::npos,
-              run.reports[1].text.find(dumped) == std::string::npos)
-        << run.output;
-    EXPECT_NE(std::string::npos, (run.reports[0].text + run.reports[1].text).find(referred)) << run.output;
+    ExpectTwoReportsOfOneDump(run);
 }
 
 // A module that goes away takes its filter with it: the one it replaced is back.
@@ -282,6 +310,55 @@ TEST_F(GuardedCall, RemovedTopLevelFilterLeavesThePreviousOne)
     EXPECT_EQ(0u, run.exitCode) << run.output;
     EXPECT_TRUE(run.reports.empty()) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("host filter ran")) << run.output;
+}
+
+// The dump writer holds the other thread back until the dump is written, so that its
+// report can name the file.
+TEST_F(GuardedCall, TwoThreadsFaultingAtOnceAreBothReportedWithOneDump)
+{
+    const ChildRun run = Run("two-threads-fault", "continue");
+    EXPECT_EQ(7u, run.exitCode) << run.output;
+    ExpectTwoReportsOfOneDump(run);
+    for (const Report& report : run.reports)
+        EXPECT_EQ(0u, report.text.find(FaultText(EXCEPTION_ACCESS_VIOLATION))) << report.text;
+}
+
+// Another thread's guarded call does not make this thread's terminate its own.
+TEST_F(GuardedCall, TerminateOnAnUnguardedThreadAbortsWithoutAReport)
+{
+    const ChildRun run = Run("terminate-unguarded-beside-guarded-thread", "continue");
+    ASSERT_NE(std::string::npos, run.output.find("terminating")) << run.output;
+    EXPECT_TRUE(run.reports.empty()) << run.output;
+    EXPECT_EQ(3u, run.exitCode) << "the runtime's abort\n" << run.output;
+    EXPECT_TRUE(TestSupport::MiniDumpFilesIn(m_folder.Path()).empty());
+}
+
+// The guard that every framework dialog derives from.
+TEST_F(GuardedCall, DialogHandlerIsReportedOverTheDialogWhichThenGoesOn)
+{
+    const ChildRun run = Run("dialog-handler", "continue");
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    const Report& report = run.reports[0];
+    EXPECT_EQ("std::exception", report.kind);
+    EXPECT_EQ(0u, report.text.find("OK failed\r\n")) << report.text;
+    EXPECT_NE(std::string::npos,
+              report.text.find("\r\nMessage:  (0x111)\r\nWPARAM: 0x1\r\nLPARAM: 0x0\r\nVersion: 11.0.25.0"))
+        << report.text;
+    const std::string dialog = OutputValue(run, "dialog=");
+    ASSERT_NE("", dialog) << run.output;
+    EXPECT_EQ(dialog, report.window) << "the visible dialog owns its report";
+    EXPECT_EQ("2", OutputValue(run, "dialog result=")) << "cancelled after the report";
+}
+
+TEST_F(GuardedCall, ReportToADestroyedOwnerGoesToTheMainWindow)
+{
+    const ChildRun run = Run("destroyed-owner", "continue");
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    EXPECT_EQ(0u, run.reports[0].text.find("owner gone\r\n")) << run.reports[0].text;
+    const std::string mainWindow = OutputValue(run, "main=");
+    ASSERT_NE(std::string::npos, mainWindow.find_first_not_of('0')) << run.output;
+    EXPECT_EQ(mainWindow, run.reports[0].window);
+    EXPECT_EQ(7u, run.exitCode) << run.output;
 }
 
 }  // namespace
