@@ -9,12 +9,29 @@ namespace {
 volatile int* volatile g_nullPointer = nullptr;
 volatile int g_zero = 0;
 volatile int g_quotient = 0;
+volatile bool g_keepRecursing = true;  // keeps the compiler from treating the recursion as a mistake
 
 }  // namespace
 
 void WriteThroughNullPointer() { *g_nullPointer = 1; }
 
 void DivideIntegerByZero() { g_quotient = 10 / g_zero; }
+
+namespace {
+
+// Each level keeps a buffer and uses it after the call, so the recursion stays a recursion.
+__attribute__((noinline)) void Recurse(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (g_keepRecursing)
+        Recurse(depth + 1);
+    frame[1] = frame[0];
+}
+
+}  // namespace
+
+void OverflowStack() { Recurse(0); }
 
 namespace {
 

@@ -13,6 +13,8 @@ namespace TestSupport {
 // Faults the calling process: a write through a null pointer, an integer division by zero.
 void WriteThroughNullPointer();
 void DivideIntegerByZero();
+// Recurses until the thread's stack overflows (EXCEPTION_STACK_OVERFLOW, also under qemu).
+void OverflowStack();
 
 // The code a fault with Windows code `windowsCode` arrives with on this platform.
 DWORD DeliveredFaultCode(DWORD windowsCode);

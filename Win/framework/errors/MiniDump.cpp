@@ -7,6 +7,8 @@
 #include "base/AutoFreeLibrary.h"
 #include "platform/Paths.h"
 #include "base/TextConversion.h"
+#include "errors/HelperThreadCall.h"
+#include "errors/SehFrame.h"
 
 #include <dbghelp.h>
 
@@ -64,9 +66,9 @@ using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_
                                                 PMINIDUMP_USER_STREAM_INFORMATION,
                                                 PMINIDUMP_CALLBACK_INFORMATION);
 
-// What one process remembers between dumps. The lock is re-entrant, so a fault while a
-// dump is written on the same thread still gets its "already written" answer; it also
-// keeps two threads out of the single-threaded debug-help library.
+// What one process remembers between dumps. The lock keeps two dumps apart, and with
+// them two threads out of the single-threaded debug-help library; the writer runs inside
+// a frame that takes its faults, so a fault there cannot unwind past the lock's release.
 struct DumpState {
     DumpState() { ::InitializeCriticalSection(&lock); }
     CRITICAL_SECTION lock;
@@ -91,12 +93,28 @@ private:
     DumpState& m_state;
 };
 
-std::wstring DumpFileName(const std::wstring& modulePath)
+DumpFileWriter& ReplacedWriter()
+{
+    static DumpFileWriter writer;
+    return writer;
+}
+
+// One WriteMiniDump call, handed to the helper thread: the caller's arguments and thread.
+struct DumpRequest {
+    bool enabled;
+    EXCEPTION_POINTERS* pointers;
+    DWORD threadId;
+    std::wstring& dumpMessage;
+    std::string& exceptionText;
+    std::wstring& dumpPath;
+    bool force;
+};
+
+std::wstring DumpFileName(const std::wstring& modulePath, DWORD threadId)
 {
     wchar_t ids[32];
     std::swprintf(ids, sizeof ids / sizeof ids[0], L".%lu.%lu.dmp",
-                  static_cast<unsigned long>(::GetCurrentProcessId()),
-                  static_cast<unsigned long>(::GetCurrentThreadId()));
+                  static_cast<unsigned long>(::GetCurrentProcessId()), static_cast<unsigned long>(threadId));
     return GetPathLeaf(modulePath) + ids;
 }
 
@@ -110,14 +128,34 @@ std::wstring DumpFolder(const std::wstring& modulePath)
 
 std::wstring ErrorNumber(DWORD error) { return std::to_wstring(static_cast<unsigned long>(error)); }
 
-// Steps from choosing the file to writing it; the library is loaded and the state locked.
-void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modulePath,
-                   EXCEPTION_POINTERS* pointers, DumpState& state, std::wstring& dumpMessage,
-                   std::wstring& dumpPath)
+// Runs the writer inside a frame that takes any fault in it. Returns whether the dump was
+// written; on a fault, false with its code in faultCode.
+bool CallWriter(MiniDumpWriteDumpFunction writeDump, HANDLE file, MINIDUMP_TYPE type,
+                MINIDUMP_EXCEPTION_INFORMATION* exceptionInfo, DWORD& faultCode)
 {
+    BOOL written = FALSE;
+    auto write = [&] {
+        const DumpFileWriter& replaced = ReplacedWriter();
+        written = replaced ? replaced(file, type, exceptionInfo)
+                           : writeDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, type, exceptionInfo,
+                                       nullptr, nullptr);
+    };
+    auto takeFaults = [](EXCEPTION_POINTERS* p) -> LONG {
+        return IsGccExceptionCode(p->ExceptionRecord->ExceptionCode) ? EXCEPTION_CONTINUE_SEARCH
+                                                                     : EXCEPTION_EXECUTE_HANDLER;
+    };
+    return !RunInSehFrame(write, takeFaults, &faultCode) && written;
+}
+
+// Steps from choosing the file to writing it; the library is loaded and the state locked.
+void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modulePath, const DumpRequest& request,
+                   DumpState& state)
+{
+    std::wstring& dumpMessage = request.dumpMessage;
+    std::wstring& dumpPath = request.dumpPath;
     std::wstring fullPath;
     try {
-        fullPath = CombinePath(DumpFolder(modulePath), DumpFileName(modulePath));
+        fullPath = CombinePath(DumpFolder(modulePath), DumpFileName(modulePath, request.threadId));
     } catch (const std::exception& e) {
         dumpMessage = L"Failed to create dump file name " + WhatText(e);
         return;
@@ -142,11 +180,15 @@ void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modu
     if (DumpWaitsForStartUp(std::clock(), s_loadTime))
         ::Sleep(3000);
 
-    MINIDUMP_EXCEPTION_INFORMATION exceptionInfo = {::GetCurrentThreadId(), pointers, FALSE};
-    if (writeDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file.Get(), type, pointers ? &exceptionInfo : nullptr,
-                  nullptr, nullptr)) {
+    MINIDUMP_EXCEPTION_INFORMATION exceptionInfo = {request.threadId, request.pointers, FALSE};
+    DWORD faultCode = 0;
+    if (CallWriter(writeDump, file.Get(), type, request.pointers ? &exceptionInfo : nullptr, faultCode)) {
         dumpMessage = L"Saved dump file to " + fullPath;
         state.lastDumpPath = fullPath;
+    } else if (faultCode) {
+        wchar_t code[16];
+        std::swprintf(code, sizeof code / sizeof code[0], L"%lx", static_cast<unsigned long>(faultCode));
+        dumpMessage = L"MiniDump failed - Failed to save dump file (Exception 0x" + std::wstring(code) + L") ";
     } else {
         dumpMessage = L"MiniDump failed - Failed to save dump file (Error " + ErrorNumber(::GetLastError()) + L") ";
     }
@@ -174,16 +216,23 @@ bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime)
     return wholeSeconds < 15;
 }
 
-int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage,
-                  std::string& exceptionText, std::wstring& dumpPath, bool force, int result)
+namespace {
+
+void WriteRequestedDump(DumpRequest& request)
 {
+    const bool enabled = request.enabled;
+    EXCEPTION_POINTERS* const pointers = request.pointers;
+    std::wstring& dumpMessage = request.dumpMessage;
+    std::string& exceptionText = request.exceptionText;
+    std::wstring& dumpPath = request.dumpPath;
+    const bool force = request.force;
     try {
         if (pointers)
             exceptionText = DescribeSehException(pointers);
         dumpMessage.clear();
         dumpPath.clear();
         if (!enabled)
-            return result;
+            return;
 
         // Whatever calls into the loader comes before the lock: a thread inside a DLL's
         // load holds the loader's lock and, faulting there, waits for this one.
@@ -205,29 +254,47 @@ int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dump
         if (state.attempted && !force) {
             dumpMessage = L"A MiniDump has already been written by this process to " + state.lastDumpPath;
             dumpPath = state.lastDumpPath;
-            return result;
+            return;
         }
         // Set before anything can fail: a failed attempt counts as the process's dump.
         state.attempted = true;
 
         if (!modulePathError.empty()) {
             dumpMessage = L"MiniDump failed - " + modulePathError;
-            return result;
+            return;
         }
         if (!library.IsValid()) {
             dumpMessage = L"MiniDump failed - DBGHELP.DLL not found";
-            return result;
+            return;
         }
         if (!writeDump) {
             dumpMessage = L"MiniDump failed - MiniDumpWriteDump not found";
-            return result;
+            return;
         }
-        WriteDumpFile(writeDump, modulePath, pointers, state, dumpMessage, dumpPath);
+        WriteDumpFile(writeDump, modulePath, request, state);
     } catch (...) {
         // Only lack of memory gets here; a filter must not throw, so the texts stay as far
         // as they got.
     }
+}
+
+}  // namespace
+
+int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage,
+                  std::string& exceptionText, std::wstring& dumpPath, bool force, int result)
+{
+    DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath, force};
+    auto work = [](void* r) { WriteRequestedDump(*static_cast<DumpRequest*>(r)); };
+    // Without the helper thread (see CallOnHelperThread) the dump is written here, on the
+    // failing thread's own stack.
+    if (!CallOnHelperThread(work, &request))
+        work(&request);
     return result;
+}
+
+void SetDumpFileWriter(DumpFileWriter writer)
+{
+    ReplacedWriter() = std::move(writer);
 }
 
 }  // namespace Util

@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "errors/MiniDump.h"
 #include "errors/SehFrame.h"
+#include "errors/StackGuard.h"
 #include "base/LastErrorPreserver.h"
 
 #include <exception>
@@ -62,13 +63,6 @@ struct FilterInstallation {
 
 FilterInstallation s_filterInstallation;
 
-// The codes of GCC's own throw and unwind on x86_64; a frame that took one would leave
-// GCC's unwinder half-way.
-bool IsGccUnwindCode(DWORD code)
-{
-    return code == 0x20474343 || code == 0x21474343 || code == 0x22474343;
-}
-
 // The texts one guarded call collects from its dump frame.
 struct FailureTexts {
     std::wstring dumpMessage;
@@ -107,10 +101,14 @@ public:
             auto guarded = [&] { RunInDumpFrame(action, m_texts); };
             auto takeHardware = [](EXCEPTION_POINTERS* p) -> LONG {
                 const DWORD code = p->ExceptionRecord->ExceptionCode;
-                return IsGccUnwindCode(code) || code == EXCEPTION_BREAKPOINT ? EXCEPTION_CONTINUE_SEARCH
-                                                                              : EXCEPTION_EXECUTE_HANDLER;
+                return IsGccExceptionCode(code) || code == EXCEPTION_BREAKPOINT ? EXCEPTION_CONTINUE_SEARCH
+                                                                                 : EXCEPTION_EXECUTE_HANDLER;
             };
-            hardwareException = RunInSehFrame(guarded, takeHardware, nullptr);
+            DWORD code = 0;
+            hardwareException = RunInSehFrame(guarded, takeHardware, &code);
+            // The overflow used up the guard region; the next one needs it back.
+            if (hardwareException && code == EXCEPTION_STACK_OVERFLOW)
+                RearmStackGuard();
         } catch (const Exception& e) {
             DumpThrownException();
             ReportException(e, Window(), Context(), m_texts.dumpPath);
@@ -213,10 +211,15 @@ public:
         m_guard.installed = true;
     }
 
-    ~TerminateHandlerScope()
+    ~TerminateHandlerScope() { Leave(); }
+
+    // Also called when an exception taken outside the guarded call unwinds it, which skips
+    // the destructor; later calls on the thread must not find this frame's record.
+    void Leave()
     {
         if (!m_guard.installed)
             return;
+        m_guard.installed = false;
         // The terminate handler may have cleared the slot already.
         if (::TlsGetValue(GuardSlot()) == &m_guard)
             ::TlsSetValue(GuardSlot(), nullptr);
@@ -236,6 +239,7 @@ void RunProtected(const std::function<void()>& action, CWnd* parent, const std::
                   const ContextDescriber& describer)
 {
     LastErrorPreserver keepLastError;
+    ReserveStackForOverflowReports();
 
     const GuardOptions& options = Options();
     if (options.disableExceptionHandler && (options.debuggerPresent || ::IsDebuggerPresent())) {
@@ -256,8 +260,14 @@ void RunProtected(const std::function<void()>& action, CWnd* parent, const std::
         return p->ExceptionRecord->ExceptionCode == EXCEPTION_BREAKPOINT ? EXCEPTION_EXECUTE_HANDLER
                                                                          : EXCEPTION_CONTINUE_SEARCH;
     };
-    if (RunInSehFrame(body, takeBreakpoint, nullptr))
-        section.ReportExceptionText();
+    // A fault while reporting goes on to the caller's frames; when one of them takes it,
+    // the unwind over this call gives back what the call holds.
+    auto guardedAndReported = [&] {
+        if (RunInSehFrame(body, takeBreakpoint, nullptr))
+            section.ReportExceptionText();
+    };
+    auto leave = [&] { terminateScope.Leave(); };
+    RunWithUnwindHandler(guardedAndReported, leave);
 }
 
 void TerminateHandler()

@@ -6,19 +6,33 @@ namespace Util {
 
 namespace {
 
-// What the frame's handler needs; lives in RunInSehFrame's stack frame.
+// What the frame's handler needs; lives in the frame function's stack frame. A frame
+// without a filter lets every exception pass.
 struct FrameState {
     SehFilter filter;
     void* filterContext;
     DWORD code;
     bool taken;
+    void (*onUnwind)(void*);
+    void* unwindContext;
 };
 
 const DWORD kUnwindFlags = EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND;
 
+// An unwind pass over the frame; the frame that took the exception is the target and
+// goes on normally.
+void NoteUnwind(const FrameState& state, const EXCEPTION_RECORD* record)
+{
+    if (state.onUnwind && !(record->ExceptionFlags & EXCEPTION_TARGET_UNWIND))
+        state.onUnwind(state.unwindContext);
+}
+
 // Asks the filter; true when it takes the exception.
 bool FilterTakes(FrameState& state, EXCEPTION_RECORD* record, CONTEXT* context, LONG& verdict)
 {
+    verdict = EXCEPTION_CONTINUE_SEARCH;
+    if (!state.filter)
+        return false;
     EXCEPTION_POINTERS pointers = {record, context};
     verdict = state.filter(&pointers, state.filterContext);
     if (verdict != EXCEPTION_EXECUTE_HANDLER)
@@ -30,12 +44,17 @@ bool FilterTakes(FrameState& state, EXCEPTION_RECORD* record, CONTEXT* context, 
 
 }  // namespace
 
+bool IsGccExceptionCode(DWORD code)
+{
+    return code == 0x20474343 || code == 0x21474343 || code == 0x22474343;
+}
+
 }  // namespace Util
 
 #if defined(__x86_64__)
 
 // x86_64 dispatches through unwind tables: a small assembly function declares
-// SehFrameHandler as its language handler, keeps the FrameState pointer in its home slot
+// SehFrameHandler as its language handler, for the search and for unwinds, keeps the FrameState pointer in its home slot
 // (EstablisherFrame + 16) and calls the body. Taking an exception unwinds to the label
 // SehFrameLanding, which returns from the function as if the body had returned.
 extern "C" void SehFrameCall(Util::FrameState* state, void (*body)(void*), void* bodyContext);
@@ -54,7 +73,7 @@ SehFrameCall:
     subq    $32, %rsp
     .seh_stackalloc 32
     .seh_endprologue
-    .seh_handler SehFrameHandler, @except
+    .seh_handler SehFrameHandler, @except, @unwind
     movq    %rcx, 16(%rbp)
     movq    %r8, %rcx
     callq   *%rdx
@@ -70,9 +89,11 @@ SehFrameLanding:
 extern "C" EXCEPTION_DISPOSITION SehFrameHandler(EXCEPTION_RECORD* record, void* establisherFrame,
                                                  CONTEXT* context, DISPATCHER_CONTEXT* dispatch)
 {
-    if (record->ExceptionFlags & Util::kUnwindFlags)
-        return ExceptionContinueSearch;
     auto* state = *reinterpret_cast<Util::FrameState**>(static_cast<char*>(establisherFrame) + 16);
+    if (record->ExceptionFlags & Util::kUnwindFlags) {
+        Util::NoteUnwind(*state, record);
+        return ExceptionContinueSearch;
+    }
     LONG verdict;
     if (!Util::FilterTakes(*state, record, context, verdict))
         return verdict == EXCEPTION_CONTINUE_EXECUTION ? ExceptionContinueExecution : ExceptionContinueSearch;
@@ -82,15 +103,14 @@ extern "C" EXCEPTION_DISPOSITION SehFrameHandler(EXCEPTION_RECORD* record, void*
 
 namespace Util {
 
-bool RunInSehFrame(void (*body)(void*), void* bodyContext, SehFilter filter, void* filterContext,
-                   DWORD* exceptionCode)
+namespace {
+
+void RunFrame(FrameState& state, void (*body)(void*), void* bodyContext)
 {
-    FrameState state = {filter, filterContext, 0, false};
     SehFrameCall(&state, body, bodyContext);
-    if (state.taken && exceptionCode)
-        *exceptionCode = state.code;
-    return state.taken;
 }
+
+}  // namespace
 
 }  // namespace Util
 
@@ -113,9 +133,11 @@ struct Registration {
 EXCEPTION_DISPOSITION FrameHandler(EXCEPTION_RECORD* record, void* establisherFrame, CONTEXT* context,
                                    void* /*dispatcherContext*/)
 {
-    if (record->ExceptionFlags & kUnwindFlags)
-        return ExceptionContinueSearch;
     auto* registration = static_cast<Registration*>(establisherFrame);
+    if (record->ExceptionFlags & kUnwindFlags) {
+        NoteUnwind(*registration->state, record);
+        return ExceptionContinueSearch;
+    }
     LONG verdict;
     if (!FilterTakes(*registration->state, record, context, verdict))
         return verdict == EXCEPTION_CONTINUE_EXECUTION ? ExceptionContinueExecution : ExceptionContinueSearch;
@@ -139,12 +161,8 @@ private:
     Registration& m_registration;
 };
 
-}  // namespace
-
-bool RunInSehFrame(void (*body)(void*), void* bodyContext, SehFilter filter, void* filterContext,
-                   DWORD* exceptionCode)
+void RunFrame(FrameState& state, void (*body)(void*), void* bodyContext)
 {
-    FrameState state = {filter, filterContext, 0, false};
     Registration registration;
     registration.state = &state;
     ChainedRegistration chained(registration);
@@ -152,13 +170,32 @@ bool RunInSehFrame(void (*body)(void*), void* bodyContext, SehFilter filter, voi
         chained.Push();
         body(bodyContext);
     }
-    if (state.taken && exceptionCode)
-        *exceptionCode = state.code;
-    return state.taken;
 }
+
+}  // namespace
 
 }  // namespace Util
 
 #else
 #error "structured-exception frames are built for x86_64 and i686 only"
 #endif
+
+namespace Util {
+
+bool RunInSehFrame(void (*body)(void*), void* bodyContext, SehFilter filter, void* filterContext,
+                   DWORD* exceptionCode)
+{
+    FrameState state = {filter, filterContext, 0, false, nullptr, nullptr};
+    RunFrame(state, body, bodyContext);
+    if (state.taken && exceptionCode)
+        *exceptionCode = state.code;
+    return state.taken;
+}
+
+void RunWithUnwindHandler(void (*body)(void*), void* bodyContext, void (*onUnwind)(void*), void* unwindContext)
+{
+    FrameState state = {nullptr, nullptr, 0, false, onUnwind, unwindContext};
+    RunFrame(state, body, bodyContext);
+}
+
+}  // namespace Util

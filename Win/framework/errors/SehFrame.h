@@ -18,6 +18,9 @@ namespace Util {
 // unwinder half-way.
 using SehFilter = LONG (*)(EXCEPTION_POINTERS* pointers, void* filterContext);
 
+// GCC's own throw and unwind codes on x86_64 (see above).
+bool IsGccExceptionCode(DWORD code);
+
 // Runs body(bodyContext). Returns true when the filter took an exception; its code is then
 // in *exceptionCode and the body's frames were left without running their destructors.
 // Returns false when the body returned. C++ exceptions the filter lets pass leave as usual.
@@ -34,6 +37,24 @@ bool RunInSehFrame(Body&& body, Filter&& filter, DWORD* exceptionCode)
                          const_cast<void*>(static_cast<const void*>(&body)),
                          [](EXCEPTION_POINTERS* p, void* f) -> LONG { return (*static_cast<FilterType*>(f))(p); },
                          const_cast<void*>(static_cast<const void*>(&filter)), exceptionCode);
+}
+
+// Runs body(bodyContext); when an exception that an outer frame takes unwinds the body,
+// onUnwind(unwindContext) runs during that unwind, in place of the destructors that GCC's
+// frames skip then. It does not run when the body returns or a C++ exception leaves it on
+// i686; on x86_64 a C++ exception leaving the body runs it too, so it must be harmless to
+// run before a destructor that does the same.
+void RunWithUnwindHandler(void (*body)(void*), void* bodyContext, void (*onUnwind)(void*), void* unwindContext);
+
+template <typename Body, typename OnUnwind>
+void RunWithUnwindHandler(Body&& body, OnUnwind&& onUnwind)
+{
+    using BodyType = std::remove_reference_t<Body>;
+    using OnUnwindType = std::remove_reference_t<OnUnwind>;
+    RunWithUnwindHandler([](void* b) { (*static_cast<BodyType*>(b))(); },
+                         const_cast<void*>(static_cast<const void*>(&body)),
+                         [](void* u) { (*static_cast<OnUnwindType*>(u))(); },
+                         const_cast<void*>(static_cast<const void*>(&onUnwind)));
 }
 
 }  // namespace Util

@@ -11,7 +11,10 @@
 #include "errors/CatchMsgLevelException.h"
 #include "errors/ExceptionPresenter.h"
 #include "base/Exceptions.h"
+#include "errors/MiniDump.h"
 #include "errors/RunProtected.h"
+#include "errors/SehFrame.h"
+#include "errors/StackGuard.h"
 #include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/ChildScenario.h"
@@ -32,15 +35,26 @@
 namespace {
 
 int g_answer = 1;
+// The next report faults once it is printed, as a broken presentation would.
+bool g_faultInNextReport = false;
 
 int PrintReport(const std::wstring& kind, const std::wstring& text, CWnd* window, const std::wstring& dumpPath)
 {
-    // Reports of several threads keep their lines together.
-    static std::mutex printing;
-    const std::lock_guard<std::mutex> lock(printing);
-    std::printf("report kind=%s\ntext=%s\nwindow=%p\ndump=%s\n", TestSupport::EscapeLineBreaks(kind).c_str(), TestSupport::EscapeLineBreaks(text).c_str(),
-                static_cast<void*>(window ? window->GetSafeHwnd() : nullptr), TestSupport::EscapeLineBreaks(dumpPath).c_str());
-    std::fflush(stdout);
+    {
+        // Reports of several threads keep their lines together.
+        static std::mutex printing;
+        const std::lock_guard<std::mutex> lock(printing);
+        std::printf("report kind=%s\ntext=%s\nwindow=%p\ndump=%s\n", TestSupport::EscapeLineBreaks(kind).c_str(),
+                    TestSupport::EscapeLineBreaks(text).c_str(),
+                    static_cast<void*>(window ? window->GetSafeHwnd() : nullptr),
+                    TestSupport::EscapeLineBreaks(dumpPath).c_str());
+        std::fflush(stdout);
+    }
+    // Outside the lock: the frame that takes the fault skips the lock's release.
+    if (g_faultInNextReport) {
+        g_faultInNextReport = false;
+        TestSupport::WriteThroughNullPointer();
+    }
     return g_answer;
 }
 
@@ -190,6 +204,60 @@ void ReportToADestroyedOwner()
     mainWindow.DestroyWindow();
 }
 
+// Wine starts a thread with one guard page whatever the thread's stack guarantee, and
+// then cannot dispatch a 64-bit overflow on what is left below it; Windows widens the
+// guard region to the guarantee as the stack grows. The scenario widens it first, as
+// Windows would have. Under qemu's 32-bit emulation a guard page that the program sets
+// brings the emulator down, and Wine's own guard page leaves room enough there.
+void OverflowStackWithWindowsGuardRegion()
+{
+    if (TestSupport::DeliveredFaultCode(EXCEPTION_ACCESS_VIOLATION) == EXCEPTION_ACCESS_VIOLATION)
+        Util::RearmStackGuard();
+    TestSupport::OverflowStack();
+}
+
+// A guarded call whose report faults, from deeper in the stack than the calls after it;
+// a frame outside takes that fault. The stack it used is then overwritten, so that what
+// the call left behind is gone as a dead frame's contents would be.
+__attribute__((noinline)) void GuardedCallWhoseReportFaults()
+{
+    volatile char deeper[2048];
+    deeper[0] = 0;
+    g_faultInNextReport = true;
+    auto guarded = [] { Util::RunProtected(TestSupport::WriteThroughNullPointer, nullptr, L"First"); };
+    auto takeAll = [](EXCEPTION_POINTERS* p) -> LONG {
+        return Util::IsGccExceptionCode(p->ExceptionRecord->ExceptionCode) ? EXCEPTION_CONTINUE_SEARCH
+                                                                            : EXCEPTION_EXECUTE_HANDLER;
+    };
+    if (Util::RunInSehFrame(guarded, takeAll, nullptr))
+        std::printf("fault in report taken outside\n");
+    deeper[1] = deeper[0];
+}
+
+__attribute__((noinline)) void OverwriteStackBelow()
+{
+    volatile char below[16384];
+    for (std::size_t i = 0; i < sizeof below; ++i)
+        below[i] = 0;
+}
+
+// A fault on a thread of its own, in a guarded call; gives up after 20 seconds.
+void FaultOnAnotherThread()
+{
+    const HANDLE finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([finished] {
+        Guarded(TestSupport::DivideIntegerByZero, L"Other");
+        ::SetEvent(finished);
+    });
+    if (::WaitForSingleObject(finished, 20000) != WAIT_OBJECT_0) {
+        std::printf("other thread hangs\n");
+        std::fflush(stdout);
+        ::TerminateProcess(::GetCurrentProcess(), 9);
+    }
+    other.join();
+    ::CloseHandle(finished);
+}
+
 // The scenarios, each run after the guard is set up; "end" follows when it returns.
 const std::vector<TestSupport::ScenarioAction> kScenarios = {
     {"access-violation", [] {
@@ -283,6 +351,26 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
      }},
     {"destroyed-owner", [] {
         ReportToADestroyedOwner();
+     }},
+    {"stack-overflow", [] {
+        Guarded(OverflowStackWithWindowsGuardRegion);
+     }},
+    {"stack-overflow-twice", [] {
+        Guarded(OverflowStackWithWindowsGuardRegion);
+        Guarded(TestSupport::OverflowStack);
+     }},
+    {"dump-writer-fault-then-other-thread", [] {
+        Util::SetDumpFileWriter([](HANDLE, MINIDUMP_TYPE, MINIDUMP_EXCEPTION_INFORMATION*) -> BOOL {
+            TestSupport::WriteThroughNullPointer();
+            return TRUE;
+        });
+        Guarded(TestSupport::WriteThroughNullPointer);
+        FaultOnAnotherThread();
+     }},
+    {"report-fault-then-terminate", [] {
+        GuardedCallWhoseReportFaults();
+        OverwriteStackBelow();
+        Guarded([] { std::terminate(); }, L"Second");
      }},
 };
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -144,6 +145,8 @@ const FailureCase kFailures[] = {
      true},
     {"ThrownInt", "thrown-int", "WIN32", ThrownIntText(), true},
     {"Terminate", "terminate", "WIN32", "An abnormal termination occurred.\r\n", true},
+    // The filter runs on what is left of the stack; the dump is written beside it.
+    {"StackOverflow", "stack-overflow", "WIN32", "", true, EXCEPTION_STACK_OVERFLOW},
 };
 
 class GuardedFailure : public GuardedCall, public testing::WithParamInterface<FailureCase> {};
@@ -359,6 +362,78 @@ TEST_F(GuardedCall, ReportToADestroyedOwnerGoesToTheMainWindow)
     ASSERT_NE(std::string::npos, mainWindow.find_first_not_of('0')) << run.output;
     EXPECT_EQ(mainWindow, run.reports[0].window);
     EXPECT_EQ(7u, run.exitCode) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// Faults arrive with their own codes everywhere but under qemu's 32-bit emulation, which
+// also cannot take a guard page that the program sets.
+bool GuardPagesSetByTheProgramWork()
+{
+    return TestSupport::DeliveredFaultCode(EXCEPTION_ACCESS_VIOLATION) == EXCEPTION_ACCESS_VIOLATION;
+}
+
+TEST_F(GuardedCall, StackOverflowDumpHoldsTheFailingThreadsException)
+{
+    const ChildRun run = Run("stack-overflow", "exit");
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    const TestSupport::MiniDumpSummary dump = TestSupport::ReadMiniDump(Util::Utf8ToWide(run.reports[0].dump));
+    EXPECT_TRUE(dump.isMiniDump);
+    EXPECT_TRUE(dump.hasException);
+    EXPECT_EQ(static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), dump.exceptionCode);
+}
+
+TEST_F(GuardedCall, SecondStackOverflowOnTheSameThreadIsReportedToo)
+{
+    if (!GuardPagesSetByTheProgramWork())
+        GTEST_SKIP() << "the emulator cannot take the guard region that the guarded call sets back";
+    const ChildRun run = Run("stack-overflow-twice", "continue");
+    EXPECT_EQ(7u, run.exitCode) << run.output;
+    ASSERT_EQ(2u, run.reports.size()) << run.output;
+    for (const Report& report : run.reports)
+        EXPECT_EQ(0u, report.text.find(FaultText(EXCEPTION_STACK_OVERFLOW))) << report.text;
+    EXPECT_NE(std::string::npos,
+              run.reports[1].text.find("(A MiniDump has already been written by this process to " + run.reports[0].dump))
+        << run.reports[1].text;
+    EXPECT_TRUE(run.returned);
+}
+
+TEST_F(GuardedCall, FaultInsideTheDumpWriterLeavesLaterFaultsOnOtherThreadsReported)
+{
+    const ChildRun run = Run("dump-writer-fault-then-other-thread", "continue");
+    EXPECT_EQ(std::string::npos, run.output.find("other thread hangs")) << run.output;
+    EXPECT_EQ(7u, run.exitCode) << run.output;
+    ASSERT_EQ(2u, run.reports.size()) << run.output;
+
+    char faultCode[16];
+    std::snprintf(faultCode, sizeof faultCode, "%lx",
+                  static_cast<unsigned long>(TestSupport::DeliveredFaultCode(EXCEPTION_ACCESS_VIOLATION)));
+    const std::string& first = run.reports[0].text;
+    EXPECT_EQ(0u, first.find(FaultText(EXCEPTION_ACCESS_VIOLATION))) << first;
+    EXPECT_NE(std::string::npos,
+              first.find("(MiniDump failed - Failed to save dump file (Exception 0x" + std::string(faultCode) + ") "))
+        << first;
+
+    const std::string& second = run.reports[1].text;
+    EXPECT_EQ(0u, second.find(FaultText(EXCEPTION_INT_DIVIDE_BY_ZERO))) << second;
+    EXPECT_NE(std::string::npos, second.find("(A MiniDump has already been written by this process to )")) << second;
+    EXPECT_NE(std::string::npos, second.find("\r\nOther\r\nVersion: ")) << second;
+}
+
+// The fault unwinds the guarded call without its destructors; the call must still give
+// back its terminate record, or the next call on the thread reports through a dead one.
+TEST_F(GuardedCall, FaultWhileReportingLeavesTheNextCallOnTheThreadWorking)
+{
+    const ChildRun run = Run("report-fault-then-terminate", "exit");
+    EXPECT_NE(std::string::npos, run.output.find("fault in report taken outside")) << run.output;
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    ASSERT_EQ(2u, run.reports.size()) << run.output;
+    EXPECT_NE(std::string::npos, run.reports[0].text.find("\r\nFirst\r\nVersion: ")) << run.reports[0].text;
+    const std::string& second = run.reports[1].text;
+    EXPECT_EQ(0u, second.find("An abnormal termination occurred.\r\n")) << second;
+    EXPECT_NE(std::string::npos, second.find("\r\nSecond\r\nVersion: ")) << second;
 }
 
 }  // namespace

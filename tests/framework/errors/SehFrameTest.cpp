@@ -192,4 +192,35 @@ TEST(SehFrame, DeclinedExceptionReachesTheOuterFrame)
     EXPECT_EQ("inner outer", order);
 }
 
+// ---- The unwind handler ----
+
+TEST(SehFrame, UnwindHandlerRunsWhenAnOuterFrameTakesTheFault)
+{
+    int unwinds = 0;
+    bool bodyFinished = false;
+    auto guarded = [&] {
+        auto body = [&] {
+            WriteThroughNullPointer();
+            bodyFinished = true;
+        };
+        Util::RunWithUnwindHandler(body, [&] { ++unwinds; });
+    };
+    EXPECT_TRUE(RunInSehFrame(guarded, Take, nullptr));
+    EXPECT_FALSE(bodyFinished);
+    EXPECT_EQ(1, unwinds);
+}
+
+TEST(SehFrame, UnwindHandlerDoesNotRunWhenNothingUnwindsItsFrame)
+{
+    int unwinds = 0;
+    auto returns = [] {};
+    Util::RunWithUnwindHandler(returns, [&] { ++unwinds; });
+    auto innerFrameTakes = [] {
+        auto fault = [] { WriteThroughNullPointer(); };
+        RunInSehFrame(fault, Take, nullptr);
+    };
+    Util::RunWithUnwindHandler(innerFrameTakes, [&] { ++unwinds; });
+    EXPECT_EQ(0, unwinds);
+}
+
 }  // namespace

@@ -1,0 +1,14 @@
+// Runs a function on a thread of its own while the calling thread waits: for exception
+// filters that must not use the failing thread's stack, which after a stack overflow has
+// only a few pages left.
+#pragma once
+
+namespace Util {
+
+// Runs work(context) on a new thread and returns true when it has finished. Returns false,
+// without running it, when no thread could be made or the thread did not start within a
+// few seconds: a new thread cannot start while the calling thread holds the loader lock
+// (a fault inside a DLL entry point). The work must not throw.
+bool CallOnHelperThread(void (*work)(void*), void* context);
+
+}  // namespace Util
