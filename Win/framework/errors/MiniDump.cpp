@@ -203,7 +203,9 @@ int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dump
             return result;
         }
 
-        Cmn::AutoFreeLibrary library(::LoadLibraryW(L"DBGHELP.DLL"));
+        // From the system folder only: a copy beside the program or in the current folder
+        // would otherwise run inside a crashing process.
+        Cmn::AutoFreeLibrary library(::LoadLibraryExW(L"DBGHELP.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
         if (!library.IsValid()) {
             dumpMessage = L"MiniDump failed - DBGHELP.DLL not found";
             return result;

@@ -4,9 +4,11 @@
 #include "support/HardwareFaults.h"
 #include "support/MiniDumpFile.h"
 #include "support/PerProcessName.h"
+#include "support/PlantedLibrary.h"
 #include "support/ScratchFolder.h"
 #include "support/ScratchRegistryKey.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -115,10 +117,13 @@ protected:
 
     void SetDumpFolder(const std::wstring& folder) { m_options.WriteString(L"MiniDumpPath", folder); }
 
-    ChildRun Run(const char* scenario)
+    // Runs the child next to the test program, or the given copy of it in the given
+    // current folder.
+    ChildRun Run(const char* scenario, const std::wstring& program = TestSupport::SiblingPath(L"minidump_child.exe"),
+                 const std::wstring& currentFolder = {})
     {
-        const auto process = TestSupport::RunChildScenario(TestSupport::SiblingPath(L"minidump_child.exe"),
-                                                           Util::AnsiToWide(scenario), {m_options.Path()});
+        const auto process = TestSupport::RunChildScenario(program, Util::AnsiToWide(scenario), {m_options.Path()},
+                                                           currentFolder);
         ChildRun run;
         run.exitCode = process.exitCode;
         run.output = process.output;
@@ -252,6 +257,25 @@ TEST_F(MiniDumpChild, DumpWithoutExceptionPointersHasNoExceptionStream)
     const TestSupport::MiniDumpSummary summary = TestSupport::ReadMiniDump(run.calls[0].path);
     EXPECT_TRUE(summary.isMiniDump);
     EXPECT_FALSE(summary.hasException);
+}
+
+// The debug-help library runs inside a crashing process: copies beside the program and in
+// the current folder are passed over for the system's own.
+TEST_F(MiniDumpChild, DebugHelpLibraryComesFromTheSystemFolderOnly)
+{
+    SetDumpFolder(m_folder.Path());
+    const TestSupport::PlantedLibrary planted(TestSupport::PerProcessName(L"planted-dbghelp"));
+    const TestSupport::ScratchFolder programFolder(L"minidump-program");
+    const TestSupport::ScratchFolder currentFolder(L"minidump-current");
+    programFolder.CopyIn(TestSupport::SiblingPath(L"minidump_child.exe"), L"minidump_child.exe");
+    planted.PlantAt(programFolder.File(L"DBGHELP.DLL"));
+    planted.PlantAt(currentFolder.File(L"DBGHELP.DLL"));
+
+    const ChildRun run = Run("no-pointers", programFolder.File(L"minidump_child.exe"), currentFolder.Path());
+    ASSERT_EQ(1u, run.calls.size()) << run.output;
+    EXPECT_EQ(L"Saved dump file to " + run.calls[0].path, run.calls[0].message);
+    EXPECT_TRUE(TestSupport::ReadMiniDump(run.calls[0].path).isMiniDump);
+    EXPECT_THAT(planted.Loads(), testing::IsEmpty());
 }
 
 }  // namespace
