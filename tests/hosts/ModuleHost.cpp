@@ -3,6 +3,15 @@
 // version by Wine, call the registration entry points.
 //   module_host load <dll>                  -> "loaded" or "refused <last error>"
 //   module_host register|unregister <dll>   -> also "<export> 0x<hr>" after a successful load
+//   module_host register-moved <dll> <new path>
+//                                           -> "loaded", then "moved" (or "move failed
+//                                              <error>") once the loaded file was renamed,
+//                                              then "DllRegisterServer 0x<hr>"
+//   module_host reload <dll>                -> twice: "loaded", "object 0x<hr>" (an add-on
+//                                              object made through the class factory),
+//                                              "unloaded" or "still loaded"
+#include "BrowserHelperObject.h"
+
 #include "support/ChildScenario.h"
 
 #include <windows.h>
@@ -11,6 +20,24 @@
 #include <string>
 
 namespace {
+
+using EntryPoint = HRESULT(STDAPICALLTYPE*)();
+using GetClassObjectProc = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+
+FARPROC Export(HMODULE module, const char* name)
+{
+    return ::GetProcAddress(module, name);
+}
+
+// Calls `exportName` and prints its result; false when the module lacks it.
+bool CallAndPrint(HMODULE module, const char* exportName)
+{
+    const auto entryPoint = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(Export(module, exportName)));
+    if (!entryPoint)
+        return false;
+    std::printf("%s 0x%08lx\n", exportName, static_cast<unsigned long>(entryPoint()));
+    return true;
+}
 
 // Loads the module and calls `exportName` (none: only loads it).
 int LoadAndCall(const TestSupport::ScenarioArguments& arguments, const char* exportName)
@@ -23,19 +50,69 @@ int LoadAndCall(const TestSupport::ScenarioArguments& arguments, const char* exp
         return 0;
     }
     std::printf("loaded\n");
-    int exitCode = 0;
-    if (exportName) {
-        using EntryPoint = HRESULT(STDAPICALLTYPE*)();
-        const auto entryPoint =
-            reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(::GetProcAddress(module, exportName)));
-        if (entryPoint)
-            std::printf("%s 0x%08lx\n", exportName, static_cast<unsigned long>(entryPoint()));
-        else
-            exitCode = 3;
-    }
+    const int exitCode = !exportName || CallAndPrint(module, exportName) ? 0 : 3;
     std::fflush(stdout);
     ::FreeLibrary(module);
     return exitCode;
+}
+
+// The loaded file goes away before registration, so its AppContainer grant cannot read
+// the file's security.
+int RegisterMoved(const TestSupport::ScenarioArguments& arguments)
+{
+    if (arguments.size() != 2)
+        return 1;
+    const HMODULE module = ::LoadLibraryW(arguments[0].c_str());
+    if (!module) {
+        std::printf("refused %lu\n", ::GetLastError());
+        return 0;
+    }
+    std::printf("loaded\n");
+    if (::MoveFileW(arguments[0].c_str(), arguments[1].c_str()))
+        std::printf("moved\n");
+    else
+        std::printf("move failed %lu\n", ::GetLastError());
+    const int exitCode = CallAndPrint(module, "DllRegisterServer") ? 0 : 3;
+    std::fflush(stdout);
+    ::FreeLibrary(module);
+    return exitCode;
+}
+
+// One add-on object through the module's class factory.
+HRESULT CreateObject(HMODULE module)
+{
+    const auto getClassObject =
+        reinterpret_cast<GetClassObjectProc>(reinterpret_cast<void*>(Export(module, "DllGetClassObject")));
+    if (!getClassObject)
+        return E_NOINTERFACE;
+    IClassFactory* factory = nullptr;
+    HRESULT result = getClassObject(CLSID_BrowserHelperObject, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(result))
+        return result;
+    IObjectWithSite* object = nullptr;
+    result = factory->CreateInstance(nullptr, IID_IObjectWithSite, reinterpret_cast<void**>(&object));
+    if (object)
+        object->Release();
+    factory->Release();
+    return result;
+}
+
+int Reload(const TestSupport::ScenarioArguments& arguments)
+{
+    if (arguments.size() != 1)
+        return 1;
+    for (int round = 0; round < 2; ++round) {
+        const HMODULE module = ::LoadLibraryW(arguments[0].c_str());
+        if (!module) {
+            std::printf("refused %lu\n", ::GetLastError());
+            return 0;
+        }
+        std::printf("loaded\nobject 0x%08lx\n", static_cast<unsigned long>(CreateObject(module)));
+        ::FreeLibrary(module);
+        std::printf(::GetModuleHandleW(arguments[0].c_str()) ? "still loaded\n" : "unloaded\n");
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -48,5 +125,7 @@ int main()
         {"register", [](const ScenarioArguments& arguments) { return LoadAndCall(arguments, "DllRegisterServer"); }},
         {"unregister",
          [](const ScenarioArguments& arguments) { return LoadAndCall(arguments, "DllUnregisterServer"); }},
+        {"register-moved", RegisterMoved},
+        {"reload", Reload},
     });
 }
