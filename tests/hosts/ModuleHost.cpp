@@ -39,17 +39,25 @@ bool CallAndPrint(HMODULE module, const char* exportName)
     return true;
 }
 
+// Loads the module and prints "loaded", or "refused <last error>" and returns null.
+HMODULE LoadAndPrint(const std::wstring& path)
+{
+    const HMODULE module = ::LoadLibraryW(path.c_str());
+    if (module)
+        std::printf("loaded\n");
+    else
+        std::printf("refused %lu\n", ::GetLastError());
+    return module;
+}
+
 // Loads the module and calls `exportName` (none: only loads it).
 int LoadAndCall(const TestSupport::ScenarioArguments& arguments, const char* exportName)
 {
     if (arguments.size() != 1)
         return 1;
-    const HMODULE module = ::LoadLibraryW(arguments[0].c_str());
-    if (!module) {
-        std::printf("refused %lu\n", ::GetLastError());
+    const HMODULE module = LoadAndPrint(arguments[0]);
+    if (!module)
         return 0;
-    }
-    std::printf("loaded\n");
     const int exitCode = !exportName || CallAndPrint(module, exportName) ? 0 : 3;
     std::fflush(stdout);
     ::FreeLibrary(module);
@@ -62,12 +70,9 @@ int RegisterMoved(const TestSupport::ScenarioArguments& arguments)
 {
     if (arguments.size() != 2)
         return 1;
-    const HMODULE module = ::LoadLibraryW(arguments[0].c_str());
-    if (!module) {
-        std::printf("refused %lu\n", ::GetLastError());
+    const HMODULE module = LoadAndPrint(arguments[0]);
+    if (!module)
         return 0;
-    }
-    std::printf("loaded\n");
     if (::MoveFileW(arguments[0].c_str(), arguments[1].c_str()))
         std::printf("moved\n");
     else
@@ -102,12 +107,10 @@ int Reload(const TestSupport::ScenarioArguments& arguments)
     if (arguments.size() != 1)
         return 1;
     for (int round = 0; round < 2; ++round) {
-        const HMODULE module = ::LoadLibraryW(arguments[0].c_str());
-        if (!module) {
-            std::printf("refused %lu\n", ::GetLastError());
+        const HMODULE module = LoadAndPrint(arguments[0]);
+        if (!module)
             return 0;
-        }
-        std::printf("loaded\nobject 0x%08lx\n", static_cast<unsigned long>(CreateObject(module)));
+        std::printf("object 0x%08lx\n", static_cast<unsigned long>(CreateObject(module)));
         ::FreeLibrary(module);
         std::printf(::GetModuleHandleW(arguments[0].c_str()) ? "still loaded\n" : "unloaded\n");
         std::fflush(stdout);
