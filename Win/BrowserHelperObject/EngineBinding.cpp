@@ -1,5 +1,6 @@
 #include "EngineBinding.h"
 
+#include "errors/ForeignCode.h"
 #include "platform/LazyProcBinding.h"
 
 namespace {
@@ -15,5 +16,7 @@ Cmn::InitVantrelProc BindInitVantrel()
 
 void InitVantrel(IWebBrowser2** browser, bool attach, LONG* cookie)
 {
-    BindInitVantrel()(browser, attach, cookie);
+    const Cmn::InitVantrelProc initVantrel = BindInitVantrel();
+    // The engine is built by another compiler: its C++ exceptions become ours here.
+    Util::CallForeignCode(L"InitVantrel", [&] { initVantrel(browser, attach, cookie); });
 }

@@ -22,6 +22,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using TestSupport::FailingEngine;
 
 std::string Attach(const FakeSite& browser, long cookieBefore, long cookieAfter)
 {
@@ -180,13 +181,6 @@ TEST_F(BrowserHelperObjectTest, NewSiteReplacesTheBrowser)
     EXPECT_EQ(1, secondBrowser.RefCount());
     EXPECT_EQ(1, secondSite.RefCount());
 }
-
-// Sets VANTREL_ENGINE_THROW while it lives: every InitVantrel call then throws.
-class FailingEngine {
-public:
-    FailingEngine() { ::SetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", L"1"); }
-    ~FailingEngine() { ::SetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", nullptr); }
-};
 
 TEST_F(BrowserHelperObjectTest, EngineExceptionOnAttachIsEFailAndKeepsSiteAndBrowser)
 {

@@ -5,6 +5,7 @@
 #include "base/ErrorText.h"
 #include "support/ChildProcess.h"
 #include "support/EngineJournalFormat.h"
+#include "support/PlantedLibrary.h"
 #include "support/ReferenceEngine.h"
 #include "support/ScratchFolder.h"
 #include "support/TestName.h"
@@ -20,6 +21,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using TestSupport::FailingEngine;
 using TestSupport::ReferenceEngineFileName;
 using TestSupport::ReferenceEnginePath;
 
@@ -41,13 +43,14 @@ protected:
 
     void RegisterEngine(const std::wstring& path) { ASSERT_EQ(0u, m_registration.Register(path)); }
 
-    // Runs the host with these steps (journal switched on) and returns its lines.
-    std::vector<std::string> RunHost(const std::wstring& steps)
+    // Runs the host with these steps (journal switched on), in its own folder unless
+    // another current folder is given, and returns its lines.
+    std::vector<std::string> RunHost(const std::wstring& steps, const std::wstring& currentFolder = {})
     {
         m_journal = std::make_unique<TestSupport::EngineJournal>(TestSupport::CurrentTestFileName(L"bho"));
         const TestSupport::ProcessResult result =
             TestSupport::RunProcess(L"\"" + m_hostFolder.File(L"binding_host.exe") + L"\" " + steps, {},
-                                    m_hostFolder.Path());
+                                    currentFolder.empty() ? m_hostFolder.Path() : currentFolder);
         EXPECT_EQ(0u, result.exitCode) << result.output;
         std::vector<std::string> lines = TestSupport::SplitLines(result.output);
         // The first line names the fake browser the host starts with.
@@ -156,6 +159,49 @@ TEST_F(EngineBindingTest, RealWebBrowserReachesTheEngine)
                 ElementsAre("setsite 0x00000000", "setsite-null 0x00000000", "fake references 1"));
     EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(EngineBesideHost()), Attach(browser, 0, 1),
                                        Detach(browser, 1, 1), EngineJournalFormat::UnloadLine()));
+}
+
+// A browser's current folder is often the user's downloads folder: an engine planted
+// there must never be loaded, while COM still finds the installed one.
+TEST_F(EngineBindingTest, EnginePlantedInTheCurrentFolderIsNeverLoaded)
+{
+    const std::wstring engine = ReferenceEnginePath(L"current");
+    RegisterEngine(engine);
+    const TestSupport::PlantedLibrary planted(TestSupport::CurrentTestFileName(L"planted"));
+    const TestSupport::ScratchFolder currentFolder(TestSupport::CurrentTestFileName(L"downloads"));
+    planted.PlantAt(currentFolder.File(ReferenceEngineFileName()));
+
+    EXPECT_THAT(RunHost(L"setsite release", currentFolder.Path()),
+                ElementsAre("setsite 0x00000000", "release", "fake references 1"));
+    EXPECT_THAT(planted.Loads(), IsEmpty());
+    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(engine), EngineJournalFormat::ClassObjectLine(),
+                                       Attach(m_fakeBrowser, 0, 1), Detach(m_fakeBrowser, 1, 1),
+                                       EngineJournalFormat::UnloadLine()));
+}
+
+// The product's engine is built by another compiler, whose C++ exceptions GCC's catch
+// blocks never see: each engine call still ends in E_FAIL, and the final release still
+// gives the browser back.
+TEST_F(EngineBindingTest, ForeignCxxExceptionOfTheEngineIsEFailAndTheHostRunsOn)
+{
+    PutEngineBesideHost(L"current");
+    const FailingEngine failing(FailingEngine::kForeign);
+
+    EXPECT_THAT(RunHost(L"setsite getsite setsite-null release"),
+                ElementsAre("setsite 0x80004005", "getsite 0x00000000 same", "setsite-null 0x80004005", "release",
+                            "fake references 1"));
+    // Browser and cookie were kept after each failure, so the final release detached again.
+    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(EngineBesideHost()), Attach(m_fakeBrowser, 0, 1),
+                                       Detach(m_fakeBrowser, 1, 1), Detach(m_fakeBrowser, 1, 1),
+                                       EngineJournalFormat::UnloadLine()));
+}
+
+TEST_F(EngineBindingTest, HardwareFaultInTheEngineReachesTheTopLevelFilter)
+{
+    PutEngineBesideHost(L"current");
+    const FailingEngine failing(FailingEngine::kFault);
+
+    EXPECT_THAT(RunHost(L"filter setsite setsite-null"), ElementsAre("top-level filter 0xc0000005"));
 }
 
 }  // namespace

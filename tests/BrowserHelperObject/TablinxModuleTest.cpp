@@ -12,6 +12,7 @@
 #include "support/ScratchFolder.h"
 #include "support/Wine.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -327,6 +328,36 @@ TEST_F(TablinxRegistration, Regsvr32RegistersWhileTheBrowserMayNotLoad)
     options.Set(L"NoLoadBHO", 1);
     EXPECT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
     EXPECT_EQ(TablinxPath(), kRegistry.StringValue(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", nullptr));
+}
+
+// The grant runs before the registry script: a module whose grant fails (here the loaded
+// file was renamed, so its security cannot be read) leaves no key behind.
+TEST_F(TablinxRegistration, RegistrationWhoseGrantFailsWritesNothing)
+{
+    if (!TestSupport::RunningUnderWine())
+        GTEST_SKIP() << "sets the Windows version through Wine's per-program settings";
+    const std::wstring hostName = L"vtgrantfailshost.exe";
+    const WineVersionForProgram version(hostName, L"win10");
+    const TestSupport::ScratchFolder folder(L"GrantFails");
+    folder.CopyIn(SiblingPath(L"module_host.exe"), hostName);
+    folder.CopyIn(TablinxPath(), L"tablinx.dll");
+
+    const auto result = TestSupport::RunChildScenario(folder.File(hostName), L"register-moved",
+                                                      {folder.File(L"tablinx.dll"), folder.File(L"moved.dll")});
+    EXPECT_THAT(TestSupport::SplitLines(result.output),
+                testing::ElementsAre("loaded", "moved", "DllRegisterServer 0x80070002"));
+    EXPECT_FALSE(kRegistry.KeyExists(HKEY_CLASSES_ROOT, kClassKey));
+    EXPECT_FALSE(kRegistry.KeyExists(HKEY_LOCAL_MACHINE, kHelperKey));
+}
+
+// Everything the first load set up is ended at its unload, so a second load starts clean.
+TEST(TablinxModule, LoadsAndServesAgainAfterAnUnloadInTheSameProcess)
+{
+    const auto result = TestSupport::RunChildScenario(SiblingPath(L"module_host.exe"), L"reload", {TablinxPath()});
+    EXPECT_EQ(0u, result.exitCode) << result.output;
+    EXPECT_THAT(TestSupport::SplitLines(result.output),
+                testing::ElementsAre("loaded", "object 0x00000000", "unloaded", "loaded", "object 0x00000000",
+                                     "unloaded"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Journal.h"
 
 #include "engine/MonitoringEngine.h"
+#include "support/ForeignCxxException.h"
 
 #include <windows.h>
 
@@ -27,6 +28,8 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID)
 
 namespace {
 
+volatile int* volatile s_nullPointer = nullptr;
+
 // The value stored on attach: VANTREL_ENGINE_COOKIE when set (0 leaves the cookie at 0),
 // otherwise 1, 2, 3... counting the attaches of this process. A cookie already set is kept.
 LONG NextCookie()
@@ -40,10 +43,26 @@ LONG NextCookie()
     return count;
 }
 
+// Fails as VANTREL_ENGINE_THROW says: "foreign" raises a C++ exception as the product's
+// engine, built by another compiler, would; "fault" writes through a null pointer; any
+// other value throws a C++ exception of our own compiler. Unset: nothing.
+void FailIfAsked()
+{
+    wchar_t how[16] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", how, ARRAYSIZE(how));
+    if (length == 0)
+        return;
+    if (std::wstring(how) == L"foreign")
+        TestSupport::RaiseForeignCxxException();
+    if (std::wstring(how) == L"fault")
+        *s_nullPointer = 1;
+    throw std::runtime_error("reference engine failure");
+}
+
 }  // namespace
 
-// Journals the call with the cookie before and after; throws after writing the line when
-// VANTREL_ENGINE_THROW is set.
+// Journals the call with the cookie before and after, then fails when
+// VANTREL_ENGINE_THROW asks for it.
 extern "C" __declspec(dllexport) void InitVantrel(IWebBrowser2** browser, bool attach, LONG* cookie)
 {
     const LONG before = *cookie;
@@ -51,9 +70,7 @@ extern "C" __declspec(dllexport) void InitVantrel(IWebBrowser2** browser, bool a
         *cookie = NextCookie();
     ReferenceEngine::WriteJournalLine(
         EngineJournalFormat::InitVantrelLine({attach, reinterpret_cast<UINT_PTR>(*browser), before, *cookie}));
-    // An engine failure as the caller sees it.
-    if (::GetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", nullptr, 0) != 0)
-        throw std::runtime_error("reference engine failure");
+    FailIfAsked();
 }
 
 // The per-user registration: the reference engine only records it.

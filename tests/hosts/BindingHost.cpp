@@ -9,6 +9,8 @@
 //   register P    regsvr32 /s P                   -> "register <exit code>"
 //   webbrowser    Wine's or Windows' WebBrowser object becomes the current site
 //   release       the object's final Release      -> "release"
+//   filter        installs a top-level exception filter that prints
+//                 "top-level filter <code>" and ends the process with exit code 0
 // Whenever a site is chosen (first the fake browser): "site <IUnknown*> browser <IWebBrowser2*>".
 // At the end: "fake references <n>". Texts escape CR and LF as \r and \n.
 #include "BrowserHelperObject.h"
@@ -81,6 +83,13 @@ std::string GetSiteResult(IObjectWithSite* object, IUnknown* site)
     return HResultText(result) + " " + which;
 }
 
+LONG WINAPI PrintingTopLevelFilter(EXCEPTION_POINTERS* pointers)
+{
+    Print("top-level filter " + TestSupport::HexText(pointers->ExceptionRecord->ExceptionCode));
+    ::TerminateProcess(::GetCurrentProcess(), 0);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 IUnknown* CreateWebBrowser()
 {
     IUnknown* webBrowser = nullptr;
@@ -117,6 +126,8 @@ int RunSteps(int argc, wchar_t** argv)
             webBrowser = CreateWebBrowser();
             site = webBrowser;
             PrintSite(site);
+        } else if (step == L"filter") {
+            ::SetUnhandledExceptionFilter(&PrintingTopLevelFilter);
         } else if (step == L"release") {
             object->Release();
             object = nullptr;

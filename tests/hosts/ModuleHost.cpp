@@ -9,6 +9,15 @@
 //       "host filter ran" when its own filter sees the fault
 //   module_host tls <dll> <loads>           -> loads (and unloads) the module that often:
 //       "first free slot before=<index> after=<index>"
+//   module_host register-moved <dll> <new path>
+//                                           -> "loaded", then "moved" (or "move failed
+//                                              <error>") once the loaded file was renamed,
+//                                              then "DllRegisterServer 0x<hr>"
+//   module_host reload <dll>                -> twice: "loaded", "object 0x<hr>" (an add-on
+//                                              object made through the class factory),
+//                                              "unloaded" or "still loaded"
+#include "BrowserHelperObject.h"
+
 #include "support/ChildScenario.h"
 
 #include <windows.h>
@@ -19,27 +28,44 @@
 
 namespace {
 
+using EntryPoint = HRESULT(STDAPICALLTYPE*)();
+using GetClassObjectProc = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+
+FARPROC Export(HMODULE module, const char* name)
+{
+    return ::GetProcAddress(module, name);
+}
+
+// Calls `exportName` and prints its result; false when the module lacks it.
+bool CallAndPrint(HMODULE module, const char* exportName)
+{
+    const auto entryPoint = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(Export(module, exportName)));
+    if (!entryPoint)
+        return false;
+    std::printf("%s 0x%08lx\n", exportName, static_cast<unsigned long>(entryPoint()));
+    return true;
+}
+
+// Loads the module and prints "loaded", or "refused <last error>" and returns null.
+HMODULE LoadAndPrint(const std::wstring& path)
+{
+    const HMODULE module = ::LoadLibraryW(path.c_str());
+    if (module)
+        std::printf("loaded\n");
+    else
+        std::printf("refused %lu\n", ::GetLastError());
+    return module;
+}
+
 // Loads the module and calls `exportName` (none: only loads it).
 int LoadAndCall(const TestSupport::ScenarioArguments& arguments, const char* exportName)
 {
     if (arguments.size() != 1)
         return 1;
-    const HMODULE module = ::LoadLibraryW(arguments[0].c_str());
-    if (!module) {
-        std::printf("refused %lu\n", ::GetLastError());
+    const HMODULE module = LoadAndPrint(arguments[0]);
+    if (!module)
         return 0;
-    }
-    std::printf("loaded\n");
-    int exitCode = 0;
-    if (exportName) {
-        using EntryPoint = HRESULT(STDAPICALLTYPE*)();
-        const auto entryPoint =
-            reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(::GetProcAddress(module, exportName)));
-        if (entryPoint)
-            std::printf("%s 0x%08lx\n", exportName, static_cast<unsigned long>(entryPoint()));
-        else
-            exitCode = 3;
-    }
+    const int exitCode = !exportName || CallAndPrint(module, exportName) ? 0 : 3;
     std::fflush(stdout);
     ::FreeLibrary(module);
     return exitCode;
@@ -110,6 +136,60 @@ int TlsSlotsAcrossLoads(const TestSupport::ScenarioArguments& arguments)
     return 0;
 }
 
+// The loaded file goes away before registration, so its AppContainer grant cannot read
+// the file's security.
+int RegisterMoved(const TestSupport::ScenarioArguments& arguments)
+{
+    if (arguments.size() != 2)
+        return 1;
+    const HMODULE module = LoadAndPrint(arguments[0]);
+    if (!module)
+        return 0;
+    if (::MoveFileW(arguments[0].c_str(), arguments[1].c_str()))
+        std::printf("moved\n");
+    else
+        std::printf("move failed %lu\n", ::GetLastError());
+    const int exitCode = CallAndPrint(module, "DllRegisterServer") ? 0 : 3;
+    std::fflush(stdout);
+    ::FreeLibrary(module);
+    return exitCode;
+}
+
+// One add-on object through the module's class factory.
+HRESULT CreateObject(HMODULE module)
+{
+    const auto getClassObject =
+        reinterpret_cast<GetClassObjectProc>(reinterpret_cast<void*>(Export(module, "DllGetClassObject")));
+    if (!getClassObject)
+        return E_NOINTERFACE;
+    IClassFactory* factory = nullptr;
+    HRESULT result = getClassObject(CLSID_BrowserHelperObject, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(result))
+        return result;
+    IObjectWithSite* object = nullptr;
+    result = factory->CreateInstance(nullptr, IID_IObjectWithSite, reinterpret_cast<void**>(&object));
+    if (object)
+        object->Release();
+    factory->Release();
+    return result;
+}
+
+int Reload(const TestSupport::ScenarioArguments& arguments)
+{
+    if (arguments.size() != 1)
+        return 1;
+    for (int round = 0; round < 2; ++round) {
+        const HMODULE module = LoadAndPrint(arguments[0]);
+        if (!module)
+            return 0;
+        std::printf("object 0x%08lx\n", static_cast<unsigned long>(CreateObject(module)));
+        ::FreeLibrary(module);
+        std::printf(::GetModuleHandleW(arguments[0].c_str()) ? "still loaded\n" : "unloaded\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main()
@@ -122,5 +202,7 @@ int main()
          [](const ScenarioArguments& arguments) { return LoadAndCall(arguments, "DllUnregisterServer"); }},
         {"filter", FilterAfterModule},
         {"tls", TlsSlotsAcrossLoads},
+        {"register-moved", RegisterMoved},
+        {"reload", Reload},
     });
 }

@@ -51,6 +51,16 @@ EngineJournal::~EngineJournal()
     ::SetEnvironmentVariableW(L"VANTREL_ENGINE_JOURNAL", nullptr);
 }
 
+FailingEngine::FailingEngine(const wchar_t* how)
+{
+    ::SetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", how);
+}
+
+FailingEngine::~FailingEngine()
+{
+    ::SetEnvironmentVariableW(L"VANTREL_ENGINE_THROW", nullptr);
+}
+
 EngineRegistration::EngineRegistration()
 {
     Remove();

@@ -37,6 +37,23 @@ private:
     TempFile m_file;
 };
 
+// Makes every InitVantrel call of the reference engine fail while it lives, in this
+// process and in child processes (VANTREL_ENGINE_THROW): kOurs throws std::runtime_error,
+// kForeign raises a C++ exception as an engine built by another compiler would, kFault
+// writes through a null pointer.
+class FailingEngine {
+public:
+    static constexpr wchar_t kOurs[] = L"ours";
+    static constexpr wchar_t kForeign[] = L"foreign";
+    static constexpr wchar_t kFault[] = L"fault";
+
+    explicit FailingEngine(const wchar_t* how = kOurs);
+    ~FailingEngine();
+
+    FailingEngine(const FailingEngine&) = delete;
+    FailingEngine& operator=(const FailingEngine&) = delete;
+};
+
 // The engine's class registration for one test: starts from no registration (also after
 // a crashed run) and removes whatever was registered when it ends.
 class EngineRegistration {

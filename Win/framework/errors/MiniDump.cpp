@@ -243,7 +243,11 @@ void WriteRequestedDump(DumpRequest& request)
         } catch (const std::exception& e) {
             modulePathError = WhatText(e, L"GetModulePathName() failed");
         }
-        Cmn::AutoFreeLibrary library(::LoadLibraryW(L"DBGHELP.DLL"));
+        // From the system folder by its full path: a copy beside the program or in the
+        // current folder would otherwise run inside a crashing process.
+        const std::wstring systemFolder = GetSystemFolder();
+        Cmn::AutoFreeLibrary library(
+            systemFolder.empty() ? nullptr : ::LoadLibraryW(CombinePath(systemFolder, L"DBGHELP.DLL").c_str()));
         const auto writeDump = library.IsValid()
                                    ? reinterpret_cast<MiniDumpWriteDumpFunction>(reinterpret_cast<void*>(
                                          ::GetProcAddress(library.Get(), "MiniDumpWriteDump")))

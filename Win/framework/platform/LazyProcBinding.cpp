@@ -37,7 +37,10 @@ FARPROC LazyProcBinding::Resolve()
 
 LazyProcBinding::LoadedModule LazyProcBinding::LoadModule() const
 {
-    if (HMODULE module = ::LoadLibraryW(m_moduleName))
+    // The search leaves out the current folder, which for a browser is often the user's
+    // downloads folder: a DLL of the same name planted there must never be run. The
+    // program's folder, the system folders and added DLL folders are searched.
+    if (HMODULE module = ::LoadLibraryExW(m_moduleName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
         return {module, Cmn::AutoFreeLibrary(module)};
     const BindingFailure failure{m_moduleName, m_procName, ::GetLastError()};
     if (const DelayLoadFailureHookProc hook = s_failureHook.load()) {

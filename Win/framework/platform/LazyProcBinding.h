@@ -2,7 +2,8 @@
 // be on the search path. The order of attempts is that of the platform's delay-load
 // support: load by name, then the failure hook with dliFailLoadLib; resolve by name, then
 // the hook with dliFailGetProc. Unlike the platform helper, an exception thrown by the
-// hook reaches the caller on every architecture.
+// hook reaches the caller on every architecture, and the load by name never searches the
+// current folder (LOAD_LIBRARY_SEARCH_DEFAULT_DIRS).
 #pragma once
 
 #include "base/AutoFreeLibrary.h"
@@ -19,7 +20,7 @@ namespace Util {
 struct BindingFailure {
     const wchar_t* moduleName;
     const char* procName;
-    DWORD lastError;  // of the failed LoadLibraryW or GetProcAddress
+    DWORD lastError;  // of the failed LoadLibraryExW or GetProcAddress
 };
 
 // Called with dliFailLoadLib when the module cannot be loaded by name: returns the module

@@ -50,29 +50,49 @@ AutoLocalMemory BuildDaclWithReadExecute(PACL dacl, PSID sid)
     return AutoLocalMemory(newDacl);
 }
 
-ObjectSecurity::ObjectSecurity(std::wstring filePath) : m_filePath(std::move(filePath))
+namespace {
+
+// The file's self-relative descriptor, DACL only.
+std::vector<BYTE> ReadFileDacl(const std::wstring& filePath)
 {
     DWORD size = 0;
-    const BOOL sized = ::GetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    const BOOL sized = ::GetFileSecurityW(filePath.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
     // Without a buffer the call can only fail; a success reports error 0.
     const DWORD sizeError = sized ? ERROR_SUCCESS : ::GetLastError();
     if (sizeError != ERROR_INSUFFICIENT_BUFFER || size == 0)
-        throw Win32Exception("Failed to get object security for file " + WideToAnsi(m_filePath), sizeError);
+        throw Win32Exception("Failed to get object security for file " + WideToAnsi(filePath), sizeError);
 
-    m_descriptorBuffer.resize(size);
+    std::vector<BYTE> descriptor(size);
     ThrowLastErrorIfFalse(
-        ::GetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, m_descriptorBuffer.data(), size, &size),
-        "Failed to get object security #2 for file " + WideToAnsi(m_filePath) + " #2");
-    m_descriptor = m_descriptorBuffer.data();
+        ::GetFileSecurityW(filePath.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size),
+        "Failed to get object security #2 for file " + WideToAnsi(filePath) + " #2");
+    return descriptor;
+}
 
+}  // namespace
+
+ObjectSecurity::ObjectSecurity(std::wstring filePath) : ObjectSecurity(filePath, ReadFileDacl(filePath)) {}
+
+ObjectSecurity::ObjectSecurity(std::wstring filePath, std::vector<BYTE> descriptor)
+    : m_filePath(std::move(filePath)), m_descriptorBuffer(std::move(descriptor))
+{
+    m_descriptor = m_descriptorBuffer.data();
     BOOL present = FALSE;
     BOOL defaulted = FALSE;
     ThrowLastErrorIfFalse(::GetSecurityDescriptorDacl(m_descriptor, &present, &m_dacl, &defaulted),
                           "Failed to get DACL");
+    // The DACL pointer means nothing when the descriptor has none.
+    if (!present)
+        m_dacl = nullptr;
 }
 
 ACCESS_MASK ObjectSecurity::GetAppContainerRights(const EffectiveRightsQuery& query) const
 {
+    // No DACL lets everyone do everything. Asked about it, a rights query may answer
+    // otherwise, and a grant would then write a DACL holding only its own entry, which
+    // locks every user out of the file.
+    if (!m_dacl)
+        return kAllRights;
     TRUSTEE_W allApplicationPackages = {};
     allApplicationPackages.TrusteeForm = TRUSTEE_IS_NAME;
     allApplicationPackages.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;

@@ -34,13 +34,17 @@ public:
     // <path>", "Failed to get object security #2 for file <path> #2" or "Failed to get DACL";
     // the path appears in the ANSI code page.
     explicit ObjectSecurity(std::wstring filePath);
+    // The same over a self-relative descriptor already read for the file. Throws
+    // Win32Exception "Failed to get DACL".
+    ObjectSecurity(std::wstring filePath, std::vector<BYTE> descriptor);
 
     ObjectSecurity(const ObjectSecurity&) = delete;
     ObjectSecurity& operator=(const ObjectSecurity&) = delete;
 
     // The rights of "ALL APPLICATION PACKAGES" OR those of the IE capability SID. A query
     // that fails with 5, 1332 or 8519 counts as all rights (so nothing will be added);
-    // any other failure throws Win32Exception "Failed to get effective rights".
+    // any other failure throws Win32Exception "Failed to get effective rights". Without a
+    // DACL (none, or a null one) all rights, without asking.
     ACCESS_MASK GetAppContainerRights(const EffectiveRightsQuery& query) const;
 
     // Writes the DACL with read and execute for `sid` merged in; owner, group and SACL stay
@@ -48,6 +52,7 @@ public:
     // "!m_hasModifiedDACL".
     void GrantReadExecute(PSID sid);
 
+    // Null when the descriptor has no DACL or a null one.
     PACL GetDacl() const { return m_dacl; }
     bool HasModifiedDACL() const { return m_hasModifiedDACL; }
 

@@ -65,4 +65,11 @@ std::wstring GetTempFolder()
     return buffer;
 }
 
+std::wstring GetSystemFolder()
+{
+    wchar_t buffer[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : std::wstring();
+}
+
 }  // namespace Util

@@ -31,4 +31,8 @@ std::wstring CombinePath(const std::wstring& folder, const std::wstring& name);
 // it within 260 units. Never throws.
 std::wstring GetTempFolder();
 
+// The system folder (System32, or its 32-bit view for a 32-bit process on 64-bit Windows)
+// without a trailing backslash; empty when the system does not deliver it.
+std::wstring GetSystemFolder();
+
 }  // namespace Util

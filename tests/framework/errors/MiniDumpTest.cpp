@@ -4,9 +4,11 @@
 #include "support/HardwareFaults.h"
 #include "support/MiniDumpFile.h"
 #include "support/PerProcessName.h"
+#include "support/PlantedLibrary.h"
 #include "support/ScratchFolder.h"
 #include "support/ScratchRegistryKey.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -121,11 +123,13 @@ protected:
 
     void SetDumpFolder(const std::wstring& folder) { m_options.WriteString(L"MiniDumpPath", folder); }
 
-    ChildRun Run(const char* scenario, DWORD timeLimitMs = TestSupport::kChildTimeLimitMs)
+    // Runs the child next to the test program, or the given copy of it in the given
+    // current folder.
+    ChildRun Run(const char* scenario, const std::wstring& program = TestSupport::SiblingPath(L"minidump_child.exe"),
+                 const std::wstring& currentFolder = {}, DWORD timeLimitMs = TestSupport::kChildTimeLimitMs)
     {
-        const auto process = TestSupport::RunChildScenario(TestSupport::SiblingPath(L"minidump_child.exe"),
-                                                           Util::AnsiToWide(scenario), {m_options.Path()}, {},
-                                                           timeLimitMs);
+        const auto process = TestSupport::RunChildScenario(program, Util::AnsiToWide(scenario), {m_options.Path()},
+                                                           currentFolder, timeLimitMs);
         ChildRun run;
         run.exitCode = process.exitCode;
         run.output = process.output;
@@ -313,7 +317,7 @@ TEST_P(MiniDumpType, HeaderRecordsTheTypeTheOptionChose)
         m_options.WriteDWORD(L"WriteFullMiniDump", *GetParam().fullMemoryOption);
     // A full-memory dump of the child takes half a minute alone here, and more while other
     // tests run beside it.
-    const ChildRun run = Run("once", 110000);
+    const ChildRun run = Run("once", TestSupport::SiblingPath(L"minidump_child.exe"), {}, 110000);
     ASSERT_EQ(1u, run.calls.size()) << run.output;
     const TestSupport::MiniDumpSummary summary = TestSupport::ReadMiniDump(run.calls[0].path);
     ASSERT_TRUE(summary.isMiniDump) << Util::WideToUtf8(run.calls[0].message);
@@ -352,5 +356,24 @@ TEST_P(MiniDumpStartUpWait, DumpWaitsThreeSecondsOnlyInTheFirstFifteenSecondsAft
 
 INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpStartUpWait, testing::ValuesIn(kStartUpWaits),
                          [](const testing::TestParamInfo<StartUpWaitCase>& info) { return info.param.name; });
+
+// The debug-help library runs inside a crashing process: copies beside the program and in
+// the current folder are passed over for the system's own.
+TEST_F(MiniDumpChild, DebugHelpLibraryComesFromTheSystemFolderOnly)
+{
+    SetDumpFolder(m_folder.Path());
+    const TestSupport::PlantedLibrary planted(TestSupport::PerProcessName(L"planted-dbghelp"));
+    const TestSupport::ScratchFolder programFolder(L"minidump-program");
+    const TestSupport::ScratchFolder currentFolder(L"minidump-current");
+    programFolder.CopyIn(TestSupport::SiblingPath(L"minidump_child.exe"), L"minidump_child.exe");
+    planted.PlantAt(programFolder.File(L"DBGHELP.DLL"));
+    planted.PlantAt(currentFolder.File(L"DBGHELP.DLL"));
+
+    const ChildRun run = Run("no-pointers", programFolder.File(L"minidump_child.exe"), currentFolder.Path());
+    ASSERT_EQ(1u, run.calls.size()) << run.output;
+    EXPECT_EQ(L"Saved dump file to " + run.calls[0].path, run.calls[0].message);
+    EXPECT_TRUE(TestSupport::ReadMiniDump(run.calls[0].path).isMiniDump);
+    EXPECT_THAT(planted.Loads(), testing::IsEmpty());
+}
 
 }  // namespace

@@ -165,6 +165,51 @@ TEST_P(GrantDecisionTest, WritesOnlyWhenTheRightsAreMissing)
 INSTANTIATE_TEST_SUITE_P(AppContainerAccess, GrantDecisionTest, testing::ValuesIn(kDecisions),
                          [](const testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
 
+// A descriptor without a DACL, or with a null one, lets everyone do everything. A grant
+// that wrote its one entry there would lock every user out of the file.
+struct MissingDaclCase {
+    const char* name;
+    bool nullDaclPresent;
+};
+
+void PrintTo(const MissingDaclCase& row, std::ostream* os) { *os << row.name; }
+
+const MissingDaclCase kMissingDacls[] = {
+    {"NoDacl", false},
+    {"NullDacl", true},
+};
+
+std::vector<BYTE> SelfRelativeDescriptorWithoutDacl(bool nullDaclPresent)
+{
+    SECURITY_DESCRIPTOR absolute = {};
+    ::InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+    if (nullDaclPresent)
+        ::SetSecurityDescriptorDacl(&absolute, TRUE, nullptr, FALSE);
+    DWORD size = 0;
+    ::MakeSelfRelativeSD(&absolute, nullptr, &size);
+    std::vector<BYTE> descriptor(size);
+    if (!::MakeSelfRelativeSD(&absolute, descriptor.data(), &size))
+        descriptor.clear();
+    return descriptor;
+}
+
+class MissingDaclTest : public AppContainerAccessTest, public testing::WithParamInterface<MissingDaclCase> {};
+
+TEST_P(MissingDaclTest, FileIsLeftAloneWhateverTheRightsQuerySays)
+{
+    std::vector<BYTE> descriptor = SelfRelativeDescriptorWithoutDacl(GetParam().nullDaclPresent);
+    ASSERT_FALSE(descriptor.empty());
+    ObjectSecurity security(m_file, std::move(descriptor));
+    ASSERT_EQ(nullptr, security.GetDacl());
+
+    // A query that finds no rights for either trustee in the missing DACL.
+    Util::GrantAppContainerAccess(security, Answering({0, 0, 0, 0}));
+    EXPECT_FALSE(security.HasModifiedDACL());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppContainerAccess, MissingDaclTest, testing::ValuesIn(kMissingDacls),
+                         [](const testing::TestParamInfo<MissingDaclCase>& info) { return info.param.name; });
+
 TEST_F(AppContainerAccessTest, RecordWritesOnceAndRefusesASecondGrant)
 {
     ObjectSecurity security(m_file);
