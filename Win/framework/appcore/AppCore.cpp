@@ -2,7 +2,7 @@
 
 #include "options/AppOptions.h"
 #include "identity/ProductIdentity.h"
-#include "appcore/RuntimeHandlers.h"
+#include "RuntimeHandlers.h"
 #include "errors/RunProtected.h"
 
 #include <boost/bind/bind.hpp>

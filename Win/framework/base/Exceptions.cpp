@@ -1,7 +1,7 @@
 #include "Exceptions.h"
 
 #include "ErrorText.h"
-#include "base/TextConversion.h"
+#include "TextConversion.h"
 
 #include <typeinfo>
 

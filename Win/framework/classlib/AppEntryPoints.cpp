@@ -5,7 +5,20 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace {
+
+// The thread running AppDllMain; 0 outside it.
+std::atomic<DWORD> s_entryPointThread{0};
+
+class EntryPointScope {
+public:
+    EntryPointScope() { s_entryPointThread = ::GetCurrentThreadId(); }
+    ~EntryPointScope() { s_entryPointThread = 0; }
+    EntryPointScope(const EntryPointScope&) = delete;
+    EntryPointScope& operator=(const EntryPointScope&) = delete;
+};
 
 // A C++ exception must not unwind into the loader, so a throwing start-up counts as
 // a refused one.
@@ -37,6 +50,7 @@ BOOL AppDllMain(HINSTANCE instance, DWORD reason)
     CWinApp* app = CWinApp::GetCurrent();
     if (!app)
         return TRUE;
+    const EntryPointScope insideEntryPoint;
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         app->SetInstanceHandle(instance);
@@ -54,6 +68,11 @@ BOOL AppDllMain(HINSTANCE instance, DWORD reason)
     default:
         return TRUE;
     }
+}
+
+bool IsInsideModuleEntryPoint()
+{
+    return s_entryPointThread == ::GetCurrentThreadId();
 }
 
 int AppWinMain(HINSTANCE instance)

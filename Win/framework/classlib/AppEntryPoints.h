@@ -16,6 +16,10 @@
 // Without an application object every call returns TRUE. No exception leaves it.
 BOOL AppDllMain(HINSTANCE instance, DWORD reason);
 
+// Whether the calling thread is inside this module's AppDllMain, where it holds the
+// loader lock: no thread it starts can run before the entry point returns.
+bool IsInsideModuleEntryPoint();
+
 // InitInstance; on FALSE ExitInstance and its result is the exit code; otherwise
 // Run (which ends at once when there is no main window) gives the exit code.
 // Without an application object returns -1.

@@ -3,8 +3,8 @@
 // user continues, the message counts as not handled.
 #pragma once
 
-#include "errors/ErrorReport.h"
-#include "errors/RunProtected.h"
+#include "ErrorReport.h"
+#include "RunProtected.h"
 
 #include <windows.h>
 

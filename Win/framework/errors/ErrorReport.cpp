@@ -4,7 +4,7 @@
 #include "classlib/CWinApp.h"
 #include "classlib/CWnd.h"
 #include "classlib/ThisModule.h"
-#include "errors/ExceptionPresenter.h"
+#include "ExceptionPresenter.h"
 #include "base/Exceptions.h"
 #include "platform/FileVersion.h"
 #include "base/TextConversion.h"

@@ -4,9 +4,9 @@
 #include "classlib/CException.h"
 #include "base/AutoStorageIndex.h"
 #include "base/Exceptions.h"
-#include "errors/MiniDump.h"
-#include "errors/SehFrame.h"
-#include "errors/StackGuard.h"
+#include "MiniDump.h"
+#include "SehFrame.h"
+#include "StackGuard.h"
 #include "base/LastErrorPreserver.h"
 
 #include <exception>

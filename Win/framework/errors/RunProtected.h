@@ -4,7 +4,7 @@
 // ends with exit code 0 when the user chooses Exit.
 #pragma once
 
-#include "errors/ErrorReport.h"
+#include "ErrorReport.h"
 
 #include <windows.h>
 

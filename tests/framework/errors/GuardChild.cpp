@@ -89,6 +89,21 @@ void FaultBesideALoaderLockHolder()
     loader.join();
 }
 
+// The option key of this run.
+std::wstring g_optionKey;
+
+// A DLL whose start-up fails reports from inside its entry point; nothing it started may
+// run on once the loader has unmapped it.
+void LoadAModuleWhoseStartUpFails()
+{
+    ::SetEnvironmentVariableW(L"STARTUP_ERROR_OPTIONS", g_optionKey.c_str());
+    const HMODULE module = ::LoadLibraryW(TestSupport::SiblingPath(L"startup_error_module.dll").c_str());
+    std::printf(module ? "loaded\n" : "refused\n");
+    std::fflush(stdout);
+    ::Sleep(2000);
+    std::printf("host runs on\n");
+}
+
 // The filter a host had in place before the guard's own.
 LONG WINAPI PrintHostFilter(EXCEPTION_POINTERS*)
 {
@@ -329,6 +344,9 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
     {"fault-beside-loader-lock-holder", [] {
         FaultBesideALoaderLockHolder();
      }},
+    {"load-failing-module", [] {
+        LoadAModuleWhoseStartUpFails();
+     }},
     {"top-level-removed", [] {
         ::SetUnhandledExceptionFilter(PrintHostFilter);
         Util::InstallTopLevelExceptionFilter();
@@ -382,6 +400,7 @@ int main()
         kScenarios, [](const TestSupport::ScenarioArguments& arguments, const std::function<void()>& action) {
             if (arguments.size() != 2)
                 return 1;
+            g_optionKey = arguments[0];
             Cmn::AppOptions::Initialize(arguments[0]);
             g_answer = arguments[1] == L"continue" ? 1 : 2;
             Util::SetExceptionPresenter(PrintReport);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -303,6 +304,22 @@ TEST_F(GuardedCall, FaultsOnBothSidesOfTheLoaderLockAreBothReported)
     const ChildRun run = Run("fault-beside-loader-lock-holder", "continue");
     EXPECT_EQ(7u, run.exitCode) << run.output;
     ExpectTwoReportsOfOneDump(run);
+}
+
+// A DLL's start-up error is dumped and reported from inside its entry point, and the
+// load fails; the dump leaves nothing behind that runs after the module is unmapped.
+TEST_F(GuardedCall, StartUpErrorInsideADllIsReportedAndTheHostRunsOn)
+{
+    const ChildRun run = Run("load-failing-module", "continue");
+    EXPECT_EQ(7u, run.exitCode) << run.output;
+    const std::vector<std::string> lines = TestSupport::SplitLines(run.output);
+    const auto refused = std::find(lines.begin(), lines.end(), "refused");
+    ASSERT_NE(lines.end(), refused) << run.output;
+    EXPECT_TRUE(std::find(refused, lines.end(), "host runs on") != lines.end()) << run.output;
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    EXPECT_EQ("std::exception", run.reports[0].kind);
+    EXPECT_EQ(0u, run.reports[0].text.find("start-up failed\r\n")) << run.reports[0].text;
+    EXPECT_NE(std::string::npos, run.reports[0].text.find("(Saved dump file to ")) << run.reports[0].text;
 }
 
 // A module that goes away takes its filter with it: the one it replaced is back.
