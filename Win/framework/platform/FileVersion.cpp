@@ -47,4 +47,16 @@ VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock)
     return *fixed;
 }
 
+std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info)
+{
+    const WORD build = HIWORD(info.dwFileVersionLS);
+    const WORD revision = LOWORD(info.dwFileVersionLS);
+    std::wstring text = std::to_wstring(HIWORD(info.dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(info.dwFileVersionMS));
+    if (build != 0 || revision != 0)
+        text += L"." + std::to_wstring(build);
+    if (revision != 0)
+        text += L"." + std::to_wstring(revision);
+    return text;
+}
+
 }  // namespace Util

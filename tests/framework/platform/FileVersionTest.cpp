@@ -129,4 +129,28 @@ TEST(FileVersion, HandMadeBlockWithTheSignatureReads)
     EXPECT_EQ(VS_FFI_SIGNATURE, info.dwSignature);
 }
 
+struct VersionTextCase {
+    WORD major, minor, build, revision;
+    const wchar_t* text;
+};
+
+TEST(FileVersion, VersionTextLeavesOutTrailingZeroBuildAndRevision)
+{
+    const VersionTextCase cases[] = {
+        {11, 0, 25, 0, L"11.0.25"},
+        {11, 0, 0, 0, L"11.0"},
+        {11, 0, 0, 3, L"11.0.0.3"},
+        {11, 0, 25, 3, L"11.0.25.3"},
+        {65535, 65535, 65535, 65535, L"65535.65535.65535.65535"},
+    };
+    for (const VersionTextCase& row : cases) {
+        VS_FIXEDFILEINFO info = {};
+        info.dwFileVersionMS = MAKELONG(row.minor, row.major);
+        info.dwFileVersionLS = MAKELONG(row.revision, row.build);
+        // The product version is not the file's version.
+        info.dwProductVersionMS = MAKELONG(9, 9);
+        EXPECT_EQ(row.text, Util::GetFileVersionText(info));
+    }
+}
+
 }  // namespace
