@@ -1,5 +1,7 @@
 #include "HelperThreadCall.h"
 
+#include "classlib/AppEntryPoints.h"
+
 #include <windows.h>
 
 #include <new>
@@ -54,6 +56,8 @@ DWORD WINAPI HelperThreadMain(void* parameter)
 
 bool CallOnHelperThread(void (*work)(void*), void* context)
 {
+    if (IsInsideModuleEntryPoint())
+        return false;
     HMODULE module = nullptr;
     if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                               reinterpret_cast<const wchar_t*>(&HelperThreadMain), &module))

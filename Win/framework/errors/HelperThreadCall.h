@@ -8,7 +8,9 @@ namespace Util {
 // Runs work(context) on a new thread and returns true when it has finished. Returns false,
 // without running it, when no thread could be made or the thread did not start within a
 // few seconds: a new thread cannot start while the calling thread holds the loader lock
-// (a fault inside a DLL entry point). The work must not throw.
+// (a fault inside a DLL entry point). Inside this module's own entry point it starts no
+// thread at all: a module whose start-up fails is unmapped before the thread could run.
+// The work must not throw.
 bool CallOnHelperThread(void (*work)(void*), void* context);
 
 }  // namespace Util

@@ -1,7 +1,6 @@
 #include "MiniDump.h"
 
 #include "options/AppOptions.h"
-#include "classlib/AppEntryPoints.h"
 #include "classlib/ThisModule.h"
 #include "base/Exceptions.h"
 #include "base/AutoCloseHandle.h"
@@ -291,10 +290,8 @@ int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dump
     DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath, force};
     auto work = [](void* r) { WriteRequestedDump(*static_cast<DumpRequest*>(r)); };
     // Without the helper thread (see CallOnHelperThread) the dump is written here, on the
-    // failing thread's own stack. Inside the module's entry point no helper is started at
-    // all: it could not run before the entry point returns, and a module whose start-up
-    // fails is unmapped by then.
-    if (IsInsideModuleEntryPoint() || !CallOnHelperThread(work, &request))
+    // failing thread's own stack.
+    if (!CallOnHelperThread(work, &request))
         work(&request);
     return result;
 }
