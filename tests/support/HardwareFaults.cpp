@@ -1,5 +1,6 @@
 #include "HardwareFaults.h"
 
+#include "errors/MiniDump.h"
 #include "errors/SehFrame.h"
 
 namespace TestSupport {
@@ -60,6 +61,15 @@ DWORD DeliveredFaultCode(DWORD windowsCode)
     case EXCEPTION_INT_DIVIDE_BY_ZERO: return EXCEPTION_FLT_INVALID_OPERATION;
     default: return windowsCode;
     }
+}
+
+std::string FaultDescriptionStart(DWORD windowsCode, const char* lineBreak)
+{
+    EXCEPTION_RECORD record = {};
+    record.ExceptionCode = DeliveredFaultCode(windowsCode);
+    EXCEPTION_POINTERS pointers = {&record, nullptr};
+    const std::string description = Util::DescribeSehException(&pointers);
+    return description.substr(0, description.find('\n')) + lineBreak + "Address: 0x";
 }
 
 }  // namespace TestSupport

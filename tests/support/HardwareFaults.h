@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <ostream>
+#include <string>
+
 namespace TestSupport {
 
 // Faults the calling process: a write through a null pointer, an integer division by zero.
@@ -18,5 +21,22 @@ void OverflowStack();
 
 // The code a fault with Windows code `windowsCode` arrives with on this platform.
 DWORD DeliveredFaultCode(DWORD windowsCode);
+
+// A structured exception a test raises: a hardware fault, or a code raised on purpose.
+struct RaisedFault {
+    const char* name;
+    void (*raise)();
+    DWORD windowsCode;
+    bool isHardwareFault;
+
+    // The code it arrives with on this platform.
+    DWORD DeliveredCode() const { return isHardwareFault ? DeliveredFaultCode(windowsCode) : windowsCode; }
+};
+
+inline void PrintTo(const RaisedFault& fault, std::ostream* os) { *os << fault.name; }
+
+// How a report's description of a fault with Windows code `windowsCode` starts here: its
+// code line, `lineBreak`, then "Address: 0x".
+std::string FaultDescriptionStart(DWORD windowsCode, const char* lineBreak);
 
 }  // namespace TestSupport

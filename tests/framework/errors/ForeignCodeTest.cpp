@@ -10,7 +10,6 @@
 
 namespace {
 
-using TestSupport::DeliveredFaultCode;
 using TestSupport::RaiseForeignCxxException;
 
 constexpr DWORD kOtherRaisedCode = 0xE0001234;
@@ -56,34 +55,25 @@ TEST(ForeignCode, OurOwnCxxExceptionLeavesAsItself)
 
 // Structured exceptions other than a foreign throw reach the handlers outside the call,
 // as they would reach the top-level filter of a browser.
-struct PassingCase {
-    const char* name;
-    void (*raise)();
-    DWORD windowsCode;
-    bool isHardwareFault;
-};
-
-void PrintTo(const PassingCase& row, std::ostream* os) { *os << row.name; }
-
-const PassingCase kPassing[] = {
+const TestSupport::RaisedFault kPassing[] = {
     {"AccessViolation", TestSupport::WriteThroughNullPointer, EXCEPTION_ACCESS_VIOLATION, true},
     {"IntegerDivideByZero", TestSupport::DivideIntegerByZero, EXCEPTION_INT_DIVIDE_BY_ZERO, true},
     {"OtherRaisedException", [] { ::RaiseException(kOtherRaisedCode, 0, 0, nullptr); }, kOtherRaisedCode, false},
 };
 
-class ForeignCodePassing : public testing::TestWithParam<PassingCase> {};
+class ForeignCodePassing : public testing::TestWithParam<TestSupport::RaisedFault> {};
 
 TEST_P(ForeignCodePassing, ReachesTheOuterHandlerUntouched)
 {
-    const PassingCase& row = GetParam();
+    const TestSupport::RaisedFault& row = GetParam();
     auto guarded = [&] { Util::CallForeignCode(L"engine", row.raise); };
     auto takeAll = [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; };
     DWORD code = 0;
     EXPECT_TRUE(Util::RunInSehFrame(guarded, takeAll, &code));
-    EXPECT_EQ(row.isHardwareFault ? DeliveredFaultCode(row.windowsCode) : row.windowsCode, code);
+    EXPECT_EQ(row.DeliveredCode(), code);
 }
 
 INSTANTIATE_TEST_SUITE_P(ForeignCode, ForeignCodePassing, testing::ValuesIn(kPassing),
-                         [](const testing::TestParamInfo<PassingCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<TestSupport::RaisedFault>& info) { return info.param.name; });
 
 }  // namespace

@@ -23,6 +23,8 @@
 
 namespace {
 
+using TestSupport::FaultDescriptionStart;
+
 using TestSupport::DeliveredFaultCode;
 
 // ---- The exception description ----
@@ -157,15 +159,6 @@ protected:
     }
 
     // The text before the address line of an access violation on this platform.
-    static std::string FaultCodeLine()
-    {
-        EXCEPTION_RECORD record = {};
-        record.ExceptionCode = DeliveredFaultCode(EXCEPTION_ACCESS_VIOLATION);
-        EXCEPTION_POINTERS pointers = {&record, nullptr};
-        const std::string description = Util::DescribeSehException(&pointers);
-        return description.substr(0, description.find('\n') + 1) + "Address: 0x";
-    }
-
     TestSupport::ScratchRegistryKey m_options;
     TestSupport::ScratchFolder m_folder;
 };
@@ -176,7 +169,7 @@ TEST_F(MiniDumpChild, DisabledDumpStillDescribesTheException)
     const ChildRun run = Run("disabled");
     ASSERT_EQ(0u, run.exitCode) << run.output;
     ASSERT_EQ(1u, run.calls.size()) << run.output;
-    EXPECT_EQ(0u, run.calls[0].text.find(FaultCodeLine())) << run.calls[0].text;
+    EXPECT_EQ(0u, run.calls[0].text.find(FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\n"))) << run.calls[0].text;
     EXPECT_EQ(L"", run.calls[0].message);
     EXPECT_EQ(L"", run.calls[0].path);
     EXPECT_TRUE(TestSupport::MiniDumpFilesIn(m_folder.Path()).empty()) << "no dump file is written";
@@ -211,7 +204,7 @@ TEST_P(MiniDumpFolderForm, FirstErrorWritesTheDumpAndLaterOnesReferToIt)
 
     EXPECT_EQ(L"A MiniDump has already been written by this process to " + dump, run.calls[1].message);
     EXPECT_EQ(dump, run.calls[1].path);
-    EXPECT_EQ(0u, run.calls[1].text.find(FaultCodeLine()));
+    EXPECT_EQ(0u, run.calls[1].text.find(FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\n")));
 }
 
 const FolderForm kFolderForms[] = {

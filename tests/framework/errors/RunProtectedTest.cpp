@@ -20,6 +20,8 @@
 
 namespace {
 
+using TestSupport::FaultDescriptionStart;
+
 struct Report {
     std::string kind;
     std::string text;
@@ -99,15 +101,6 @@ protected:
         EXPECT_EQ(1u, TestSupport::MiniDumpFilesIn(m_folder.Path()).size());
     }
 
-    static std::string FaultText(DWORD windowsCode)
-    {
-        EXCEPTION_RECORD record = {};
-        record.ExceptionCode = TestSupport::DeliveredFaultCode(windowsCode);
-        EXCEPTION_POINTERS pointers = {&record, nullptr};
-        const std::string description = Util::DescribeSehException(&pointers);
-        return description.substr(0, description.find('\n')) + "\r\nAddress: 0x";
-    }
-
     TestSupport::ScratchRegistryKey m_options;
     TestSupport::ScratchFolder m_folder;
 };
@@ -162,7 +155,7 @@ TEST_P(GuardedFailure, IsReportedWithContextAndExitEndsTheProcessWithCodeZero)
     const Report& report = run.reports[0];
     EXPECT_EQ(c.kind, report.kind);
 
-    const std::string textStart = c.fault ? FaultText(c.fault) : c.textStart;
+    const std::string textStart = c.fault ? FaultDescriptionStart(c.fault, "\r\n") : c.textStart;
     EXPECT_EQ(0u, report.text.find(textStart)) << report.text;
 
     const std::string context = "\r\nGuardChild\r\nVersion: 11.0.25.0";
@@ -290,8 +283,8 @@ TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
     EXPECT_EQ(0u, run.exitCode) << run.output;
     ASSERT_EQ(1u, run.reports.size()) << run.output;
     EXPECT_EQ("WIN32", run.reports[0].kind);
-    EXPECT_EQ(0u, run.reports[0].text.find("Top Level Error - " + FaultText(EXCEPTION_ACCESS_VIOLATION)))
-        << run.reports[0].text;
+    const std::string expectedStart = "Top Level Error - " + FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\r\n");
+    EXPECT_EQ(0u, run.reports[0].text.find(expectedStart)) << run.reports[0].text;
     EXPECT_EQ(std::string::npos, run.reports[0].text.find("Version: "));
     EXPECT_NE(std::string::npos, run.reports[0].text.find("Saved dump file to " + run.reports[0].dump));
 }
@@ -340,7 +333,7 @@ TEST_F(GuardedCall, TwoThreadsFaultingAtOnceAreBothReportedWithOneDump)
     EXPECT_EQ(7u, run.exitCode) << run.output;
     ExpectTwoReportsOfOneDump(run);
     for (const Report& report : run.reports)
-        EXPECT_EQ(0u, report.text.find(FaultText(EXCEPTION_ACCESS_VIOLATION))) << report.text;
+        EXPECT_EQ(0u, report.text.find(FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\r\n"))) << report.text;
 }
 
 // Another thread's guarded call does not make this thread's terminate its own.
@@ -410,7 +403,7 @@ TEST_F(GuardedCall, SecondStackOverflowOnTheSameThreadIsReportedToo)
     EXPECT_EQ(7u, run.exitCode) << run.output;
     ASSERT_EQ(2u, run.reports.size()) << run.output;
     for (const Report& report : run.reports)
-        EXPECT_EQ(0u, report.text.find(FaultText(EXCEPTION_STACK_OVERFLOW))) << report.text;
+        EXPECT_EQ(0u, report.text.find(FaultDescriptionStart(EXCEPTION_STACK_OVERFLOW, "\r\n"))) << report.text;
     EXPECT_NE(std::string::npos,
               run.reports[1].text.find("(A MiniDump has already been written by this process to " + run.reports[0].dump))
         << run.reports[1].text;
@@ -428,13 +421,13 @@ TEST_F(GuardedCall, FaultInsideTheDumpWriterLeavesLaterFaultsOnOtherThreadsRepor
     std::snprintf(faultCode, sizeof faultCode, "%lx",
                   static_cast<unsigned long>(TestSupport::DeliveredFaultCode(EXCEPTION_ACCESS_VIOLATION)));
     const std::string& first = run.reports[0].text;
-    EXPECT_EQ(0u, first.find(FaultText(EXCEPTION_ACCESS_VIOLATION))) << first;
+    EXPECT_EQ(0u, first.find(FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\r\n"))) << first;
     EXPECT_NE(std::string::npos,
               first.find("(MiniDump failed - Failed to save dump file (Exception 0x" + std::string(faultCode) + ") "))
         << first;
 
     const std::string& second = run.reports[1].text;
-    EXPECT_EQ(0u, second.find(FaultText(EXCEPTION_INT_DIVIDE_BY_ZERO))) << second;
+    EXPECT_EQ(0u, second.find(FaultDescriptionStart(EXCEPTION_INT_DIVIDE_BY_ZERO, "\r\n"))) << second;
     EXPECT_NE(std::string::npos, second.find("(A MiniDump has already been written by this process to )")) << second;
     EXPECT_NE(std::string::npos, second.find("\r\nOther\r\nVersion: ")) << second;
 }

@@ -26,23 +26,14 @@ void RaiseCustom() { ::RaiseException(kCustomCode, 0, 0, nullptr); }
 
 constexpr auto Take = [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; };
 
-struct FaultCase {
-    const char* name;
-    void (*raise)();
-    DWORD expectedCode;
-    bool isHardwareFault;
-};
-
-void PrintTo(const FaultCase& row, std::ostream* os) { *os << row.name; }
-
-const FaultCase kFaults[] = {
+const TestSupport::RaisedFault kFaults[] = {
     {"AccessViolation", WriteThroughNullPointer, EXCEPTION_ACCESS_VIOLATION, true},
     {"IntegerDivideByZero", DivideIntegerByZero, EXCEPTION_INT_DIVIDE_BY_ZERO, true},
     {"RaiseException", RaiseCustom, kCustomCode, false},
     {"Breakpoint", [] { ::DebugBreak(); }, EXCEPTION_BREAKPOINT, false},
 };
 
-class SehFrameFault : public testing::TestWithParam<FaultCase> {};
+class SehFrameFault : public testing::TestWithParam<TestSupport::RaisedFault> {};
 
 TEST_P(SehFrameFault, TakenExceptionEndsTheBodyAndReportsItsCode)
 {
@@ -58,8 +49,7 @@ TEST_P(SehFrameFault, TakenExceptionEndsTheBodyAndReportsItsCode)
         return EXCEPTION_EXECUTE_HANDLER;
     };
     DWORD code = 0;
-    const DWORD expected =
-        GetParam().isHardwareFault ? DeliveredFaultCode(GetParam().expectedCode) : GetParam().expectedCode;
+    const DWORD expected = GetParam().DeliveredCode();
     EXPECT_TRUE(RunInSehFrame(body, filter, &code));
     EXPECT_EQ(expected, code);
     EXPECT_EQ(expected, seenByFilter);
@@ -67,7 +57,7 @@ TEST_P(SehFrameFault, TakenExceptionEndsTheBodyAndReportsItsCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(SehFrame, SehFrameFault, testing::ValuesIn(kFaults),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<TestSupport::RaisedFault>& info) { return info.param.name; });
 
 TEST(SehFrame, BodyThatReturnsIsNotReported)
 {
