@@ -1,6 +1,7 @@
 // The resources of tablinx.dll as the system reads them from the built file.
 #include "platform/FileVersion.h"
 #include "support/ChildProcess.h"
+#include "support/ModuleResources.h"
 
 #include <gtest/gtest.h>
 
@@ -13,41 +14,8 @@ namespace {
 
 class TablinxResources : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_module = ::LoadLibraryExW(TestSupport::SiblingPath(L"tablinx.dll").c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        ASSERT_NE(nullptr, m_module) << ::GetLastError();
-    }
-    void TearDown() override
-    {
-        if (m_module)
-            ::FreeLibrary(m_module);
-    }
-
-    std::string Resource(LPCWSTR type, LPCWSTR name) const
-    {
-        const HRSRC info = ::FindResourceW(m_module, name, type);
-        if (!info)
-            return {};
-        const auto* data = static_cast<const char*>(::LockResource(::LoadResource(m_module, info)));
-        return std::string(data, ::SizeofResource(m_module, info));
-    }
-
-    HMODULE m_module = nullptr;
+    TestSupport::ModuleResources m_resources{TestSupport::SiblingPath(L"tablinx.dll")};
 };
-
-// What QueryActCtxW tells of `infoClass`, in a buffer as large as it asks for; empty when
-// it fails.
-std::vector<BYTE> QueryActivationContext(HANDLE context, DWORD* index, ULONG infoClass)
-{
-    SIZE_T needed = 0;
-    ::QueryActCtxW(0, context, index, infoClass, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    if (needed == 0 || !::QueryActCtxW(0, context, index, infoClass, buffer.data(), buffer.size(), nullptr))
-        return {};
-    return buffer;
-}
 
 TEST_F(TablinxResources, VersionIs11_0_25_0OfVantrelProfessional)
 {
@@ -57,18 +25,13 @@ TEST_F(TablinxResources, VersionIs11_0_25_0OfVantrelProfessional)
     EXPECT_EQ(DWORD(MAKELONG(0, 25)), fixed.dwFileVersionLS);
     EXPECT_EQ(fixed.dwFileVersionMS, fixed.dwProductVersionMS);
     EXPECT_EQ(fixed.dwFileVersionLS, fixed.dwProductVersionLS);
-
-    wchar_t* productName = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(::VerQueryValueW(block.data(), L"\\StringFileInfo\\040904b0\\ProductName",
-                                 reinterpret_cast<void**>(&productName), &length));
-    EXPECT_EQ(L"Vantrel Professional", std::wstring(productName));
+    EXPECT_EQ(L"Vantrel Professional", m_resources.VersionString(L"ProductName"));
 }
 
 TEST_F(TablinxResources, ApplicationTitleIsString100)
 {
     wchar_t title[64] = {};
-    ASSERT_GT(::LoadStringW(m_module, 100, title, 64), 0);
+    ASSERT_GT(::LoadStringW(m_resources.Handle(), 100, title, 64), 0);
     EXPECT_EQ(L"tablinx", std::wstring(title));
 }
 
@@ -77,44 +40,20 @@ TEST_F(TablinxResources, ApplicationTitleIsString100)
 // context must resolve the common controls it depends on.
 TEST_F(TablinxResources, ManifestMakesAnActivationContextOfTheModulesVersion)
 {
-    const std::wstring modulePath = TestSupport::SiblingPath(L"tablinx.dll");
-    ACTCTXW request = {};
-    request.cbSize = sizeof request;
-    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    request.lpSource = modulePath.c_str();
-    request.lpResourceName = MAKEINTRESOURCEW(2);
-    const HANDLE context = ::CreateActCtxW(&request);
-    ASSERT_NE(INVALID_HANDLE_VALUE, context) << ::GetLastError();
-
-    const std::vector<BYTE> contextInfo = QueryActivationContext(context, nullptr, ActivationContextDetailedInformation);
-    ASSERT_FALSE(contextInfo.empty()) << ::GetLastError();
-    const auto* details = reinterpret_cast<const ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(contextInfo.data());
-    EXPECT_GE(details->ulAssemblyCount, 2u) << "the root assembly and the common controls";
-
-    DWORD index = 1;  // the root assembly
-    const std::vector<BYTE> rootInfo =
-        QueryActivationContext(context, &index, AssemblyDetailedInformationInActivationContext);
-    ASSERT_FALSE(rootInfo.empty()) << ::GetLastError();
-    const auto* root = reinterpret_cast<const ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(rootInfo.data());
-    const std::wstring identity(root->lpAssemblyEncodedAssemblyIdentity,
-                                root->ulEncodedAssemblyIdentityLength / sizeof(wchar_t));
-    EXPECT_NE(std::wstring::npos, identity.find(L"CorvaneLimited.tablinx")) << identity;
-    EXPECT_NE(std::wstring::npos, identity.find(L"amd64")) << identity;
-
-    const VS_FIXEDFILEINFO fixed = Util::GetFixedFileInfo(Util::GetFileVersionBlock(modulePath));
-    const std::wstring resourceVersion = L"version=\"" + std::to_wstring(HIWORD(fixed.dwFileVersionMS)) + L"." +
-                                         std::to_wstring(LOWORD(fixed.dwFileVersionMS)) + L"." +
-                                         std::to_wstring(HIWORD(fixed.dwFileVersionLS)) + L"." +
-                                         std::to_wstring(LOWORD(fixed.dwFileVersionLS)) + L"\"";
-    EXPECT_NE(std::wstring::npos, identity.find(resourceVersion)) << identity << " lacks " << resourceVersion;
-    ::ReleaseActCtx(context);
+    const std::vector<std::wstring> assemblies = m_resources.ReadManifestContext(2).assemblies;
+    ASSERT_GE(assemblies.size(), 2u) << "the root assembly and the common controls";
+    const std::wstring& root = assemblies.front();
+    EXPECT_NE(std::wstring::npos, root.find(L"CorvaneLimited.tablinx")) << root;
+    EXPECT_NE(std::wstring::npos, root.find(L"amd64")) << root;
+    const std::wstring resourceVersion = L"version=\"" + m_resources.FileVersion() + L"\"";
+    EXPECT_NE(std::wstring::npos, root.find(resourceVersion)) << root << " lacks " << resourceVersion;
 }
 
 // Settings the activation context does not expose: DPI awareness, the supported systems
 // (Windows 7, 8, 8.1 and 10) and the execution level.
 TEST_F(TablinxResources, ManifestDeclaresItsSettings)
 {
-    const std::string manifest = Resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(2));
+    const std::string manifest = m_resources.Resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(2));
     for (const char* part : {"<dpiAware", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
                              "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
                              "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "level=\"asInvoker\""})
@@ -123,7 +62,7 @@ TEST_F(TablinxResources, ManifestDeclaresItsSettings)
 
 TEST_F(TablinxResources, RegistryScriptIsResource110)
 {
-    const std::string script = Resource(L"REGISTRY", MAKEINTRESOURCEW(110));
+    const std::string script = m_resources.Resource(L"REGISTRY", MAKEINTRESOURCEW(110));
     EXPECT_NE(std::string::npos, script.find("ForceRemove %BHOCLSID% = s '%BHONAME%'"));
 }
 
