@@ -11,6 +11,7 @@
 #include "support/RegistryProbe.h"
 #include "support/ScratchFolder.h"
 #include "support/Wine.h"
+#include "support/WineVersionForProgram.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,12 +20,12 @@
 #include <objbase.h>
 #include <ocidl.h>
 
-#include <cwchar>
 #include <optional>
 #include <string>
 #include <vector>
 
 using TestSupport::SiblingPath;
+using TestSupport::WineVersionForProgram;
 
 namespace {
 
@@ -111,22 +112,6 @@ TEST_F(TablinxRegistration, ComActivatesTheRegisteredObject)
     object->Release();
     ::CoUninitialize();
 }
-
-// The Windows version Wine reports to one program file name, for the lifetime of the
-// object.
-class WineVersionForProgram {
-public:
-    WineVersionForProgram(const std::wstring& programName, const wchar_t* version)
-        : m_key(L"Software\\Wine\\AppDefaults\\" + programName)
-    {
-        ::RegSetKeyValueW(HKEY_CURRENT_USER, m_key.c_str(), L"Version", REG_SZ, version,
-                          static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
-    }
-    ~WineVersionForProgram() { ::RegDeleteTreeW(HKEY_CURRENT_USER, m_key.c_str()); }
-
-private:
-    std::wstring m_key;
-};
 
 enum class ModuleLocation { BesideTheTests, InsideProgramFiles, BeyondMaxPath };
 

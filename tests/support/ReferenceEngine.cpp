@@ -1,6 +1,5 @@
 #include "ReferenceEngine.h"
 
-
 #include "engine/MonitoringEngine.h"
 
 #include <windows.h>
@@ -11,6 +10,9 @@
 namespace TestSupport {
 
 namespace {
+
+// How many folders below tests/ of the build tree a test program may live.
+constexpr int kTestProgramDepthLimit = 2;
 
 }  // namespace
 
@@ -28,12 +30,22 @@ std::wstring ReferenceEngineFileName()
 
 std::wstring ReferenceEnginePath(const std::wstring& variant, const std::wstring& fileName)
 {
-    const std::wstring relative = SiblingPath(L"..\\engine\\" + variant + L"\\" + fileName);
-    wchar_t full[MAX_PATH] = {};
-    const DWORD length = ::GetFullPathNameW(relative.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH)
-        throw std::runtime_error("GetFullPathNameW failed");
-    return full;
+    // The build tree's tests/engine folder, seen from the test program's folder (tests/<x>
+    // or tests/<x>/<y>); a build that is missing gives its path as seen from tests/<x>.
+    const std::wstring relative = L"engine\\" + variant + L"\\" + fileName;
+    std::wstring firstCandidate;
+    std::wstring up = L"..\\";
+    for (int depth = 1; depth <= kTestProgramDepthLimit; ++depth, up += L"..\\") {
+        wchar_t full[MAX_PATH] = {};
+        const DWORD length = ::GetFullPathNameW(SiblingPath(up + relative).c_str(), MAX_PATH, full, nullptr);
+        if (length == 0 || length >= MAX_PATH)
+            throw std::runtime_error("GetFullPathNameW failed");
+        if (::GetFileAttributesW(full) != INVALID_FILE_ATTRIBUTES)
+            return full;
+        if (firstCandidate.empty())
+            firstCandidate = full;
+    }
+    return firstCandidate;
 }
 
 std::wstring ReferenceEnginePath(const std::wstring& variant)

@@ -13,8 +13,9 @@ namespace TestSupport {
 std::wstring ReferenceEngineFileName();
 
 // The full path of a reference engine build. `variant` is its folder: "current"
-// (11.0.25.0), "v10", "v12", "other_edition" (file "vantrel.dll") or
-// "without_entry_points". Test programs live one folder below tests/ of the build tree.
+// (11.0.25.0), "v10", "v12", "other_edition" (file "vantrel.dll"), "without_entry_points"
+// (11.0.25.0) or "older_without_entry_points" (11.0.24.0), found in tests/engine of the
+// build tree from test programs one or two folders below tests/.
 std::wstring ReferenceEnginePath(const std::wstring& variant, const std::wstring& fileName);
 std::wstring ReferenceEnginePath(const std::wstring& variant);
 

@@ -1,10 +1,14 @@
-// The two plug-in versions the registration helper compares, owned by one test: the one
-// installed for the machine ("IERegVersion" of HKLM\Software\Corvane Limited\Vantrel in
-// the 32-bit view) and the one last registered for the current user ("IERegVersion" under
-// HKCU\Software\Corvane Limited\Vantrel\IE_Plugin). Both are removed when the object is
-// made (also what a crashed run left) and when it goes. Tests that use it share the lock
-// machine_registration.
+// The two plug-in versions that decide whether the registration helper calls the engine:
+// the machine-wide "IERegVersion" (HKEY_LOCAL_MACHINE\Software\Corvane Limited\Vantrel,
+// 32-bit view) and the per-user one (below HKEY_CURRENT_USER, in the IE_Plugin key of the
+// same path). Owned for one test: both are removed when it starts (also after a crashed
+// run) and when it ends, and keys that the test created on the way are removed again.
 #pragma once
+
+#include "CreatedRegistryKeys.h"
+#include "ScratchRegistryKey.h"
+
+#include <windows.h>
 
 #include <string>
 
@@ -12,21 +16,32 @@ namespace TestSupport {
 
 class RegistrationVersionsState {
 public:
+    static constexpr wchar_t kMachineKeyPath[] = L"Software\\Corvane Limited\\Vantrel";
+    static constexpr wchar_t kUserKeyPath[] = L"Software\\Corvane Limited\\Vantrel\\IE_Plugin";
+    static constexpr wchar_t kValueName[] = L"IERegVersion";
+
     RegistrationVersionsState();
     ~RegistrationVersionsState();
+
     RegistrationVersionsState(const RegistrationVersionsState&) = delete;
     RegistrationVersionsState& operator=(const RegistrationVersionsState&) = delete;
 
-    // The machine key without the value. Each setter creates the keys it needs and throws
-    // std::runtime_error when the registry refuses.
-    void CreateMachineKey() const;
+    // The machine-wide key, with "IERegVersion" or with another value only. Each writer
+    // throws std::runtime_error when the registry refuses.
+    const ScratchRegistryKey& MachineKey() const { return m_machineKey; }
     void SetMachineVersion(const std::wstring& version) const;
+    // The per-user value; the IE_Plugin key itself is shared with the add-on's options and
+    // is never removed when it was there before.
     void SetUserVersion(const std::wstring& version) const;
+    void SetUserValue(DWORD type, const void* data, DWORD byteCount) const;
 
 private:
-    // The machine key goes with everything below it; of the user's option key only the
-    // value goes, since the key holds the add-on's other options.
-    static void Remove();
+    static void RemoveUserValue();
+
+    // Declared before the machine-wide key, so that they go after it.
+    CreatedRegistryKeys m_createdMachineKeys;
+    CreatedRegistryKeys m_createdUserKeys;
+    ScratchRegistryKey m_machineKey;
 };
 
 }  // namespace TestSupport

@@ -1,8 +1,8 @@
 // What the helper reports when the engine's registration entry point cannot be bound.
 #include "DelayLoadFailureHook.h"
 
-#include "support/ChildProcess.h"
 #include "support/ExpectThrows.h"
+#include "support/ReferenceEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -73,11 +73,12 @@ TEST_P(ProcLookupFailedText, AdvisesReinstallingOnlyForAnEngineOfAnotherVersion)
 INSTANTIATE_TEST_SUITE_P(Rows, ProcLookupFailedText, testing::ValuesIn(kProcLookupCases),
                          [](const testing::TestParamInfo<ProcLookupCase>& info) { return info.param.name; });
 
-TEST(DownloadPageAddress, IsTheDownloadFolder)
+TEST(DownloadPageAddress, IsTheDownloadFolderOverHttps)
 {
     const std::wstring address = kDownloadPageAddress;
     const std::wstring folder = L"/download/";
     ASSERT_GE(address.size(), folder.size());
+    EXPECT_EQ(0u, address.find(L"https://")) << address;
     EXPECT_EQ(folder, address.substr(address.size() - folder.size()));
 }
 
@@ -85,7 +86,7 @@ TEST(DownloadPageAddress, IsTheDownloadFolder)
 // program's file.
 TEST(DelayLoadFailureHookWithEngine, AdvisesReinstallingWhenTheLoadedEngineHasAnotherVersion)
 {
-    const HMODULE engine = ::LoadLibraryW(TestSupport::SiblingPath(L"engine_v10\\VantrelPro.dll").c_str());
+    const HMODULE engine = ::LoadLibraryW(TestSupport::ReferenceEnginePath(L"v10").c_str());
     ASSERT_NE(nullptr, engine) << ::GetLastError();
     EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>(
         [] { DelayLoadFailureHook(dliFailGetProc, kFailure); }, ReinstallText(L"10.0.25", L"enrolix_app_tests.exe")));

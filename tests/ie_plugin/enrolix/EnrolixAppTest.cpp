@@ -7,6 +7,7 @@
 
 #include "errors/ExceptionPresenter.h"
 #include "support/ImportReplacement.h"
+#include "support/PlugInOption.h"
 #include "support/RegistrationVersionsState.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,6 @@
 
 namespace EnrolixTests {
 namespace {
-
-const wchar_t kOptionKey[] = L"Software\\Corvane Limited\\Vantrel\\IE_Plugin";
 
 int s_coInitializeExCalls = 0;
 int s_coGetClassObjectCalls = 0;
@@ -70,8 +69,6 @@ protected:
         s_coInitializeExCalls = 0;
         s_coGetClassObjectCalls = 0;
         s_originalCoInitializeEx = m_coInitializeEx.Original();
-        const DWORD noDump = 0;
-        ::RegSetKeyValueW(HKEY_CURRENT_USER, kOptionKey, L"WriteMiniDumpOnError", REG_DWORD, &noDump, sizeof noDump);
         Util::SetExceptionPresenter([this](const std::wstring&, const std::wstring& text, CWnd*,
                                            const std::wstring&) {
             m_reports.push_back(text);
@@ -82,10 +79,11 @@ protected:
     ~EnrolixStartUp() override
     {
         Util::SetExceptionPresenter(nullptr);
-        ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kOptionKey, L"WriteMiniDumpOnError");
     }
 
     TestSupport::RegistrationVersionsState m_versions;
+    // After the versions, which remove the keys made for the test once they are empty again.
+    const TestSupport::PlugInOption m_noDump{L"WriteMiniDumpOnError", 0};
     TestSupport::ImportReplacement m_coInitializeEx{"ole32.dll", "CoInitializeEx",
                                                     reinterpret_cast<void*>(&CountingCoInitializeEx)};
     TestSupport::ImportReplacement m_coGetClassObject{"ole32.dll", "CoGetClassObject",
@@ -98,7 +96,7 @@ TEST_P(EnrolixStartUp, ReachesComOnlyWhenTheUserIsBehind)
 {
     const StartUpCase& row = GetParam();
     if (row.machineKey)
-        m_versions.CreateMachineKey();
+        m_versions.MachineKey().WriteString(L"InstallPath", L"C:\\Vantrel");
     if (row.machineVersion)
         m_versions.SetMachineVersion(row.machineVersion);
     if (row.userVersion)

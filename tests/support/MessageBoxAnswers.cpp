@@ -1,0 +1,153 @@
+#include "MessageBoxAnswers.h"
+
+#include "base/AutoCloseHandle.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace TestSupport {
+
+namespace {
+
+constexpr DWORD kPollIntervalMs = 50;
+// How long one window of the child may take to answer a text query.
+constexpr UINT kWindowAnswerTimeLimitMs = 5000;
+
+std::wstring ClassNameOf(HWND window)
+{
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The window lives in another process: WM_GETTEXT is sent, with a time limit, rather
+// than read from the caller's side. Not SMTO_ABORTIFHUNG: Wine counts a thread waiting in
+// a message box's own loop as hung and would refuse every query.
+std::wstring TextOf(HWND window)
+{
+    DWORD_PTR length = 0;
+    if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kWindowAnswerTimeLimitMs, &length))
+        throw std::runtime_error("a window of the child does not answer WM_GETTEXTLENGTH");
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
+                               kWindowAnswerTimeLimitMs, &copied))
+        throw std::runtime_error("a window of the child does not answer WM_GETTEXT");
+    text.resize(std::min<std::size_t>(copied, length));
+    return text;
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM children)
+{
+    reinterpret_cast<std::vector<HWND>*>(children)->push_back(child);
+    return TRUE;
+}
+
+std::vector<HWND> ChildrenOf(HWND parent)
+{
+    std::vector<HWND> children;
+    ::EnumChildWindows(parent, &CollectChild, reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+struct DialogSearch {
+    DWORD processId;
+    std::vector<HWND> dialogs;
+};
+
+// A box is made visible only once its texts are set.
+BOOL CALLBACK CollectVisibleDialog(HWND window, LPARAM search)
+{
+    auto& state = *reinterpret_cast<DialogSearch*>(search);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == state.processId && ::IsWindowVisible(window) && ClassNameOf(window) == L"#32770")
+        state.dialogs.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> VisibleDialogsOf(DWORD processId)
+{
+    DialogSearch search{processId, {}};
+    ::EnumWindows(&CollectVisibleDialog, reinterpret_cast<LPARAM>(&search));
+    return search.dialogs;
+}
+
+// Reads the box and presses its OK button (the first button when there is no OK).
+SeenMessageBox ReadAndAnswer(HWND box)
+{
+    SeenMessageBox seen{TextOf(box), {}, {}};
+    HWND answer = nullptr;
+    for (HWND child : ChildrenOf(box)) {
+        const std::wstring className = ClassNameOf(child);
+        if (className == L"Static") {
+            const std::wstring text = TextOf(child);
+            if (!text.empty())
+                seen.text += (seen.text.empty() ? L"" : L"\n") + text;
+        } else if (className == L"Button") {
+            seen.buttons.push_back(TextOf(child));
+            if (!answer || ::GetDlgCtrlID(child) == IDOK)
+                answer = child;
+        }
+    }
+    if (answer)
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(answer), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(answer));
+    return seen;
+}
+
+// Polls until the process ends; boxes already answered may still be on the screen
+// while they close, and are recorded only once.
+void WatchAndAnswer(HANDLE process, DWORD processId, DWORD timeLimitMs, std::vector<SeenMessageBox>& boxes)
+{
+    std::vector<HWND> answered;
+    const ULONGLONG deadline = ::GetTickCount64() + timeLimitMs;
+    while (::WaitForSingleObject(process, kPollIntervalMs) == WAIT_TIMEOUT) {
+        if (::GetTickCount64() > deadline)
+            throw std::runtime_error("child process timed out");
+        answered.erase(std::remove_if(answered.begin(), answered.end(), [](HWND box) { return !::IsWindow(box); }),
+                       answered.end());
+        for (HWND box : VisibleDialogsOf(processId)) {
+            if (std::find(answered.begin(), answered.end(), box) != answered.end())
+                continue;
+            boxes.push_back(ReadAndAnswer(box));
+            answered.push_back(box);
+        }
+    }
+}
+
+}  // namespace
+
+void PrintTo(const SeenMessageBox& box, std::ostream* os)
+{
+    *os << "box \"" << EscapeLineBreaks(box.caption) << "\": \"" << EscapeLineBreaks(box.text) << "\"";
+}
+
+AnsweredRun RunAnsweringMessageBoxes(const std::wstring& commandLine, const std::wstring& applicationName,
+                                     const std::wstring& workingFolder, DWORD timeLimitMs)
+{
+    // No standard handles: the child holds none of the test runner's output open.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION process{};
+    std::wstring mutableCommandLine = commandLine;
+    if (!::CreateProcessW(applicationName.empty() ? nullptr : applicationName.c_str(), mutableCommandLine.data(),
+                          nullptr, nullptr, FALSE, 0, nullptr,
+                          workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
+        throw std::runtime_error("CreateProcess failed: error " + std::to_string(::GetLastError()));
+    const Util::AutoCloseHandle processHandle(process.hProcess), threadHandle(process.hThread);
+
+    AnsweredRun run{0, {}};
+    try {
+        WatchAndAnswer(processHandle.Get(), process.dwProcessId, timeLimitMs, run.boxes);
+    } catch (...) {
+        // A child left behind would keep its box, and its files, for the tests after.
+        ::TerminateProcess(processHandle.Get(), 1);
+        throw;
+    }
+    ::GetExitCodeProcess(processHandle.Get(), &run.exitCode);
+    return run;
+}
+
+}  // namespace TestSupport

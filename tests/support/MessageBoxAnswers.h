@@ -1,0 +1,42 @@
+// Running a program to its end as a user sitting in front of it would: every message box
+// it shows is read and answered, so that a test can check both that a box appeared with
+// its exact texts and that none appeared at all.
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+// One message box as the user saw it.
+struct SeenMessageBox {
+    std::wstring caption;
+    // The texts of the box's static controls that carry text, joined by "\n" (a message
+    // box has one: its message; the icon's static has none).
+    std::wstring text;
+    // The labels of its buttons, in the order of its child windows.
+    std::vector<std::wstring> buttons;
+};
+
+// Caption and text on one line, for GoogleTest's messages.
+void PrintTo(const SeenMessageBox& box, std::ostream* os);
+
+struct AnsweredRun {
+    DWORD exitCode;
+    std::vector<SeenMessageBox> boxes;  // in the order they appeared, each once
+};
+
+// Starts the program (the command line's first word when `applicationName` is empty) and
+// watches it until it ends: each visible dialog window (class "#32770") of its process is
+// recorded once and answered with its OK button, or with its first button when it has no
+// OK. Throws std::runtime_error when the program cannot be started or runs longer than
+// `timeLimitMs` (it is then ended), so a hanging child fails the test.
+AnsweredRun RunAnsweringMessageBoxes(const std::wstring& commandLine, const std::wstring& applicationName = {},
+                                     const std::wstring& workingFolder = {}, DWORD timeLimitMs = kChildTimeLimitMs);
+
+}  // namespace TestSupport
