@@ -11,6 +11,23 @@
 
 namespace TestSupport {
 
+StartedProcess StartProcess(const std::wstring& commandLine, const std::wstring& applicationName,
+                            const std::wstring& workingFolder, HANDLE output)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    PROCESS_INFORMATION process{};
+    std::wstring mutableCommandLine = commandLine;
+    if (!::CreateProcessW(applicationName.empty() ? nullptr : applicationName.c_str(), mutableCommandLine.data(),
+                          nullptr, nullptr, output ? TRUE : FALSE, 0, nullptr,
+                          workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
+        throw std::runtime_error("CreateProcess failed: error " + std::to_string(::GetLastError()));
+    return {Util::AutoCloseHandle(process.hProcess), Util::AutoCloseHandle(process.hThread), process.dwProcessId};
+}
+
 // The output goes to a file rather than a pipe: processes the child starts (Wine's own
 // services among them) may inherit the handle and outlive it, and a pipe would then
 // never report its end.
@@ -29,25 +46,13 @@ ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& ap
         throw std::runtime_error("cannot open the child's output file");
     const Util::AutoCloseHandle outputFile(opened);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = outputFile.Get();
-    startup.hStdError = outputFile.Get();
-    PROCESS_INFORMATION process{};
-    std::wstring mutableCommandLine = commandLine;
-    if (!::CreateProcessW(applicationName.empty() ? nullptr : applicationName.c_str(), mutableCommandLine.data(),
-                          nullptr, nullptr, TRUE, 0, nullptr,
-                          workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
-        throw std::runtime_error("CreateProcess failed: error " + std::to_string(::GetLastError()));
-    const Util::AutoCloseHandle processHandle(process.hProcess), threadHandle(process.hThread);
-    if (::WaitForSingleObject(processHandle.Get(), timeLimitMs) != WAIT_OBJECT_0) {
-        ::TerminateProcess(processHandle.Get(), 1);
+    const StartedProcess child = StartProcess(commandLine, applicationName, workingFolder, outputFile.Get());
+    if (::WaitForSingleObject(child.process.Get(), timeLimitMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(child.process.Get(), 1);
         throw std::runtime_error("child process timed out");
     }
     DWORD exitCode = 0;
-    ::GetExitCodeProcess(processHandle.Get(), &exitCode);
+    ::GetExitCodeProcess(child.process.Get(), &exitCode);
 
     std::string output;
     ::SetFilePointer(outputFile.Get(), 0, nullptr, FILE_BEGIN);

@@ -4,6 +4,8 @@
 // this way.
 #pragma once
 
+#include "base/AutoCloseHandle.h"
+
 #include <windows.h>
 
 #include <string>
@@ -18,6 +20,20 @@ struct ProcessResult {
 
 // How long a child may run before it counts as hanging.
 constexpr DWORD kChildTimeLimitMs = 60000;
+
+// A started program: its process and first thread, closed when the object goes.
+struct StartedProcess {
+    Util::AutoCloseHandle process;
+    Util::AutoCloseHandle thread;
+    DWORD processId;
+};
+
+// Starts the program (the command line's first word when `applicationName` is empty) with
+// this process's environment, in `workingFolder` (empty: the current folder). Its standard
+// output and error go to `output`, which it inherits; null gives it no standard handles.
+// Throws std::runtime_error when the program cannot be started.
+StartedProcess StartProcess(const std::wstring& commandLine, const std::wstring& applicationName,
+                            const std::wstring& workingFolder, HANDLE output);
 
 // Runs the program to its end, with this process's environment, and hands back its exit
 // code and output. `applicationName` empty: the program is the command line's first word;

@@ -1,7 +1,5 @@
 #include "MessageBoxAnswers.h"
 
-#include "base/AutoCloseHandle.h"
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -127,26 +125,17 @@ AnsweredRun RunAnsweringMessageBoxes(const std::wstring& commandLine, const std:
                                      const std::wstring& workingFolder, DWORD timeLimitMs)
 {
     // No standard handles: the child holds none of the test runner's output open.
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    PROCESS_INFORMATION process{};
-    std::wstring mutableCommandLine = commandLine;
-    if (!::CreateProcessW(applicationName.empty() ? nullptr : applicationName.c_str(), mutableCommandLine.data(),
-                          nullptr, nullptr, FALSE, 0, nullptr,
-                          workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
-        throw std::runtime_error("CreateProcess failed: error " + std::to_string(::GetLastError()));
-    const Util::AutoCloseHandle processHandle(process.hProcess), threadHandle(process.hThread);
+    const StartedProcess child = StartProcess(commandLine, applicationName, workingFolder, nullptr);
 
     AnsweredRun run{0, {}};
     try {
-        WatchAndAnswer(processHandle.Get(), process.dwProcessId, timeLimitMs, run.boxes);
+        WatchAndAnswer(child.process.Get(), child.processId, timeLimitMs, run.boxes);
     } catch (...) {
         // A child left behind would keep its box, and its files, for the tests after.
-        ::TerminateProcess(processHandle.Get(), 1);
+        ::TerminateProcess(child.process.Get(), 1);
         throw;
     }
-    ::GetExitCodeProcess(processHandle.Get(), &run.exitCode);
+    ::GetExitCodeProcess(child.process.Get(), &run.exitCode);
     return run;
 }
 
