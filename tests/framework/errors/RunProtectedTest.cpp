@@ -46,6 +46,9 @@ protected:
     }
 
     void SetOption(const wchar_t* name, bool value) { m_options.WriteDWORD(name, value ? 1 : 0); }
+    // For tests about the report, not the dump: one dump takes Wine seconds to write (about
+    // 8 s in a 32-bit child under emulation).
+    void WithoutDumps() { SetOption(L"WriteMiniDumpOnError", false); }
 
     ChildRun Run(const std::string& scenario, const char* answer)
     {
@@ -179,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(GuardedCall, GuardedFailure, testing::ValuesIn(kFailure
 
 TEST_F(GuardedCall, ContinueReturnsFromTheGuardedCall)
 {
+    WithoutDumps();
     for (const char* scenario : {"win32-exception", "access-violation"}) {
         const ChildRun run = Run(scenario, "continue");
         EXPECT_EQ(7u, run.exitCode) << scenario << run.output;
@@ -189,6 +193,7 @@ TEST_F(GuardedCall, ContinueReturnsFromTheGuardedCall)
 
 TEST_F(GuardedCall, TerminateInNestedCallIsReportedWithTheOuterContext)
 {
+    WithoutDumps();
     const ChildRun run = Run("nested-terminate", "exit");
     ASSERT_EQ(1u, run.reports.size()) << run.output;
     EXPECT_NE(std::string::npos, run.reports[0].text.find("\r\nOuter\r\nVersion: ")) << run.reports[0].text;
@@ -198,6 +203,7 @@ TEST_F(GuardedCall, TerminateInNestedCallIsReportedWithTheOuterContext)
 // Each thread's guarded call publishes its own record, whatever another thread's call did.
 TEST_F(GuardedCall, TerminateIsReportedWhileAnotherThreadIsInsideAGuardedCall)
 {
+    WithoutDumps();
     const ChildRun run = Run("terminate-beside-other-thread", "exit");
     EXPECT_EQ(0u, run.exitCode) << run.output;
     ASSERT_EQ(1u, run.reports.size()) << run.output;
@@ -219,12 +225,14 @@ TEST_F(GuardedCall, SecondErrorRefersToTheFirstDump)
 
 TEST_F(GuardedCall, LastErrorIsTheSameAfterTheCall)
 {
+    WithoutDumps();
     const ChildRun run = Run("last-error", "continue");
     EXPECT_NE(std::string::npos, run.output.find("last error=1234")) << run.output;
 }
 
 TEST_F(GuardedCall, HandlerOfAWindowMessageIsReportedAndTheMessageCountsAsUnhandled)
 {
+    WithoutDumps();
     const ChildRun run = Run("window-message", "continue");
     ASSERT_EQ(1u, run.reports.size()) << run.output;
     EXPECT_EQ("std::exception", run.reports[0].kind);
@@ -248,6 +256,7 @@ TEST_F(GuardedCall, DisabledHandlerWithDebuggerLetsTheExceptionLeave)
 
 TEST_F(GuardedCall, DisabledHandlerWithoutDebuggerStillReports)
 {
+    WithoutDumps();
     SetOption(L"DisableExceptionHandler", true);
     const ChildRun run = Run("escape", "continue");
     ASSERT_EQ(1u, run.reports.size()) << run.output;
@@ -349,6 +358,7 @@ TEST_F(GuardedCall, TerminateOnAnUnguardedThreadAbortsWithoutAReport)
 // The guard that every framework dialog derives from.
 TEST_F(GuardedCall, DialogHandlerIsReportedOverTheDialogWhichThenGoesOn)
 {
+    WithoutDumps();
     const ChildRun run = Run("dialog-handler", "continue");
     ASSERT_EQ(1u, run.reports.size()) << run.output;
     const Report& report = run.reports[0];
@@ -365,6 +375,7 @@ TEST_F(GuardedCall, DialogHandlerIsReportedOverTheDialogWhichThenGoesOn)
 
 TEST_F(GuardedCall, ReportToADestroyedOwnerGoesToTheMainWindow)
 {
+    WithoutDumps();
     const ChildRun run = Run("destroyed-owner", "continue");
     ASSERT_EQ(1u, run.reports.size()) << run.output;
     EXPECT_EQ(0u, run.reports[0].text.find("owner gone\r\n")) << run.reports[0].text;
