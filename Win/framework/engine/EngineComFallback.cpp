@@ -1,9 +1,7 @@
 #include "EngineComFallback.h"
 
-#include "MonitoringEngine.h"
+#include "EngineClassObject.h"
 #include "base/Exceptions.h"
-
-#include <objbase.h>
 
 #include <stdexcept>
 #include <string>
@@ -14,18 +12,11 @@ namespace {
 
 HMODULE LoadEngineThroughCom(const wchar_t* engineModuleName)
 {
-    IUnknown* classObject = nullptr;
-    const HRESULT result = ::CoGetClassObject(ENGINE_CLSID, CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown,
-                                              reinterpret_cast<void**>(&classObject));
-    if (result != S_OK || !classObject) {
-        if (classObject)
-            classObject->Release();
-        throw Util::HRESULTException(L"Module load failed", result);
-    }
-    // The class object was only needed to make COM load the engine; COM keeps it loaded.
+    const EngineClassRequest request = RequestEngineClassObject();
+    if (!request.served)
+        throw Util::HRESULTException(L"Module load failed", request.result);
     // Module look-ups ignore case.
     const HMODULE engine = ::GetModuleHandleW(engineModuleName);
-    classObject->Release();
     if (!engine)
         throw std::runtime_error("Module find failed");
     return engine;

@@ -4,37 +4,16 @@
 #include "ProductVersion.h"
 
 #include "base/Exceptions.h"
+#include "engine/EngineClassObject.h"
 #include "engine/MonitoringEngine.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
-
-#include <objbase.h>
 
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
-
-// Releases the class object on every way out: it was only asked for to make COM load
-// the engine, which the loader then keeps.
-class ClassObjectReference {
-public:
-    ClassObjectReference() = default;
-    ~ClassObjectReference()
-    {
-        if (m_object)
-            m_object->Release();
-    }
-    ClassObjectReference(const ClassObjectReference&) = delete;
-    ClassObjectReference& operator=(const ClassObjectReference&) = delete;
-
-    void** Receive() { return reinterpret_cast<void**>(&m_object); }
-    bool IsSet() const { return m_object != nullptr; }
-
-private:
-    IUnknown* m_object = nullptr;
-};
 
 constexpr WORD kAcceptedEngineMajorVersion = PRODUCT_VERSION_MAJOR;
 
@@ -54,12 +33,11 @@ void PinModule(HMODULE module)
 
 EngineCheck CheckEngineInstallation()
 {
-    ClassObjectReference classObject;
-    const HRESULT result = ::CoGetClassObject(Cmn::ENGINE_CLSID, CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown,
-                                              classObject.Receive());
-    if (result != S_OK || !classObject.IsSet()) {
+    const Cmn::EngineClassRequest request = Cmn::RequestEngineClassObject();
+    if (!request.served) {
         const HMODULE engine = FindLoadedEngine();
-        throw Util::HRESULTException(BuildEngineNotInstalledMessage(engine, GetModuleVersionText(engine)), result);
+        throw Util::HRESULTException(BuildEngineNotInstalledMessage(engine, GetModuleVersionText(engine)),
+                                     request.result);
     }
 
     const HMODULE engine = FindLoadedEngine();
