@@ -1,6 +1,6 @@
 #include "RegistrationVersionsState.h"
 
-#include <stdexcept>
+#include "PlugInOption.h"
 
 namespace TestSupport {
 
@@ -12,7 +12,7 @@ constexpr REGSAM kMachineView = KEY_WOW64_32KEY;
 
 RegistrationVersionsState::RegistrationVersionsState()
     : m_createdMachineKeys(HKEY_LOCAL_MACHINE, kMachineKeyPath, kMachineView),
-      m_createdUserKeys(HKEY_CURRENT_USER, kUserKeyPath, 0),
+      m_createdUserKeys(HKEY_CURRENT_USER, kPlugInOptionKeyPath, 0),
       m_machineKey(HKEY_LOCAL_MACHINE, kMachineKeyPath, kMachineView)
 {
     RemoveUserValue();
@@ -35,13 +35,12 @@ void RegistrationVersionsState::SetUserVersion(const std::wstring& version) cons
 
 void RegistrationVersionsState::SetUserValue(DWORD type, const void* data, DWORD byteCount) const
 {
-    if (::RegSetKeyValueW(HKEY_CURRENT_USER, kUserKeyPath, kValueName, type, data, byteCount) != ERROR_SUCCESS)
-        throw std::runtime_error("cannot write the per-user IERegVersion");
+    WritePlugInOption(kValueName, type, data, byteCount);
 }
 
 void RegistrationVersionsState::RemoveUserValue()
 {
-    ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kUserKeyPath, kValueName);
+    RemovePlugInOption(kValueName);
 }
 
 }  // namespace TestSupport

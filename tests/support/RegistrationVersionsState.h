@@ -17,7 +17,6 @@ namespace TestSupport {
 class RegistrationVersionsState {
 public:
     static constexpr wchar_t kMachineKeyPath[] = L"Software\\Corvane Limited\\Vantrel";
-    static constexpr wchar_t kUserKeyPath[] = L"Software\\Corvane Limited\\Vantrel\\IE_Plugin";
     static constexpr wchar_t kValueName[] = L"IERegVersion";
 
     RegistrationVersionsState();
