@@ -6,6 +6,7 @@
 #include "support/ForeignCxxException.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -73,10 +74,32 @@ extern "C" __declspec(dllexport) void InitVantrel(IWebBrowser2** browser, bool a
     FailIfAsked();
 }
 
-// The per-user registration: the reference engine only records it.
+namespace {
+
+// The calling thread's COM apartment, as the journal names it.
+std::string ApartmentName()
+{
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    if (FAILED(::CoGetApartmentType(&type, &qualifier)))
+        return "none";
+    switch (type) {
+    case APTTYPE_STA: return "sta";
+    case APTTYPE_MAINSTA: return "mainsta";
+    case APTTYPE_MTA: return "mta";
+    case APTTYPE_NA: return "neutral";
+    default: break;
+    }
+    return "other";
+}
+
+}  // namespace
+
+// The per-user registration: the reference engine only records it, with the apartment
+// it was called in.
 extern "C" __declspec(dllexport) void InitVantrel2()
 {
-    ReferenceEngine::WriteJournalLine(EngineJournalFormat::InitVantrel2Line());
+    ReferenceEngine::WriteJournalLine(EngineJournalFormat::InitVantrel2Line(ApartmentName()));
 }
 
 // The declarations the callers bind to must match what is exported here.

@@ -118,7 +118,7 @@ TEST(ReferenceEngine, JournalsEachEntryPointCall)
             calls.push_back(line);
     EXPECT_THAT(calls, ElementsAre(EngineJournalFormat::InitVantrelLine({true, 0x1234, 0, 1}),
                                    EngineJournalFormat::InitVantrelLine({false, 0x1234, 1, 1}),
-                                   EngineJournalFormat::InitVantrel2Line()));
+                                   EngineJournalFormat::InitVantrel2Line("none")));
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ std::string ClassObjectLine()
     return "DllGetClassObject";
 }
 
-std::string InitVantrel2Line()
+std::string InitVantrel2Line(const std::string& apartment)
 {
-    return "InitVantrel2";
+    return "InitVantrel2 apartment=" + apartment;
 }
 
 std::string RegistrationLine(bool install, unsigned long result)

@@ -5,7 +5,7 @@
 //   unload
 //   DllGetClassObject
 //   InitVantrel attach|detach browser=0x<pointer> cookie=<before>-><after>
-//   InitVantrel2
+//   InitVantrel2 apartment=none|sta|mainsta|mta|neutral   (the calling thread's COM apartment)
 //   DllRegisterServer|DllUnregisterServer 0x<hresult>
 #pragma once
 
@@ -19,7 +19,8 @@ std::string LoadLine(const std::wstring& modulePath);
 bool IsLoadLine(const std::string& line);
 std::string UnloadLine();
 std::string ClassObjectLine();
-std::string InitVantrel2Line();
+// `apartment` as the line names it: "none" without COM on the calling thread.
+std::string InitVantrel2Line(const std::string& apartment);
 std::string RegistrationLine(bool install, unsigned long result);
 
 // One InitVantrel call as the engine saw it.

@@ -37,7 +37,7 @@ TEST(EngineJournalFormat, OtherLinesAreNoInitVantrelCall)
         const char* line;
     } rows[] = {
         {"load line", "load C:\\engine.dll"},
-        {"per-user registration", "InitVantrel2"},
+        {"per-user registration", "InitVantrel2 apartment=mainsta"},
         {"unknown kind", "InitVantrel attached browser=0x1 cookie=0->1"},
         {"trailing text", "InitVantrel attach browser=0x1 cookie=0->1 more"},
         {"missing cookie", "InitVantrel attach browser=0x1"},

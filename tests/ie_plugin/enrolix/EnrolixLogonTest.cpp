@@ -36,6 +36,7 @@ using TestSupport::SeenMessageBox;
 using testing::Contains;
 using testing::IsEmpty;
 using testing::Not;
+using testing::StartsWith;
 
 const std::wstring kExceptionCaption = L"Vantrel Professional - Exception";
 const std::wstring kStdExceptionCaption = L"Vantrel Professional - std::exception";
@@ -80,11 +81,12 @@ protected:
         EXPECT_EQ(std::vector<std::wstring>{L"OK"}, box.buttons);
     }
 
-    // The journal of one run that loaded the registered engine and called it once.
+    // The journal of one run that loaded the registered engine and called it once, on the
+    // program's main thread in its single-threaded apartment.
     std::vector<std::string> CalledOnceJournal() const
     {
         return {EngineJournalFormat::LoadLine(m_enginePath), EngineJournalFormat::ClassObjectLine(),
-                EngineJournalFormat::InitVantrel2Line(), EngineJournalFormat::UnloadLine()};
+                EngineJournalFormat::InitVantrel2Line("mainsta"), EngineJournalFormat::UnloadLine()};
     }
 
     const TestSupport::RegistrationVersionsState m_versions;
@@ -222,7 +224,7 @@ TEST_P(EnrolixSkippedEngine, IsLoadedButNotCalledAndNothingIsShown)
     const std::vector<std::string> journal = Journal();
     EXPECT_THAT(journal, Contains(EngineJournalFormat::LoadLine(m_enginePath)));
     EXPECT_THAT(journal, Contains(EngineJournalFormat::ClassObjectLine()));
-    EXPECT_THAT(journal, Not(Contains(EngineJournalFormat::InitVantrel2Line())));
+    EXPECT_THAT(journal, Not(Contains(StartsWith("InitVantrel2 "))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Enrolix, EnrolixSkippedEngine, testing::ValuesIn(kSkippedEngines),
@@ -304,7 +306,7 @@ TEST_P(EnrolixMissingEntryPoint, IsReportedAfterTheEngineWasLoaded)
     ExpectOneReport(run, kStdExceptionCaption, row.message);
     const std::vector<std::string> journal = Journal();
     EXPECT_THAT(journal, Contains(EngineJournalFormat::LoadLine(m_enginePath)));
-    EXPECT_THAT(journal, Not(Contains(EngineJournalFormat::InitVantrel2Line())));
+    EXPECT_THAT(journal, Not(Contains(StartsWith("InitVantrel2 "))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Enrolix, EnrolixMissingEntryPoint, testing::ValuesIn(kMissingEntryPoints),
