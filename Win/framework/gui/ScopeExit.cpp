@@ -1,0 +1,19 @@
+#include "ScopeExit.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace GUI {
+
+ScopeExit::ScopeExit(std::function<void()> onExit) : m_scopeExitImpl(std::move(onExit))
+{
+    if (!m_scopeExitImpl)
+        throw std::runtime_error("m_scopeExitImpl");
+}
+
+ScopeExit::~ScopeExit()
+{
+    m_scopeExitImpl();
+}
+
+}  // namespace GUI
