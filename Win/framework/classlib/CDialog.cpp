@@ -50,6 +50,7 @@ INT_PTR CDialog::DoModal()
         ::EnableWindow(disabledOwner, TRUE);
     if (m_hWnd)
         DestroyWindow();
+    DeleteTemporaryWrappersOfDestroyedWindows();
     return result;
 }
 

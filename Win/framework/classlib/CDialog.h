@@ -21,6 +21,7 @@ public:
     // and returns what EndDialog gave. -1 when the template is missing or the window
     // cannot be created (GetLastError tells why); -1 also when the window is destroyed
     // or WM_QUIT arrives before EndDialog (WM_QUIT is posted again for the outer loop).
+    // As it ends, the thread's wrappers of windows that are gone are deleted.
     virtual INT_PTR DoModal();
     // Ends the modal loop with `result` once the current message is handled.
     void EndDialog(int result);

@@ -1,6 +1,7 @@
 #include "CWnd.h"
 
 #include "base/AutoStorageIndex.h"
+#include "base/LastErrorPreserver.h"
 
 #include <memory>
 #include <unordered_map>
@@ -115,6 +116,28 @@ CWnd* CWnd::FromHandle(HWND window)
         wrapper->m_hWnd = window;
     }
     return wrapper.get();
+}
+
+void CWnd::DeleteTemporaryWrappersOfDestroyedWindows()
+{
+    const Util::LastErrorPreserver keepLastError;
+    WindowMaps* maps = GetMaps();
+    if (!maps)
+        return;
+    for (auto entry = maps->temporary.begin(); entry != maps->temporary.end();) {
+        if (::IsWindow(entry->first)) {
+            ++entry;
+            continue;
+        }
+        entry->second->m_hWnd = nullptr;  // borrowed: nothing to detach
+        entry = maps->temporary.erase(entry);
+    }
+}
+
+std::size_t CWnd::CountTemporaryWrappers()
+{
+    WindowMaps* maps = GetMaps();
+    return maps ? maps->temporary.size() : 0;
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND window)

@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 class CWnd {
 public:
     CWnd() = default;
@@ -36,6 +38,12 @@ public:
     static CWnd* FromHandle(HWND window);
     // Only an object that was attached; otherwise null.
     static CWnd* FromHandlePermanent(HWND window);
+    // Deletes the calling thread's wrappers of windows that no longer exist. A modal loop
+    // calls it as it ends, so that a long-lived thread showing many dialogs keeps wrappers
+    // of live windows only. A wrapper of a destroyed window must not be used afterwards.
+    static void DeleteTemporaryWrappersOfDestroyedWindows();
+    // How many wrappers the calling thread holds for windows without an object of their own.
+    static std::size_t CountTemporaryWrappers();
 
     // Child with that control id, or null.
     CWnd* GetDlgItem(int id) const;

@@ -1,6 +1,9 @@
 // Puts every window message of a dialog under a guarded call, so that an exception thrown
 // by any of its handlers is reported instead of escaping into the message loop. When the
-// user continues, the message counts as not handled.
+// user continues, the message counts as not handled and gets the default processing.
+//
+// The guard wraps the virtual OnWndMsg as the window procedure calls it, so the handlers
+// of classes derived from the guarded one (their own OnWndMsg overrides) run inside it too.
 #pragma once
 
 #include "ErrorReport.h"
@@ -14,12 +17,14 @@ public:
     using Base::Base;
 
 protected:
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        *result = 0;
+        LRESULT result = 0;
         BOOL handled = FALSE;
-        Util::RunProtected([&] { handled = Base::OnWndMsg(message, wParam, lParam, result); }, this, std::wstring(),
+        Util::RunProtected([&] { handled = this->OnWndMsg(message, wParam, lParam, &result); }, this, std::wstring(),
                            [=] { return Util::DescribeWindowMessage(message, wParam, lParam); });
-        return handled;
+        if (!handled)
+            result = this->DefWindowProc(message, wParam, lParam);
+        return result;
     }
 };

@@ -127,6 +127,29 @@ TEST(Dialog, EnterKeyRunsOnOkWhichReadsTheControlsIntoTheMembers)
     EXPECT_EQ(nullptr, dialog.m_edit.m_hWnd);
 }
 
+TEST(Dialog, WrappersOfTheDialogsControlsGoWhenTheLoopEnds)
+{
+    // A window of this thread that outlives the dialog keeps its wrapper.
+    HWND survivor = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, survivor);
+    CWnd* survivorWrapper = CWnd::FromHandle(survivor);
+    const std::size_t before = CWnd::CountTemporaryWrappers();
+    std::size_t whileRunning = 0;
+    ScriptedDialog dialog;
+    dialog.onStep = [&](ScriptedDialog& d) {
+        d.GetDlgItem(IDOK);
+        d.GetDlgItem(IDCANCEL);
+        whileRunning = CWnd::CountTemporaryWrappers();
+        d.EndDialog(IDOK);
+    };
+    EXPECT_EQ(IDOK, dialog.DoModal());
+    EXPECT_EQ(before + 2, whileRunning);
+    EXPECT_EQ(before, CWnd::CountTemporaryWrappers());
+    EXPECT_EQ(survivorWrapper, CWnd::FromHandle(survivor));
+    EXPECT_EQ(survivor, survivorWrapper->m_hWnd);
+    ::DestroyWindow(survivor);
+}
+
 TEST(Dialog, MissingTemplateGivesMinusOne)
 {
     ScriptedDialog dialog(4321);
