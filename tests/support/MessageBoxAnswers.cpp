@@ -1,7 +1,11 @@
 #include "MessageBoxAnswers.h"
 
+#include "base/AutoCloseHandle.h"
+
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace TestSupport {
 
@@ -74,7 +78,8 @@ std::vector<HWND> VisibleDialogsOf(DWORD processId)
 // Reads the box and presses its OK button (the first button when there is no OK).
 SeenMessageBox ReadAndAnswer(HWND box)
 {
-    SeenMessageBox seen{TextOf(box), {}, {}};
+    SeenMessageBox seen{TextOf(box), {}, {}, {}, ::GetWindow(box, GW_OWNER)};
+    ::GetWindowRect(box, &seen.windowRect);
     HWND answer = nullptr;
     for (HWND child : ChildrenOf(box)) {
         const std::wstring className = ClassNameOf(child);
@@ -94,13 +99,13 @@ SeenMessageBox ReadAndAnswer(HWND box)
     return seen;
 }
 
-// Polls until the process ends; boxes already answered may still be on the screen
-// while they close, and are recorded only once.
-void WatchAndAnswer(HANDLE process, DWORD processId, DWORD timeLimitMs, std::vector<SeenMessageBox>& boxes)
+// Polls until `ended` (the process, or an event) is signalled; boxes already answered may
+// still be on the screen while they close, and are recorded only once.
+void WatchAndAnswer(HANDLE ended, DWORD processId, DWORD timeLimitMs, std::vector<SeenMessageBox>& boxes)
 {
     std::vector<HWND> answered;
     const ULONGLONG deadline = ::GetTickCount64() + timeLimitMs;
-    while (::WaitForSingleObject(process, kPollIntervalMs) == WAIT_TIMEOUT) {
+    while (::WaitForSingleObject(ended, kPollIntervalMs) == WAIT_TIMEOUT) {
         if (::GetTickCount64() > deadline)
             throw std::runtime_error("child process timed out");
         answered.erase(std::remove_if(answered.begin(), answered.end(), [](HWND box) { return !::IsWindow(box); }),
@@ -119,6 +124,35 @@ void WatchAndAnswer(HANDLE process, DWORD processId, DWORD timeLimitMs, std::vec
 void PrintTo(const SeenMessageBox& box, std::ostream* os)
 {
     *os << "box \"" << EscapeLineBreaks(box.caption) << "\": \"" << EscapeLineBreaks(box.text) << "\"";
+}
+
+std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>& showBoxes, DWORD timeLimitMs)
+{
+    const Util::AutoCloseHandle shown(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!shown.IsValid())
+        throw std::runtime_error("cannot create the event that ends the watch");
+    std::vector<SeenMessageBox> boxes;
+    std::exception_ptr watchError;
+    std::thread watcher([&] {
+        try {
+            WatchAndAnswer(shown.Get(), ::GetCurrentProcessId(), timeLimitMs, boxes);
+        } catch (...) {
+            watchError = std::current_exception();
+        }
+    });
+    std::exception_ptr showError;
+    try {
+        showBoxes();
+    } catch (...) {
+        showError = std::current_exception();
+    }
+    ::SetEvent(shown.Get());
+    watcher.join();
+    if (showError)
+        std::rethrow_exception(showError);
+    if (watchError)
+        std::rethrow_exception(watchError);
+    return boxes;
 }
 
 AnsweredRun RunAnsweringMessageBoxes(const std::wstring& commandLine, const std::wstring& applicationName,

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct SeenMessageBox {
     std::wstring text;
     // The labels of its buttons, in the order of its child windows.
     std::vector<std::wstring> buttons;
+    // Where the box stood on the screen when it was answered.
+    RECT windowRect;
+    // The window that owns the box; null for none.
+    HWND owner;
 };
 
 // Caption and text on one line, for GoogleTest's messages.
@@ -36,6 +41,13 @@ struct AnsweredRun {
 // recorded once and answered with its OK button, or with its first button when it has no
 // OK. Throws std::runtime_error when the program cannot be started or runs longer than
 // `timeLimitMs` (it is then ended), so a hanging child fails the test.
+// Runs `showBoxes` on the calling thread while a second thread reads and answers, as
+// above, every dialog window this process shows, until `showBoxes` returns; gives the
+// boxes in the order they appeared. Throws std::runtime_error when `showBoxes` outlasts
+// `timeLimitMs` (the watcher stops answering then), and passes on what `showBoxes` throws.
+std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>& showBoxes,
+                                                     DWORD timeLimitMs = kChildTimeLimitMs);
+
 AnsweredRun RunAnsweringMessageBoxes(const std::wstring& commandLine, const std::wstring& applicationName = {},
                                      const std::wstring& workingFolder = {}, DWORD timeLimitMs = kChildTimeLimitMs);
 

@@ -18,4 +18,11 @@ inline bool RunningUnderWine()
 constexpr char kWineAppContainerGrantGap[] =
     "Wine's effective-rights query is a stub and its ACL updates keep no entries";
 
+// Wine creates a window where CreateWindowEx asked for it even when a WH_CBT hook moved
+// it in the creation record of HCBT_CREATEWND (Windows creates it where the hook put it);
+// its message boxes also centre themselves on the screen after creation. A box centred
+// by a creation hook cannot be seen in its place under Wine.
+constexpr char kWineCbtCreatePositionGap[] =
+    "Wine ignores the position a WH_CBT hook writes into the creation record";
+
 }  // namespace TestSupport
