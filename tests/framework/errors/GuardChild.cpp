@@ -15,6 +15,7 @@
 #include "errors/RunProtected.h"
 #include "errors/SehFrame.h"
 #include "errors/StackGuard.h"
+#include "gui/SizingDialog.h"
 #include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/ChildScenario.h"
@@ -193,6 +194,36 @@ protected:
     }
 };
 
+// A sizing dialog whose own handler of WM_APP, in the class above the guarded base,
+// throws. Once shown it sends itself that message, prints the answer and ends.
+class SizingDialogWithFailingHandler : public GUI::SizingDialog {
+public:
+    SizingDialogWithFailingHandler() : GUI::SizingDialog(kGuardedDialog, nullptr, false) {}
+
+    BOOL OnInitDialog() override
+    {
+        PostMessage(WM_APP + 1);
+        return GUI::SizingDialog::OnInitDialog();
+    }
+
+protected:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (message == WM_APP) {
+            *result = 5;
+            throw std::runtime_error("sizing dialog handler failed");
+        }
+        if (message == WM_APP + 1) {
+            std::printf("dialog=%p\n", static_cast<void*>(m_hWnd));
+            std::printf("message result=%ld\n", static_cast<long>(SendMessage(WM_APP, 1, 2)));
+            EndDialog(IDOK);
+            *result = 0;
+            return TRUE;
+        }
+        return GUI::SizingDialog::OnWndMsg(message, wParam, lParam, result);
+    }
+};
+
 HWND CreateVisiblePopup()
 {
     return ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
@@ -366,6 +397,10 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
         DialogWithFailingOk dialog;
         const INT_PTR result = dialog.DoModal();
         std::printf("dialog result=%ld\n", static_cast<long>(result));
+     }},
+    {"sizing-dialog-handler", [] {
+        SizingDialogWithFailingHandler dialog;
+        std::printf("dialog result=%ld\n", static_cast<long>(dialog.DoModal()));
      }},
     {"destroyed-owner", [] {
         ReportToADestroyedOwner();

@@ -373,6 +373,21 @@ TEST_F(GuardedCall, DialogHandlerIsReportedOverTheDialogWhichThenGoesOn)
     EXPECT_EQ("2", OutputValue(run, "dialog result=")) << "cancelled after the report";
 }
 
+TEST_F(GuardedCall, HandlerOfADialogDerivedFromTheGuardedBaseIsReportedAndCountsAsUnhandled)
+{
+    WithoutDumps();
+    const ChildRun run = Run("sizing-dialog-handler", "continue");
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    const Report& report = run.reports[0];
+    EXPECT_EQ(0u, report.text.find("sizing dialog handler failed\r\n")) << report.text;
+    EXPECT_NE(std::string::npos, report.text.find("\r\nMessage:  (0x8000)\r\nWPARAM: 0x1\r\nLPARAM: 0x2\r\n"))
+        << report.text;
+    EXPECT_EQ(OutputValue(run, "dialog="), report.window);
+    // The handler's result is dropped: the message got the default processing.
+    EXPECT_EQ("0", OutputValue(run, "message result=")) << run.output;
+    EXPECT_EQ("1", OutputValue(run, "dialog result=")) << run.output;
+}
+
 TEST_F(GuardedCall, ReportToADestroyedOwnerGoesToTheMainWindow)
 {
     WithoutDumps();

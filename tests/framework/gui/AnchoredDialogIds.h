@@ -1,0 +1,8 @@
+#pragma once
+
+#define IDD_ANCHORED_DIALOG 300
+#define IDC_PROMPT 1101
+#define IDC_DETAILS 1102
+#define IDC_OPTIONS_GROUP 1103
+#define IDC_SEND_CHECK 1104
+#define IDC_HALF_BUTTON 1105

@@ -1,0 +1,442 @@
+// The dialog base with real windows of the anchored test template, each driven from a
+// timer inside its own modal loop.
+#include "AnchoredDialog.h"
+#include "support/ExpectThrows.h"
+#include "support/PerProcessName.h"
+#include "support/ScratchRegistryKey.h"
+
+#include "base/TextConversion.h"
+#include "classlib/CDC.h"
+#include "errors/ExceptionPresenter.h"
+#include "options/AppOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+
+int Height(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+
+RECT ClientRect(HWND window)
+{
+    RECT rect = {};
+    ::GetClientRect(window, &rect);
+    return rect;
+}
+
+// The dialogs' messages run under the guarded call, which reads its options: they come from
+// a key of this process, without dumps. A report means a handler failed, which fails the test.
+class SizingDialogTest : public testing::Test {
+protected:
+    SizingDialogTest() : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\SizingDialog"))
+    {
+        m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
+        Cmn::AppOptions::Initialize(m_options.Path());
+        Util::SetExceptionPresenter([](const std::wstring&, const std::wstring& text, CWnd*, const std::wstring&) {
+            ADD_FAILURE() << "a handler failed: " << Util::WideToUtf8(text);
+            return 1;
+        });
+    }
+    ~SizingDialogTest() override { Util::SetExceptionPresenter(nullptr); }
+
+    TestSupport::ScratchRegistryKey m_options;
+};
+
+// Runs the dialog, calling `step` once it shows, and ends it with IDOK afterwards.
+INT_PTR RunWithStep(AnchoredDialog& dialog, const AnchoredDialog::Action& step)
+{
+    dialog.onStep = [step](AnchoredDialog& d) {
+        step(d);
+        d.EndDialog(IDOK);
+    };
+    return dialog.DoModal();
+}
+
+TEST_F(SizingDialogTest, ControlsFollowTheEdgesTheyAreAnchoredTo)
+{
+    struct Placement {
+        RECT prompt, ok, cancel, details, group, check, half;
+        RECT client;
+    };
+    auto placement = [](AnchoredDialog& d) {
+        return Placement{d.ControlRect(IDC_PROMPT),        d.ControlRect(IDOK),
+                         d.ControlRect(IDCANCEL),          d.ControlRect(IDC_DETAILS),
+                         d.ControlRect(IDC_OPTIONS_GROUP), d.ControlRect(IDC_SEND_CHECK),
+                         d.ControlRect(IDC_HALF_BUTTON),   ClientRect(d.m_hWnd)};
+    };
+    Placement before = {};
+    Placement after = {};
+    AnchoredDialog dialog;
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        before = placement(d);
+        RECT window = {};
+        ::GetWindowRect(d.m_hWnd, &window);
+        d.ResizeWindow(Width(window) + 160, Height(window) + 90);
+        after = placement(d);
+    }));
+    const int dx = Width(after.client) - Width(before.client);
+    const int dy = Height(after.client) - Height(before.client);
+    ASSERT_EQ(160, dx);
+    ASSERT_EQ(90, dy);
+
+    auto moved = [](RECT r, int left, int top, int right, int bottom) {
+        return RECT{r.left + left, r.top + top, r.right + right, r.bottom + bottom};
+    };
+    auto expectRect = [](const char* name, const RECT& expected, const RECT& actual) {
+        EXPECT_TRUE(::EqualRect(&expected, &actual))
+            << name << ": expected (" << expected.left << "," << expected.top << ")-(" << expected.right << ","
+            << expected.bottom << "), got (" << actual.left << "," << actual.top << ")-(" << actual.right << ","
+            << actual.bottom << ")";
+    };
+    expectRect("unanchored prompt stays", before.prompt, after.prompt);
+    expectRect("right|top button moves right", moved(before.ok, dx, 0, dx, 0), after.ok);
+    expectRect("second right|top button moves right", moved(before.cancel, dx, 0, dx, 0), after.cancel);
+    expectRect("details stretch both ways", moved(before.details, 0, 0, dx, dy), after.details);
+    expectRect("group stretches and moves down", moved(before.group, 0, dy, dx, dy), after.group);
+    expectRect("left|bottom check box moves down", moved(before.check, 0, dy, 0, dy), after.check);
+    // The left edge keeps its share of the width, measured from the right.
+    const int share = (before.client.right - before.half.left) * 100 / Width(before.client);
+    const int left = (100 - share) * Width(after.client) / 100;
+    expectRect("share-of-width button",
+               RECT{left, before.half.top + dy, left + Width(before.half), before.half.bottom + dy}, after.half);
+}
+
+TEST_F(SizingDialogTest, TrackingSizesApplyOnlyTheirNonZeroComponents)
+{
+    struct Row {
+        const char* name;
+        POINT minSize, maxSize;
+        POINT expectedMin, expectedMax;
+    };
+    const POINT systemMin = {11, 12};
+    const POINT systemMax = {3001, 3002};
+    const Row rows[] = {
+        {"nothing set", {0, 0}, {0, 0}, systemMin, systemMax},
+        {"minimum width only", {300, 0}, {0, 0}, {300, 12}, systemMax},
+        {"minimum height only", {0, 200}, {0, 0}, {11, 200}, systemMax},
+        {"maximum both", {0, 0}, {900, 700}, systemMin, {900, 700}},
+        {"maximum height, minimum width", {250, 0}, {0, 640}, {250, 12}, {3001, 640}},
+    };
+    for (const Row& row : rows) {
+        AnchoredDialog dialog;
+        MINMAXINFO info = {};
+        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+            d.m_minTrackSize = row.minSize;
+            d.m_maxTrackSize = row.maxSize;
+            info.ptMinTrackSize = systemMin;
+            info.ptMaxTrackSize = systemMax;
+            d.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        })) << row.name;
+        EXPECT_EQ(row.expectedMin.x, info.ptMinTrackSize.x) << row.name;
+        EXPECT_EQ(row.expectedMin.y, info.ptMinTrackSize.y) << row.name;
+        EXPECT_EQ(row.expectedMax.x, info.ptMaxTrackSize.x) << row.name;
+        EXPECT_EQ(row.expectedMax.y, info.ptMaxTrackSize.y) << row.name;
+    }
+}
+
+// The dialog's own background draws, counted while `action` runs.
+int OwnBackgroundDrawsDuring(AnchoredDialog& dialog, const std::function<void()>& action)
+{
+    dialog.backgroundDrawnFor.clear();
+    action();
+    int count = 0;
+    for (HWND child : dialog.backgroundDrawnFor)
+        count += child == nullptr;
+    return count;
+}
+
+TEST_F(SizingDialogTest, PaintDrawsTheBackgroundOnlyForANonEmptyUpdateRectangle)
+{
+    int emptyPaint = -1;
+    int realPaint = -1;
+    int erase = -1;
+    LRESULT eraseResult = 0;
+    const COLORREF kMarker = RGB(12, 200, 34);
+    COLORREF afterErase = CLR_INVALID;
+    COLORREF painted = CLR_INVALID;
+    AnchoredDialog dialog;
+    dialog.m_backgroundColor = COLOR_HIGHLIGHT;  // unlike anything else on the dialog
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        ::UpdateWindow(d.m_hWnd);
+        ::ValidateRect(d.m_hWnd, nullptr);
+        emptyPaint = OwnBackgroundDrawsDuring(d, [&] { d.SendMessage(WM_PAINT); });
+        // A marker in the corner survives an erase: erasing does no work.
+        HDC screen = ::GetDC(d.m_hWnd);
+        ::SetPixel(screen, 1, 1, kMarker);
+        erase = OwnBackgroundDrawsDuring(d, [&] {
+            eraseResult = d.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(screen));
+        });
+        afterErase = ::GetPixel(screen, 1, 1);
+        ::ReleaseDC(d.m_hWnd, screen);
+        const RECT corner = {0, 0, 4, 4};
+        realPaint = OwnBackgroundDrawsDuring(d, [&] {
+            ::InvalidateRect(d.m_hWnd, &corner, FALSE);
+            ::UpdateWindow(d.m_hWnd);
+        });
+        HDC dc = ::GetDC(d.m_hWnd);
+        painted = ::GetPixel(dc, 1, 1);
+        ::ReleaseDC(d.m_hWnd, dc);
+    }));
+    EXPECT_EQ(0, emptyPaint);
+    EXPECT_EQ(0, erase);
+    EXPECT_EQ(TRUE, eraseResult);
+    EXPECT_EQ(kMarker, afterErase);
+    EXPECT_EQ(1, realPaint);
+    EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), painted);
+}
+
+TEST_F(SizingDialogTest, GradientBackgroundRunsFromTheTopColourToTheBottomColour)
+{
+    COLORREF top = CLR_INVALID;
+    COLORREF bottom = CLR_INVALID;
+    AnchoredDialog dialog;
+    dialog.m_gradient = true;
+    dialog.m_gradientTop = RGB(0, 0, 255);
+    dialog.m_gradientBottom = RGB(255, 255, 0);
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        ::InvalidateRect(d.m_hWnd, nullptr, FALSE);
+        ::UpdateWindow(d.m_hWnd);
+        const RECT client = ClientRect(d.m_hWnd);
+        HDC dc = ::GetDC(d.m_hWnd);
+        top = ::GetPixel(dc, 2, 0);
+        bottom = ::GetPixel(dc, 2, client.bottom - 1);
+        ::ReleaseDC(d.m_hWnd, dc);
+    }));
+    EXPECT_EQ(RGB(0, 0, 255), top);
+    // The last row is within one step of the bottom colour.
+    EXPECT_GE(GetRValue(bottom), 250);
+    EXPECT_GE(GetGValue(bottom), 250);
+    EXPECT_LE(GetBValue(bottom), 5);
+}
+
+// What a static control's colour message did, with the DC the control would paint with.
+struct ColourAnswer {
+    HBRUSH brush = nullptr;
+    COLORREF brushColor = CLR_INVALID;
+    int backgroundMode = 0;
+    bool backgroundDrawn = false;
+};
+
+ColourAnswer AskForStaticColours(AnchoredDialog& dialog, HWND control)
+{
+    HDC dc = ::GetDC(control);
+    ::SetBkMode(dc, OPAQUE);
+    dialog.backgroundDrawnFor.clear();
+    ColourAnswer answer;
+    answer.brush = reinterpret_cast<HBRUSH>(
+        dialog.SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    answer.backgroundMode = ::GetBkMode(dc);
+    ::ReleaseDC(control, dc);
+    LOGBRUSH logBrush = {};
+    if (::GetObjectW(answer.brush, sizeof logBrush, &logBrush) == sizeof logBrush)
+        answer.brushColor = logBrush.lbColor;
+    for (HWND child : dialog.backgroundDrawnFor)
+        answer.backgroundDrawn = answer.backgroundDrawn || child == control;
+    return answer;
+}
+
+TEST_F(SizingDialogTest, StaticControlsGetTheBackgroundBrushAndOnlyButtonsWithAStyleGetTheBackgroundPainted)
+{
+    struct Row {
+        const char* name;
+        int id;
+        bool backgroundDrawn;
+    };
+    const Row rows[] = {
+        {"plain static text", IDC_PROMPT, false},
+        {"group box", IDC_OPTIONS_GROUP, true},
+        {"check box", IDC_SEND_CHECK, true},
+        {"push button (style 0)", IDC_HALF_BUTTON, false},
+    };
+    for (const Row& row : rows) {
+        ColourAnswer answer;
+        AnchoredDialog dialog;
+        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+            answer = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, row.id));
+        })) << row.name;
+        EXPECT_EQ(::GetSysColor(COLOR_BTNFACE), answer.brushColor) << row.name;
+        EXPECT_EQ(TRANSPARENT, answer.backgroundMode) << row.name;
+        EXPECT_EQ(row.backgroundDrawn, answer.backgroundDrawn) << row.name;
+    }
+}
+
+TEST_F(SizingDialogTest, BackgroundBrushIsMadeAgainOnlyWhenItsColourChanges)
+{
+    ColourAnswer first, second, recoloured;
+    AnchoredDialog dialog;
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        const HWND prompt = ::GetDlgItem(d.m_hWnd, IDC_PROMPT);
+        first = AskForStaticColours(d, prompt);
+        second = AskForStaticColours(d, prompt);
+        d.m_backgroundColor = COLOR_HIGHLIGHT;
+        recoloured = AskForStaticColours(d, prompt);
+    }));
+    EXPECT_EQ(first.brush, second.brush);
+    EXPECT_EQ(::GetSysColor(COLOR_BTNFACE), second.brushColor);
+    EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), recoloured.brushColor);
+}
+
+TEST_F(SizingDialogTest, ThemedOrGradientDialogPaintsUnderEveryStaticAndGivesNoBrush)
+{
+    ColourAnswer answer;
+    AnchoredDialog dialog;
+    dialog.m_gradient = true;
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        answer = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
+    }));
+    EXPECT_EQ(::GetStockObject(NULL_BRUSH), answer.brush);
+    EXPECT_TRUE(answer.backgroundDrawn);
+    EXPECT_EQ(TRANSPARENT, answer.backgroundMode);
+}
+
+TEST_F(SizingDialogTest, DestroyedWindowEndsDoModalWithAbort)
+{
+    AnchoredDialog dialog;
+    dialog.onStep = [](AnchoredDialog& d) { d.DestroyWindow(); };
+    EXPECT_EQ(IDABORT, dialog.DoModal());
+}
+
+TEST_F(SizingDialogTest, SizeGripSitsAtTheBottomAndFollowsIt)
+{
+    RECT clientAfter = {};
+    RECT gripAfter = {};
+    HWND grip = nullptr;
+    AnchoredDialog dialog;
+    dialog.m_sizeGrip = true;
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        grip = ::FindWindowExW(d.m_hWnd, nullptr, L"msctls_statusbar32", nullptr);
+        RECT window = {};
+        ::GetWindowRect(d.m_hWnd, &window);
+        d.ResizeWindow(Width(window) + 70, Height(window) + 40);
+        clientAfter = ClientRect(d.m_hWnd);
+        ::GetWindowRect(grip, &gripAfter);
+        ::MapWindowPoints(nullptr, d.m_hWnd, reinterpret_cast<POINT*>(&gripAfter), 2);
+    }));
+    ASSERT_NE(nullptr, grip);
+    EXPECT_EQ(clientAfter.bottom, gripAfter.bottom);
+    EXPECT_EQ(clientAfter.right, gripAfter.right);
+}
+
+// The thread's Ctrl key state while it lives.
+class ControlKeyState {
+public:
+    explicit ControlKeyState(bool down)
+    {
+        ::GetKeyboardState(m_saved);
+        BYTE state[256];
+        ::GetKeyboardState(state);
+        state[VK_CONTROL] = down ? 0x80 : 0;
+        ::SetKeyboardState(state);
+    }
+    ~ControlKeyState() { ::SetKeyboardState(m_saved); }
+    ControlKeyState(const ControlKeyState&) = delete;
+    ControlKeyState& operator=(const ControlKeyState&) = delete;
+
+private:
+    BYTE m_saved[256] = {};
+};
+
+TEST_F(SizingDialogTest, AcceleratorKeysBecomeCommandsAndOtherKeysReachTheControls)
+{
+    const WORD kCommand = 2001;
+    struct Row {
+        const char* name;
+        bool controlDown;
+        bool commandExpected;
+    };
+    const Row rows[] = {
+        {"Ctrl+D is the accelerator", true, true},
+        {"D alone is typed", false, false},
+    };
+    for (const Row& row : rows) {
+        ACCEL entry = {FCONTROL | FVIRTKEY, 'D', kCommand};
+        HACCEL table = ::CreateAcceleratorTableW(&entry, 1);
+        ASSERT_NE(nullptr, table);
+        AnchoredDialog dialog;
+        dialog.m_accelerators = table;
+        std::unique_ptr<ControlKeyState> keys;
+        dialog.onStep = [&](AnchoredDialog& d) {
+            keys = std::make_unique<ControlKeyState>(row.controlDown);
+            const HWND details = ::GetDlgItem(d.m_hWnd, IDC_DETAILS);
+            ::PostMessageW(details, WM_KEYDOWN, 'D', 1);
+            d.PostMessage(WM_COMMAND, IDOK);
+        };
+        EXPECT_EQ(IDOK, dialog.DoModal()) << row.name;
+        keys.reset();
+        ::DestroyAcceleratorTable(table);
+        const bool commandSeen = std::find(dialog.commands.begin(), dialog.commands.end(), kCommand) != dialog.commands.end();
+        EXPECT_EQ(row.commandExpected, commandSeen) << row.name;
+    }
+}
+
+// A modal runner that notes the owner each loop starts with.
+class OwnerRecordingRunner {
+public:
+    OwnerRecordingRunner()
+    {
+        GUI::SizingDialog::s_modalRunner = [this](CWnd** owner, const std::function<INT_PTR()>& runLoop) {
+            owners.push_back(*owner);
+            return runLoop();
+        };
+    }
+    ~OwnerRecordingRunner() { GUI::SizingDialog::s_modalRunner = nullptr; }
+    OwnerRecordingRunner(const OwnerRecordingRunner&) = delete;
+    OwnerRecordingRunner& operator=(const OwnerRecordingRunner&) = delete;
+
+    std::vector<CWnd*> owners;
+};
+
+const std::string kCreationFailure =
+    "Failed to create a window (3). This problem may occur if you have too many applications and windows open, "
+    "causing the system window limit to be reached.(modal dialog id = 4321)";
+
+TEST_F(SizingDialogTest, MissingTemplateIsTriedOnceMoreWithoutOwnerThenThrows)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.Attach(::CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                               nullptr, nullptr)));
+    OwnerRecordingRunner runner;
+    AnchoredDialog dialog(4321, &owner, true);
+    EXPECT_TRUE(TestSupport::Throws<Util::Win32Exception>(
+        [&] { dialog.DoModal(); },
+        TestSupport::ExpectedExceptionText(kCreationFailure, TestSupport::ExpectedExceptionText::Extent::Start)
+            .WithHResult(HRESULT_FROM_WIN32(ERROR_RESOURCE_NAME_NOT_FOUND))));
+    ASSERT_EQ(2u, runner.owners.size());
+    EXPECT_EQ(&owner, runner.owners[0]);
+    EXPECT_EQ(nullptr, runner.owners[1]);
+    owner.DestroyWindow();
+}
+
+TEST_F(SizingDialogTest, MissingTemplateWithoutRetryThrowsAfterOneAttempt)
+{
+    OwnerRecordingRunner runner;
+    AnchoredDialog dialog(4321, nullptr, false);
+    EXPECT_TRUE(TestSupport::Throws<Util::Win32Exception>(
+        [&] { dialog.DoModal(); },
+        TestSupport::ExpectedExceptionText(kCreationFailure, TestSupport::ExpectedExceptionText::Extent::Start)));
+    EXPECT_EQ(1u, runner.owners.size());
+}
+
+TEST_F(SizingDialogTest, ModalRunnerResultIsTheModalResult)
+{
+    OwnerRecordingRunner runner;
+    AnchoredDialog dialog;
+    dialog.onStep = [](AnchoredDialog& d) { d.EndDialog(IDCANCEL); };
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    EXPECT_EQ(1u, runner.owners.size());
+}
+
+}  // namespace
