@@ -2,6 +2,7 @@
 // line (none: its designed size), for pictures of the layout. It ends by itself after the
 // dialog's watchdog time, or when the dialog is closed.
 #include "AnchoredDialog.h"
+#include "options/AppOptions.h"
 #include "support/ChildScenario.h"
 
 #include <windows.h>
@@ -14,6 +15,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     const int width = arguments.size() >= 2 ? static_cast<int>(std::wcstol(arguments[0].c_str(), nullptr, 10)) : 0;
     const int height = arguments.size() >= 2 ? static_cast<int>(std::wcstol(arguments[1].c_str(), nullptr, 10)) : 0;
 
+    // The dialog's messages run under the guarded call, which reads its options.
+    Cmn::AppOptions::Initialize(L"Software\\VantrelTests\\AnchoredDialog");
     AnchoredDialog dialog;
     dialog.onInit = [width, height](AnchoredDialog& d) {
         ::SetDlgItemTextW(d.m_hWnd, IDC_DETAILS,
