@@ -3,6 +3,7 @@
 // watchdog timer ends every dialog after 10 s, so no test can hang.
 #include "DialogTestIds.h"
 #include "classlib/CDialog.h"
+#include "support/DialogScript.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,6 @@
 
 namespace {
 
-const UINT_PTR kStepTimer = 1;
-const UINT_PTR kWatchdogTimer = 2;
-const int kWatchdogResult = -99;
 
 class ScriptedDialog : public CDialog {
 public:
@@ -35,8 +33,7 @@ public:
     {
         const BOOL result = CDialog::OnInitDialog();
         textAfterInit = EditText();
-        SetTimer(kWatchdogTimer, 10000);
-        SetTimer(kStepTimer, 50);
+        TestSupport::StartDialogScript(*this, 10000);
         if (onInit)
             onInit(*this);
         return result;
@@ -70,15 +67,10 @@ protected:
 
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
     {
-        if (message == WM_TIMER && wParam == kWatchdogTimer) {
-            EndDialog(kWatchdogResult);
-            *result = 0;
-            return TRUE;
-        }
-        if (message == WM_TIMER && wParam == kStepTimer) {
-            KillTimer(kStepTimer);
-            if (onStep)
-                onStep(*this);
+        if (TestSupport::HandleDialogScriptTimer(*this, message, wParam, [this] {
+                if (onStep)
+                    onStep(*this);
+            })) {
             *result = 0;
             return TRUE;
         }

@@ -1,11 +1,6 @@
 #include "AnchoredDialog.h"
 
-namespace {
-
-const UINT_PTR kStepTimer = 1;
-const UINT_PTR kWatchdogTimer = 2;
-
-}  // namespace
+#include "support/DialogScript.h"
 
 AnchoredDialog::AnchoredDialog(UINT templateId, CWnd* parent, bool retryWithoutParent)
     : GUI::SizingDialog(templateId, parent, retryWithoutParent)
@@ -22,8 +17,7 @@ BOOL AnchoredDialog::OnInitDialog()
     AddControl(::GetDlgItem(m_hWnd, IDC_OPTIONS_GROUP), GUI::ANCHOR_LEFT | GUI::ANCHOR_RIGHT | GUI::ANCHOR_BOTTOM);
     AddControl(::GetDlgItem(m_hWnd, IDC_SEND_CHECK), GUI::ANCHOR_LEFT | GUI::ANCHOR_BOTTOM);
     AddControl(::GetDlgItem(m_hWnd, IDC_HALF_BUTTON), GUI::LEFT_PERCENT | GUI::ANCHOR_BOTTOM);
-    SetTimer(kWatchdogTimer, 20000);
-    SetTimer(kStepTimer, 50);
+    TestSupport::StartDialogScript(*this, 20000);
     if (onInit)
         onInit(*this);
     return result;
@@ -35,12 +29,11 @@ void AnchoredDialog::DrawBackground(CDC* dc, CWnd* child)
     GUI::SizingDialog::DrawBackground(dc, child);
 }
 
-RECT AnchoredDialog::ControlRect(int id) const
+void AnchoredDialog::GrowWindow(int dx, int dy)
 {
-    RECT rect = {};
-    ::GetWindowRect(::GetDlgItem(m_hWnd, id), &rect);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
+    RECT window = {};
+    GetWindowRect(&window);
+    ResizeWindow(window.right - window.left + dx, window.bottom - window.top + dy);
 }
 
 void AnchoredDialog::ResizeWindow(int width, int height)
@@ -50,15 +43,10 @@ void AnchoredDialog::ResizeWindow(int width, int height)
 
 BOOL AnchoredDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (message == WM_TIMER && wParam == kWatchdogTimer) {
-        EndDialog(kWatchdogResult);
-        *result = 0;
-        return TRUE;
-    }
-    if (message == WM_TIMER && wParam == kStepTimer) {
-        KillTimer(kStepTimer);
-        if (onStep)
-            onStep(*this);
+    if (TestSupport::HandleDialogScriptTimer(*this, message, wParam, [this] {
+            if (onStep)
+                onStep(*this);
+        })) {
         *result = 0;
         return TRUE;
     }

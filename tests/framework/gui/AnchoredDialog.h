@@ -13,8 +13,6 @@
 class AnchoredDialog : public GUI::SizingDialog {
 public:
     using Action = std::function<void(AnchoredDialog&)>;
-    static constexpr int kWatchdogResult = -99;
-
     explicit AnchoredDialog(UINT templateId = IDD_ANCHORED_DIALOG, CWnd* parent = nullptr,
                             bool retryWithoutParent = false);
 
@@ -28,10 +26,10 @@ public:
     BOOL OnInitDialog() override;
     void DrawBackground(CDC* dc, CWnd* child) override;
 
-    // The control's rectangle in the dialog's client coordinates.
-    RECT ControlRect(int id) const;
     // Resizes the window (not the client area) to `width` x `height`.
     void ResizeWindow(int width, int height);
+    // Makes the window `dx` wider and `dy` taller.
+    void GrowWindow(int dx, int dy);
 
     // What a derived dialog may set; public here so tests can.
     using GUI::SizingDialog::m_backgroundColor;

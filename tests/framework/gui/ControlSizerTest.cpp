@@ -1,6 +1,7 @@
 #include "gui/ControlSizer.h"
 
 #include "RectExpectations.h"
+#include "WindowRects.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@ RECT ParentWindowRect(int width, int height)
 {
     RECT rect = {70, 40, 70 + width, 40 + height};
     ::AdjustWindowRectEx(&rect, kParentStyle, FALSE, 0);
-    return rect;
-}
-
-RECT ClientRect(HWND window)
-{
-    RECT rect = {};
-    ::GetClientRect(window, &rect);
     return rect;
 }
 
@@ -60,15 +54,6 @@ protected:
         ASSERT_EQ((RECT{0, 0, width, height}), ClientRect(m_parent));
     }
 
-    // Where `child` sits in its parent's client area.
-    static RECT PlaceOf(HWND child)
-    {
-        RECT rect = {};
-        ::GetWindowRect(child, &rect);
-        ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-        return rect;
-    }
-
     HWND m_parent = nullptr;
 };
 
@@ -101,12 +86,12 @@ TEST_F(ControlSizerWindows, LayoutMovesRegisteredControlsForTheResizedParent)
     // Registered in place: a layout at the designed size moves nothing.
     sizer.Layout();
     for (size_t i = 0; i < std::size(kWindowCases); ++i)
-        EXPECT_EQ(kWindowCases[i].designed, PlaceOf(children[i])) << kWindowCases[i].name << " at the designed size";
+        EXPECT_EQ(kWindowCases[i].designed, RectInParent(children[i])) << kWindowCases[i].name << " at the designed size";
 
     ResizeClient(600, 400);
     sizer.Layout();
     for (size_t i = 0; i < std::size(kWindowCases); ++i)
-        EXPECT_EQ(kWindowCases[i].expected, PlaceOf(children[i])) << kWindowCases[i].name;
+        EXPECT_EQ(kWindowCases[i].expected, RectInParent(children[i])) << kWindowCases[i].name;
 }
 
 TEST_F(ControlSizerWindows, AMinimisedParentLeavesTheControlsInPlace)
@@ -120,13 +105,13 @@ TEST_F(ControlSizerWindows, AMinimisedParentLeavesTheControlsInPlace)
     const RECT client = ClientRect(m_parent);
     ASSERT_TRUE(::IsRectEmpty(&client)) << "the minimised parent still has a client area";
     sizer.Layout();
-    EXPECT_EQ(designed, PlaceOf(child));
+    EXPECT_EQ(designed, RectInParent(child));
 
     // Restored, the layout applies again.
     ::ShowWindow(m_parent, SW_RESTORE);
     ResizeClient(500, 350);
     sizer.Layout();
-    EXPECT_EQ((RECT{380, 300, 480, 330}), PlaceOf(child));
+    EXPECT_EQ((RECT{380, 300, 480, 330}), RectInParent(child));
 }
 
 TEST_F(ControlSizerWindows, ControlsThatAreNoLongerChildrenAreSkipped)
@@ -145,12 +130,12 @@ TEST_F(ControlSizerWindows, ControlsThatAreNoLongerChildrenAreSkipped)
     ASSERT_NE(nullptr, otherParent);
     ::DestroyWindow(destroyed);
     ::SetParent(reparented, otherParent);
-    const RECT reparentedPlace = PlaceOf(reparented);
+    const RECT reparentedPlace = RectInParent(reparented);
 
     ResizeClient(600, 300);
     sizer.Layout();
-    EXPECT_EQ(reparentedPlace, PlaceOf(reparented)) << "a control moved to another parent was placed";
-    EXPECT_EQ((RECT{480, 30, 580, 60}), PlaceOf(kept)) << "a skipped control stopped the layout";
+    EXPECT_EQ(reparentedPlace, RectInParent(reparented)) << "a control moved to another parent was placed";
+    EXPECT_EQ((RECT{480, 30, 580, 60}), RectInParent(kept)) << "a skipped control stopped the layout";
     ::DestroyWindow(otherParent);
 }
 
@@ -181,8 +166,8 @@ TEST_F(ControlSizerWindows, ATiedEdgeFollowsANeighbourPlacedEarlierUnlessItsZero
 
         ResizeClient(600, 300);
         sizer.Layout();
-        EXPECT_EQ((RECT{300, 30, 380, 60}), PlaceOf(button));
-        EXPECT_EQ(row.expected, PlaceOf(field));
+        EXPECT_EQ((RECT{300, 30, 380, 60}), RectInParent(button));
+        EXPECT_EQ(row.expected, RectInParent(field));
 
         ::DestroyWindow(button);
         ::DestroyWindow(field);

@@ -1,6 +1,8 @@
 // The dialog base with real windows of the anchored test template, each driven from a
 // timer inside its own modal loop.
 #include "AnchoredDialog.h"
+#include "RectExpectations.h"
+#include "WindowRects.h"
 #include "support/ExpectThrows.h"
 #include "support/PerProcessName.h"
 #include "support/ScratchRegistryKey.h"
@@ -20,21 +22,9 @@
 
 namespace {
 
-int Width(const RECT& r)
+RECT ControlRect(const AnchoredDialog& dialog, int id)
 {
-    return r.right - r.left;
-}
-
-int Height(const RECT& r)
-{
-    return r.bottom - r.top;
-}
-
-RECT ClientRect(HWND window)
-{
-    RECT rect = {};
-    ::GetClientRect(window, &rect);
-    return rect;
+    return RectInParent(::GetDlgItem(dialog.m_hWnd, id));
 }
 
 // The dialogs' messages run under the guarded call, which reads its options: they come from
@@ -72,19 +62,17 @@ TEST_F(SizingDialogTest, ControlsFollowTheEdgesTheyAreAnchoredTo)
         RECT client;
     };
     auto placement = [](AnchoredDialog& d) {
-        return Placement{d.ControlRect(IDC_PROMPT),        d.ControlRect(IDOK),
-                         d.ControlRect(IDCANCEL),          d.ControlRect(IDC_DETAILS),
-                         d.ControlRect(IDC_OPTIONS_GROUP), d.ControlRect(IDC_SEND_CHECK),
-                         d.ControlRect(IDC_HALF_BUTTON),   ClientRect(d.m_hWnd)};
+        return Placement{ControlRect(d, IDC_PROMPT),        ControlRect(d, IDOK),
+                         ControlRect(d, IDCANCEL),          ControlRect(d, IDC_DETAILS),
+                         ControlRect(d, IDC_OPTIONS_GROUP), ControlRect(d, IDC_SEND_CHECK),
+                         ControlRect(d, IDC_HALF_BUTTON),   ClientRect(d.m_hWnd)};
     };
     Placement before = {};
     Placement after = {};
     AnchoredDialog dialog;
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
         before = placement(d);
-        RECT window = {};
-        ::GetWindowRect(d.m_hWnd, &window);
-        d.ResizeWindow(Width(window) + 160, Height(window) + 90);
+        d.GrowWindow(160, 90);
         after = placement(d);
     }));
     const int dx = Width(after.client) - Width(before.client);
@@ -95,23 +83,17 @@ TEST_F(SizingDialogTest, ControlsFollowTheEdgesTheyAreAnchoredTo)
     auto moved = [](RECT r, int left, int top, int right, int bottom) {
         return RECT{r.left + left, r.top + top, r.right + right, r.bottom + bottom};
     };
-    auto expectRect = [](const char* name, const RECT& expected, const RECT& actual) {
-        EXPECT_TRUE(::EqualRect(&expected, &actual))
-            << name << ": expected (" << expected.left << "," << expected.top << ")-(" << expected.right << ","
-            << expected.bottom << "), got (" << actual.left << "," << actual.top << ")-(" << actual.right << ","
-            << actual.bottom << ")";
-    };
-    expectRect("unanchored prompt stays", before.prompt, after.prompt);
-    expectRect("right|top button moves right", moved(before.ok, dx, 0, dx, 0), after.ok);
-    expectRect("second right|top button moves right", moved(before.cancel, dx, 0, dx, 0), after.cancel);
-    expectRect("details stretch both ways", moved(before.details, 0, 0, dx, dy), after.details);
-    expectRect("group stretches and moves down", moved(before.group, 0, dy, dx, dy), after.group);
-    expectRect("left|bottom check box moves down", moved(before.check, 0, dy, 0, dy), after.check);
+    EXPECT_EQ(before.prompt, after.prompt) << "unanchored prompt stays";
+    EXPECT_EQ(moved(before.ok, dx, 0, dx, 0), after.ok) << "right|top button moves right";
+    EXPECT_EQ(moved(before.cancel, dx, 0, dx, 0), after.cancel) << "second right|top button moves right";
+    EXPECT_EQ(moved(before.details, 0, 0, dx, dy), after.details) << "details stretch both ways";
+    EXPECT_EQ(moved(before.group, 0, dy, dx, dy), after.group) << "group stretches and moves down";
+    EXPECT_EQ(moved(before.check, 0, dy, 0, dy), after.check) << "left|bottom check box moves down";
     // The left edge keeps its share of the width, measured from the right.
     const int share = (before.client.right - before.half.left) * 100 / Width(before.client);
     const int left = (100 - share) * Width(after.client) / 100;
-    expectRect("share-of-width button",
-               RECT{left, before.half.top + dy, left + Width(before.half), before.half.bottom + dy}, after.half);
+    EXPECT_EQ((RECT{left, before.half.top + dy, left + Width(before.half), before.half.bottom + dy}), after.half)
+        << "share-of-width button";
 }
 
 TEST_F(SizingDialogTest, TrackingSizesApplyOnlyTheirNonZeroComponents)
@@ -318,12 +300,9 @@ TEST_F(SizingDialogTest, SizeGripSitsAtTheBottomAndFollowsIt)
     dialog.m_sizeGrip = true;
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
         grip = ::FindWindowExW(d.m_hWnd, nullptr, L"msctls_statusbar32", nullptr);
-        RECT window = {};
-        ::GetWindowRect(d.m_hWnd, &window);
-        d.ResizeWindow(Width(window) + 70, Height(window) + 40);
+        d.GrowWindow(70, 40);
         clientAfter = ClientRect(d.m_hWnd);
-        ::GetWindowRect(grip, &gripAfter);
-        ::MapWindowPoints(nullptr, d.m_hWnd, reinterpret_cast<POINT*>(&gripAfter), 2);
+        gripAfter = RectInParent(grip);
     }));
     ASSERT_NE(nullptr, grip);
     EXPECT_EQ(clientAfter.bottom, gripAfter.bottom);
