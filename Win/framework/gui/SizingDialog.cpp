@@ -384,6 +384,10 @@ LRESULT SizingDialog::OnDestroy()
 {
     if (m_inDoModal)
         EndDialog(IDABORT);
+    // The grip goes with the dialog; a handle kept after that could name another window
+    // by the time the destructor runs.
+    if (m_gripCtrl.m_hWnd)
+        m_gripCtrl.Detach();
     return Default();
 }
 

@@ -34,6 +34,7 @@ public:
     // What a derived dialog may set; public here so tests can.
     using GUI::SizingDialog::m_backgroundColor;
     using GUI::SizingDialog::m_gradient;
+    using GUI::SizingDialog::m_gripCtrl;
     using GUI::SizingDialog::m_gradientBottom;
     using GUI::SizingDialog::m_gradientTop;
     using GUI::SizingDialog::m_maxTrackSize;

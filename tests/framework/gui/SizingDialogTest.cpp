@@ -307,6 +307,7 @@ TEST_F(SizingDialogTest, SizeGripSitsAtTheBottomAndFollowsIt)
     ASSERT_NE(nullptr, grip);
     EXPECT_EQ(clientAfter.bottom, gripAfter.bottom);
     EXPECT_EQ(clientAfter.right, gripAfter.right);
+    EXPECT_EQ(nullptr, dialog.m_gripCtrl.m_hWnd) << "the grip went with the dialog";
 }
 
 // The thread's Ctrl key state while it lives.
