@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -144,9 +145,30 @@ public:
 private:
     static void CALLBACK CreatePopupAndCloseTheBox(HWND, UINT, UINT_PTR timer, DWORD)
     {
+        // Only this thread's box: tests of other processes show boxes with the same caption.
+        const HWND box = ThisThreadsBox();
+        if (!box)
+            return;  // not made yet; the next tick looks again
         ::KillTimer(nullptr, timer);
         CreatePopup(s_owner);
-        ::PostMessageW(::FindWindowW(L"#32770", kCaption), WM_COMMAND, IDOK, 0);
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+
+    static HWND ThisThreadsBox()
+    {
+        HWND box = nullptr;
+        ::EnumThreadWindows(
+            ::GetCurrentThreadId(),
+            [](HWND window, LPARAM found) {
+                wchar_t caption[64] = {};
+                ::GetWindowTextW(window, caption, 64);
+                if (std::wcscmp(caption, kCaption) != 0)
+                    return TRUE;
+                *reinterpret_cast<HWND*>(found) = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&box));
+        return box;
     }
 
     static constexpr const wchar_t* kCaption = L"box with a timer";
