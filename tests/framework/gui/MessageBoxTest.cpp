@@ -157,18 +157,18 @@ private:
     static HWND ThisThreadsBox()
     {
         HWND box = nullptr;
-        ::EnumThreadWindows(
-            ::GetCurrentThreadId(),
-            [](HWND window, LPARAM found) {
-                wchar_t caption[64] = {};
-                ::GetWindowTextW(window, caption, 64);
-                if (std::wcscmp(caption, kCaption) != 0)
-                    return TRUE;
-                *reinterpret_cast<HWND*>(found) = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&box));
+        ::EnumThreadWindows(::GetCurrentThreadId(), &KeepIfTheBox, reinterpret_cast<LPARAM>(&box));
         return box;
+    }
+
+    static BOOL CALLBACK KeepIfTheBox(HWND window, LPARAM found)
+    {
+        wchar_t caption[64] = {};
+        ::GetWindowTextW(window, caption, 64);
+        if (std::wcscmp(caption, kCaption) != 0)
+            return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
     }
 
     static constexpr const wchar_t* kCaption = L"box with a timer";
