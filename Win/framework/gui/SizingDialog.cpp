@@ -61,9 +61,7 @@ SizingDialog::SizingDialog(UINT templateId, CWnd* parent, bool retryWithoutParen
 
 SizingDialog::~SizingDialog()
 {
-    m_themedChildren.clear();
-    m_backgroundBrush.DeleteObject();
-    m_themeClass.clear();
+    // The members release their own resources (the brush, the accelerator copy).
     if (m_theme)
         ::CloseThemeData(m_theme);
     if (m_gripCtrl.m_hWnd)
@@ -360,8 +358,7 @@ void SizingDialog::OnPrintClient(HDC hdc, LPARAM flags)
     if (!(flags & PRF_CLIENT))
         return;
     CDCAutoDetach dc(hdc);
-    DrawBackground(&dc, nullptr);
-    PaintContent(&dc);
+    PaintAll(&dc);
 }
 
 LRESULT SizingDialog::OnNcActivate(WPARAM active)

@@ -180,6 +180,35 @@ TEST_F(SizingDialogTest, PaintDrawsTheBackgroundOnlyForANonEmptyUpdateRectangle)
     EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), painted);
 }
 
+TEST_F(SizingDialogTest, PrintClientPaintsTheBackgroundOnlyWhenTheClientAreaIsAsked)
+{
+    int withClientFlag = -1;
+    int withoutClientFlag = -1;
+    COLORREF printed = CLR_INVALID;
+    AnchoredDialog dialog;
+    dialog.m_backgroundColor = COLOR_HIGHLIGHT;
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        HDC screen = ::GetDC(d.m_hWnd);
+        HDC memory = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 8, 8);
+        ::ReleaseDC(d.m_hWnd, screen);
+        HGDIOBJ displaced = ::SelectObject(memory, bitmap);
+        withoutClientFlag = OwnBackgroundDrawsDuring(d, [&] {
+            d.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_NONCLIENT);
+        });
+        withClientFlag = OwnBackgroundDrawsDuring(d, [&] {
+            d.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+        });
+        printed = ::GetPixel(memory, 2, 2);
+        ::SelectObject(memory, displaced);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+    }));
+    EXPECT_EQ(0, withoutClientFlag);
+    EXPECT_EQ(1, withClientFlag);
+    EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), printed);
+}
+
 TEST_F(SizingDialogTest, GradientBackgroundRunsFromTheTopColourToTheBottomColour)
 {
     COLORREF top = CLR_INVALID;
