@@ -1,0 +1,131 @@
+#include "ErrorReportUploadThread.h"
+
+#include "DumpFile.h"
+#include "ErrorServerConnection.h"
+#include "InternetTransfer.h"
+#include "UploadMessages.h"
+#include "UploadRequestBody.h"
+#include "base/CheckedToDWORD.h"
+#include "base/Exceptions.h"
+#include "base/TextConversion.h"
+#include "identity/ReportContext.h"
+
+#include <algorithm>
+#include <array>
+
+namespace VtUI {
+
+namespace {
+
+// Only one chunk of the dump is in memory at a time.
+constexpr std::uint32_t kDumpChunkSize = 4000;
+
+}  // namespace
+
+std::shared_ptr<ErrorReportUploadThread> ErrorReportUploadThread::Create(const std::wstring& dumpPath,
+                                                                         const std::wstring& details,
+                                                                         const std::wstring& email, HWND callbackWnd)
+{
+    std::shared_ptr<ErrorReportUploadThread> worker(
+        new ErrorReportUploadThread(dumpPath, details, email, callbackWnd));
+    worker->Start();
+    return worker;
+}
+
+ErrorReportUploadThread::ErrorReportUploadThread(const std::wstring& dumpPath, const std::wstring& details,
+                                                 const std::wstring& email, HWND callbackWnd)
+    : m_email(email), m_details(details), m_dumpPath(dumpPath), m_callbackWnd(callbackWnd)
+{
+    // The last reference may go inside Run; the thread must not delete the object as well.
+    SetAutoDelete(false);
+}
+
+void ErrorReportUploadThread::Start()
+{
+    m_self = shared_from_this();
+    if (!CreateThread()) {
+        // No thread will take the reference over.
+        m_self.reset();
+        throw std::runtime_error("Failed to start loading thread");
+    }
+}
+
+int ErrorReportUploadThread::Run()
+{
+    const std::shared_ptr<ErrorReportUploadThread> keepAlive = std::move(m_self);
+    try {
+        Upload();
+    } catch (const FileUploadCancelException&) {
+        // The user cancelled: nobody waits for a report.
+    } catch (const std::exception& e) {
+        const std::wstring text = Util::WhatText(e, L"Upload failed");
+        ::SendMessageW(m_callbackWnd, WM_UPLOAD_PROGRESS, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    return 0;
+}
+
+void ErrorReportUploadThread::ReportProgress(int percentage, const std::wstring& text)
+{
+    if (m_cancel)
+        throw FileUploadCancelException();
+    const LPARAM textParam = text.empty() ? 0 : reinterpret_cast<LPARAM>(text.c_str());
+    if (!::IsWindow(m_callbackWnd) ||
+        ::SendMessageW(m_callbackWnd, WM_UPLOAD_PROGRESS, static_cast<WPARAM>(percentage), textParam) == 0)
+        throw std::runtime_error("Callback window not available");
+}
+
+void ErrorReportUploadThread::Upload()
+{
+    const std::wstring prompt = SendReport();
+    ReportProgress(100, prompt);
+}
+
+std::wstring ErrorReportUploadThread::SendReport()
+{
+    Util::AutoCloseFileHandle file;
+    std::uint32_t size = 0;
+    if (!m_dumpPath.empty()) {
+        file = OpenDumpFile(m_dumpPath);
+        size = GetDumpFileSize(file.Get(), m_dumpPath);
+    }
+    const AutoCloseInternetHandle session = OpenInternetSession();
+    const AutoCloseInternetHandle connection = ConnectToErrorServer(session.Get());
+    const AutoCloseInternetHandle request = OpenUploadRequest(connection.Get());
+    ReportProgress(5, {});
+
+    const std::vector<FormField> fields = BuildFormFields(m_email, m_details, GetReportContext().get());
+    const std::string fileName = Util::WideToUtf8(m_dumpPath);
+    const std::string boundary = ChooseBoundary(fields, fileName);
+    const std::string head = BuildBodyHead(boundary, fields, fileName);
+    const std::string tail = BuildBodyTail(boundary);
+    AddRequestHeader(request.Get(), BuildContentTypeHeader(boundary));
+    StartRequest(request.Get(), Util::CheckedToDWORD(head.size() + std::size_t{size} + tail.size()));
+
+    ReportProgress(10, {});
+    WriteAll(request.Get(), head.data(), head.size());
+    ReportProgress(20, {});
+    if (file.IsValid())
+        SendDumpFile(request.Get(), file.Get(), size);
+    WriteAll(request.Get(), tail.data(), tail.size());
+    ReportProgress(95, {});
+
+    EndRequest(request.Get());
+    const DWORD status = QueryStatusCode(request.Get());
+    if (!IsSuccessStatus(status))
+        throw std::runtime_error("Server returned status code " + std::to_string(status));
+    return status == 200 ? PromptFromReply(ReadReply(request.Get())) : std::wstring();
+}
+
+void ErrorReportUploadThread::SendDumpFile(HINTERNET request, HANDLE file, std::uint32_t size)
+{
+    std::array<char, kDumpChunkSize> chunk;
+    for (std::uint32_t sent = 0; sent < size;) {
+        const DWORD length = std::min(kDumpChunkSize, size - sent);
+        ReadDumpChunk(file, chunk.data(), length);
+        WriteAll(request, chunk.data(), length);
+        sent += length;
+        ReportProgress(ProgressAfterDumpBytes(sent, size), {});
+    }
+}
+
+}  // namespace VtUI

@@ -1,0 +1,62 @@
+// The worker that sends one error report to the error server, reporting its progress to
+// a window with WM_UPLOAD_PROGRESS. It owns itself while it runs: the window may go away,
+// or drop its reference after a cancel, and the worker ends on its own at its next report.
+#pragma once
+
+#include "classlib/CWinThread.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace VtUI {
+
+class ErrorReportUploadThread : public CWinThread, public std::enable_shared_from_this<ErrorReportUploadThread> {
+public:
+    // Ends the transfer quietly once the user cancelled.
+    class FileUploadCancelException : public std::runtime_error {
+    public:
+        FileUploadCancelException() : std::runtime_error("Upload cancelled") {}
+    };
+
+    // Makes a worker and starts its thread. Throws std::runtime_error "Failed to start
+    // loading thread" when the thread cannot be started.
+    static std::shared_ptr<ErrorReportUploadThread> Create(const std::wstring& dumpPath, const std::wstring& details,
+                                                           const std::wstring& email, HWND callbackWnd);
+
+    // Asks the worker to stop at its next progress report; safe from any thread.
+    void Cancel() { m_cancel = true; }
+
+    BOOL InitInstance() override { return TRUE; }
+    // The thread body: the upload, then a failure's text to the window (a cancel reports
+    // nothing). The worker may be destroyed as it returns.
+    int Run() override;
+
+private:
+    ErrorReportUploadThread(const std::wstring& dumpPath, const std::wstring& details, const std::wstring& email,
+                            HWND callbackWnd);
+
+    void Start();
+    // Throws FileUploadCancelException after a cancel, and std::runtime_error "Callback
+    // window not available" when the window is gone or answers 0.
+    void ReportProgress(int percentage, const std::wstring& text);
+    void Upload();
+    // Sends the request and gives the server's prompt; every handle is closed on return.
+    std::wstring SendReport();
+    void SendDumpFile(HINTERNET request, HANDLE file, std::uint32_t size);
+
+    // Holds the worker alive from Start until Run takes it over.
+    std::shared_ptr<ErrorReportUploadThread> m_self;
+    std::wstring m_email;
+    std::wstring m_details;
+    std::wstring m_dumpPath;
+    HWND m_callbackWnd;
+    std::atomic<bool> m_cancel{false};
+};
+
+}  // namespace VtUI

@@ -1,0 +1,94 @@
+#include "InternetTransfer.h"
+
+#include "base/CheckedToDWORD.h"
+#include "base/Exceptions.h"
+
+#include <algorithm>
+
+namespace VtUI {
+
+namespace {
+
+DWORD BytesAvailable(HINTERNET request)
+{
+    DWORD available = 0;
+    // A failed query counts as the end of the reply.
+    if (!::InternetQueryDataAvailable(request, &available, 0, 0))
+        return 0;
+    return available;
+}
+
+}  // namespace
+
+void AddRequestHeader(HINTERNET request, const std::wstring& header)
+{
+    if (!::HttpAddRequestHeadersW(request, header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD))
+        throw Util::Win32Exception("Failed to add request headers", ::GetLastError());
+}
+
+void StartRequest(HINTERNET request, DWORD totalLength)
+{
+    INTERNET_BUFFERSW buffers = {};
+    buffers.dwStructSize = sizeof(buffers);
+    buffers.dwBufferTotal = totalLength;
+    if (!::HttpSendRequestExW(request, &buffers, nullptr, HSR_INITIATE | HSR_SYNC, 0))
+        throw Util::Win32Exception("Failed to start sending Error file", ::GetLastError());
+}
+
+void WriteAll(HINTERNET request, const void* data, std::size_t length)
+{
+    const char* next = static_cast<const char*>(data);
+    while (length > 0) {
+        DWORD written = 0;
+        const DWORD piece = Util::CheckedToDWORD(std::min<std::size_t>(length, MAXDWORD));
+        if (!::InternetWriteFile(request, next, piece, &written) || written == 0)
+            throw Util::Win32Exception("Failed to send data to Error server", ::GetLastError());
+        next += written;
+        length -= written;
+    }
+}
+
+void EndRequest(HINTERNET request)
+{
+    if (!::HttpEndRequestW(request, nullptr, HSR_SYNC, 0))
+        throw Util::Win32Exception("Failed to end upload", ::GetLastError());
+}
+
+DWORD QueryStatusCode(HINTERNET request)
+{
+    DWORD status = 0;
+    DWORD length = sizeof(status);
+    if (!::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr) ||
+        length != sizeof(status))
+        throw Util::Win32Exception("Failed to read status code", ::GetLastError());
+    return status;
+}
+
+std::size_t ReadExactly(HINTERNET request, char* buffer, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        DWORD read = 0;
+        const DWORD piece = Util::CheckedToDWORD(std::min<std::size_t>(count - done, MAXDWORD));
+        if (!::InternetReadFile(request, buffer + done, piece, &read) || read == 0)
+            return 0;
+        done += read;
+    }
+    return count;
+}
+
+std::string ReadReply(HINTERNET request)
+{
+    std::string reply;
+    for (DWORD available = BytesAvailable(request); available != 0; available = BytesAvailable(request)) {
+        const std::size_t start = reply.size();
+        reply.resize(start + available);
+        if (ReadExactly(request, &reply[start], available) == 0) {
+            reply.resize(start);
+            break;
+        }
+    }
+    return reply;
+}
+
+}  // namespace VtUI

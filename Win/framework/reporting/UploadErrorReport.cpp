@@ -1,0 +1,61 @@
+#include "UploadErrorReport.h"
+
+#include "ErrorReportUploadDlg.h"
+#include "UploadMessages.h"
+#include "base/Exceptions.h"
+#include "base/TextConversion.h"
+#include "classlib/CException.h"
+#include "gui/MessageBox.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace VtUI {
+
+namespace {
+
+constexpr UINT kMaxExceptionMessage = 4096;
+
+void ShowUploadFailure(CWnd* parent, const std::wstring& dumpPath, const std::wstring& kind,
+                       const std::wstring& reason)
+{
+    GUI::ShowMessageBox(parent, L"Failed to upload " + dumpPath + L" (" + kind + L": " + reason + L")", nullptr,
+                        MB_ICONERROR);
+}
+
+std::wstring ErrorMessageOf(const CException& e)
+{
+    std::vector<wchar_t> buffer(kMaxExceptionMessage + 1, L'\0');
+    e.GetErrorMessage(buffer.data(), static_cast<UINT>(buffer.size()));
+    return buffer.data();
+}
+
+}  // namespace
+
+bool UploadErrorReport(const std::wstring& dumpPath, const std::wstring& details, const std::wstring& email,
+                       CWnd* parent, bool& cancelled, std::wstring& prompt)
+{
+    try {
+        cancelled = false;
+        ErrorReportUploadDlg dialog(parent, email, details, dumpPath);
+        const INT_PTR result = dialog.DoModal();
+        cancelled = result == IDCANCEL;
+        if (result == kUploadFailedResult)
+            throw std::runtime_error(Util::WideToUtf8(dialog.GetErrorText()));
+        // Only the worker's own "done" counts as sent: a dialog that ended any other way
+        // (its window destroyed from outside) sent nothing anyone confirmed.
+        if (result != IDOK)
+            return false;
+        prompt = dialog.GetPrompt();
+        return true;
+    } catch (CException* e) {
+        const std::wstring message = ErrorMessageOf(*e);
+        e->Delete();
+        ShowUploadFailure(parent, dumpPath, L"CException", message);
+    } catch (const std::exception& e) {
+        ShowUploadFailure(parent, dumpPath, L"Error", Util::WhatText(e));
+    }
+    return false;
+}
+
+}  // namespace VtUI

@@ -1,0 +1,95 @@
+#include "UploadRequestBody.h"
+
+#include "base/TextConversion.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <algorithm>
+
+namespace VtUI {
+
+namespace {
+
+constexpr char kBoundaryDashes[] = "---------------------------";
+constexpr std::uint64_t kBoundaryNumber = 17410635927624;
+
+constexpr char kPromptMarker[] = "VT_ERROR_PROMPT:";
+constexpr std::size_t kPromptMarkerLength = sizeof(kPromptMarker) - 1;
+// Longer replies are pages of the server, not prompts.
+constexpr std::size_t kLongestPromptReply = 1999;
+
+bool AnyContains(const std::vector<FormField>& fields, const std::string& fileName, const std::string& text)
+{
+    const auto contains = [&text](const std::string& s) { return s.find(text) != std::string::npos; };
+    return contains(fileName) || std::any_of(fields.begin(), fields.end(), [&](const FormField& field) {
+               return contains(field.name) || contains(field.value);
+           });
+}
+
+std::string PartHead(const std::string& boundary, const std::string& disposition)
+{
+    return "--" + boundary + "\r\nContent-Disposition: form-data; " + disposition;
+}
+
+}  // namespace
+
+std::vector<FormField> BuildFormFields(const std::wstring& email, const std::wstring& details,
+                                       const ReportContext* context)
+{
+    std::vector<FormField> fields{{"Email", Util::WideToUtf8(email)}, {"ErrorMessage", Util::WideToUtf8(details)}};
+    if (context) {
+        for (const auto& [name, value] : *context)
+            fields.push_back({name, Util::WideToUtf8(value)});
+    }
+    return fields;
+}
+
+std::string ChooseBoundary(const std::vector<FormField>& fields, const std::string& fileName)
+{
+    for (std::uint64_t number = kBoundaryNumber;; ++number) {
+        std::string boundary = kBoundaryDashes + std::to_string(number);
+        if (!AnyContains(fields, fileName, boundary))
+            return boundary;
+    }
+}
+
+std::string BuildBodyHead(const std::string& boundary, const std::vector<FormField>& fields,
+                          const std::string& fileName)
+{
+    std::string head;
+    for (const FormField& field : fields)
+        head += PartHead(boundary, "name=\"" + field.name + "\"") + "\r\n\r\n" + field.value + "\r\n";
+    head += PartHead(boundary, "name=\"F1\"; filename=\"" + fileName + "\"") +
+            "\r\nContent-Type: application/octet-stream\r\n\r\n";
+    return head;
+}
+
+std::string BuildBodyTail(const std::string& boundary)
+{
+    return "\r\n--" + boundary + "--\r\n";
+}
+
+std::wstring BuildContentTypeHeader(const std::string& boundary)
+{
+    return L"Content-Type: multipart/form-data; boundary=" + Util::AnsiToWide(boundary) + L"\r\n";
+}
+
+int ProgressAfterDumpBytes(std::uint64_t sent, std::uint64_t size)
+{
+    return static_cast<int>(20 + sent * 70 / size);
+}
+
+bool IsSuccessStatus(DWORD status)
+{
+    return status >= 200 && status <= 399;
+}
+
+std::wstring PromptFromReply(const std::string& reply)
+{
+    if (reply.empty() || reply.size() > kLongestPromptReply ||
+        !boost::algorithm::istarts_with(reply, kPromptMarker))
+        return {};
+    return Util::Utf8ToWide(reply.substr(kPromptMarkerLength));
+}
+
+}  // namespace VtUI

@@ -1,0 +1,54 @@
+// The error report as one multipart/form-data request: its form fields, the boundary, the
+// text before and after the dump's bytes, and the reading of the server's reply. Pure
+// functions of their inputs; the worker only feeds them and sends what they build.
+#pragma once
+
+#include "identity/ReportContext.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace VtUI {
+
+// A text field of the request; the value in UTF-8.
+struct FormField {
+    std::string name;
+    std::string value;
+};
+
+// "Email", "ErrorMessage", then one field per entry of `context` in its order (none for a
+// null or empty context).
+std::vector<FormField> BuildFormFields(const std::wstring& email, const std::wstring& details,
+                                       const ReportContext* context);
+
+// The boundary that separates the parts: "---------------------------17410635927624", or,
+// when a field's name or value or the file name contains it, the first of the numbers
+// counted up from 17410635927624 that none of them contains. A boundary inside a value
+// would end that part early and corrupt the body.
+std::string ChooseBoundary(const std::vector<FormField>& fields, const std::string& fileName);
+
+// Every field as a part, then the head of the file part "F1" with `fileName` (UTF-8) as its
+// file name and the type application/octet-stream; the dump's bytes follow it.
+std::string BuildBodyHead(const std::string& boundary, const std::vector<FormField>& fields,
+                          const std::string& fileName);
+// What follows the dump's bytes: the closing boundary.
+std::string BuildBodyTail(const std::string& boundary);
+// The request header that names the body's type and boundary, ended by CR LF.
+std::wstring BuildContentTypeHeader(const std::string& boundary);
+
+// The progress shown once `sent` of the dump's `size` bytes went out: 20 rising towards 90.
+int ProgressAfterDumpBytes(std::uint64_t sent, std::uint64_t size);
+
+// Statuses from 200 to 399 are successes; anything else, including the 0 of a reply that
+// never came, is a failure.
+bool IsSuccessStatus(DWORD status);
+
+// The prompt a server's 200 reply carries: the text after the marker "VT_ERROR_PROMPT:"
+// (any letter case) of a reply shorter than 2000 bytes, decoded from UTF-8. Empty for
+// any other reply.
+std::wstring PromptFromReply(const std::string& reply);
+
+}  // namespace VtUI

@@ -1,0 +1,100 @@
+// The error server's address: how it is stored and decoded, and which of its parts the
+// upload uses.
+#include "reporting/ErrorServerAddress.h"
+#include "reporting/ErrorServerConnection.h"
+#include "support/ExpectThrows.h"
+
+#include "base/ModuleFilePath.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string FromHex(const std::string& hex)
+{
+    std::string text;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        text.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return text;
+}
+
+std::string ReadWholeFile(const std::wstring& path)
+{
+    std::ifstream file(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST(ErrorServerAddress, DecodingShiftsBackSkipsZerosAndEndsAtTwo)
+{
+    const unsigned char s = VtUI::kErrorServerAddressShift;
+    const auto at = [s](char c) { return static_cast<unsigned char>(c + s); };
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> stored;
+        unsigned char shift;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"every byte shifted back", {at('h'), at('t'), at('p'), 0, 0}, s, "htp"},
+        {"a single zero inside is skipped", {at('a'), 0, at('b'), 0, 0}, s, "ab"},
+        {"two zeros end the text", {at('a'), 0, 0, at('b')}, s, "a"},
+        {"a leading zero ends it at once", {0, at('a'), at('b')}, s, ""},
+        {"a byte that shifts back to zero adds nothing", {at('a'), s, at('b')}, s, "ab"},
+        {"shifting wraps modulo 256", {0x10, 0xFF}, 0x20, "\xF0\xDF"},
+        {"the count bounds the text", {at('a'), at('b'), at('c')}, s, "abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, VtUI::DecodeShiftedText(c.stored.data(), c.stored.size(), c.shift)) << c.name;
+}
+
+// The build's setting reaches the test as hexadecimal digits, so that the plain address
+// appears in no file of the build unless the module under test carries it.
+TEST(ErrorServerAddress, DefaultIsTheBuildSettingAndNotStoredAsPlainText)
+{
+    const std::string expected = FromHex(EXPECTED_ERROR_SERVER_URL_HEX);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected, VtUI::GetErrorServerUrl());
+    const std::string program = ReadWholeFile(Util::GetModuleFilePath(nullptr));
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(std::string::npos, program.find(expected)) << "the address is in the program as plain text";
+}
+
+TEST(ErrorServerAddress, OnlySchemeHostAndPathAreUsed)
+{
+    struct Case {
+        const wchar_t* url;
+        bool secure;
+        const wchar_t* host;
+        const wchar_t* path;
+    };
+    const Case cases[] = {
+        {L"https://www.vantrel.com/errorreport/upload", true, L"www.vantrel.com", L"/errorreport/upload"},
+        {L"http://127.0.0.7/upload", false, L"127.0.0.7", L"/upload"},
+        {L"https://127.0.0.7:8443/upload", true, L"127.0.0.7", L"/upload"},
+        {L"http://errors.example:81/in?id=4", false, L"errors.example", L"/in"},
+    };
+    for (const Case& c : cases) {
+        const VtUI::ErrorServerUrlParts parts = VtUI::ParseErrorServerUrl(c.url);
+        EXPECT_EQ(c.secure, parts.secure) << c.url;
+        EXPECT_EQ(c.host, parts.host) << c.url;
+        EXPECT_EQ(c.path, parts.path) << c.url;
+    }
+}
+
+TEST(ErrorServerAddress, AnAddressThatDoesNotParseIsInvalid)
+{
+    for (const wchar_t* url : {L"", L"no address at all", L"http://"})
+        EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { VtUI::ParseErrorServerUrl(url); },
+                                                                    "Invalid Error server URL"))
+            << "url: " << testing::PrintToString(std::wstring(url));
+}
+
+}  // namespace
