@@ -2,6 +2,7 @@
 #include "platform/FileVersion.h"
 #include "support/ChildProcess.h"
 #include "support/ModuleResources.h"
+#include "support/ReportingDialogTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,11 @@ TEST_F(TablinxResources, RegistryScriptIsResource110)
 {
     const std::string script = m_resources.Resource(L"REGISTRY", MAKEINTRESOURCEW(110));
     EXPECT_NE(std::string::npos, script.find("ForceRemove %BHOCLSID% = s '%BHONAME%'"));
+}
+
+TEST_F(TablinxResources, CarriesTheUploadProgressDialog)
+{
+    TestSupport::ExpectUploadProgressTemplate(m_resources);
 }
 
 }  // namespace

@@ -101,7 +101,8 @@ SeenMessageBox ReadAndAnswer(HWND box)
 
 // Polls until `ended` (the process, or an event) is signalled; boxes already answered may
 // still be on the screen while they close, and are recorded only once.
-void WatchAndAnswer(HANDLE ended, DWORD processId, DWORD timeLimitMs, std::vector<SeenMessageBox>& boxes)
+void WatchAndAnswer(HANDLE ended, DWORD processId, DWORD timeLimitMs, const std::function<bool(HWND)>& isBox,
+                    std::vector<SeenMessageBox>& boxes)
 {
     std::vector<HWND> answered;
     const ULONGLONG deadline = ::GetTickCount64() + timeLimitMs;
@@ -111,7 +112,7 @@ void WatchAndAnswer(HANDLE ended, DWORD processId, DWORD timeLimitMs, std::vecto
         answered.erase(std::remove_if(answered.begin(), answered.end(), [](HWND box) { return !::IsWindow(box); }),
                        answered.end());
         for (HWND box : VisibleDialogsOf(processId)) {
-            if (std::find(answered.begin(), answered.end(), box) != answered.end())
+            if (std::find(answered.begin(), answered.end(), box) != answered.end() || (isBox && !isBox(box)))
                 continue;
             boxes.push_back(ReadAndAnswer(box));
             answered.push_back(box);
@@ -126,7 +127,8 @@ void PrintTo(const SeenMessageBox& box, std::ostream* os)
     *os << "box \"" << EscapeLineBreaks(box.caption) << "\": \"" << EscapeLineBreaks(box.text) << "\"";
 }
 
-std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>& showBoxes, DWORD timeLimitMs)
+std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>& showBoxes, DWORD timeLimitMs,
+                                                     const std::function<bool(HWND)>& isBox)
 {
     const Util::AutoCloseHandle shown(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!shown.IsValid())
@@ -135,7 +137,7 @@ std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>
     std::exception_ptr watchError;
     std::thread watcher([&] {
         try {
-            WatchAndAnswer(shown.Get(), ::GetCurrentProcessId(), timeLimitMs, boxes);
+            WatchAndAnswer(shown.Get(), ::GetCurrentProcessId(), timeLimitMs, isBox, boxes);
         } catch (...) {
             watchError = std::current_exception();
         }
@@ -163,7 +165,7 @@ AnsweredRun RunAnsweringMessageBoxes(const std::wstring& commandLine, const std:
 
     AnsweredRun run{0, {}};
     try {
-        WatchAndAnswer(child.process.Get(), child.processId, timeLimitMs, run.boxes);
+        WatchAndAnswer(child.process.Get(), child.processId, timeLimitMs, nullptr, run.boxes);
     } catch (...) {
         // A child left behind would keep its box, and its files, for the tests after.
         ::TerminateProcess(child.process.Get(), 1);

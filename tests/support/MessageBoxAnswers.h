@@ -45,8 +45,10 @@ struct AnsweredRun {
 // above, every dialog window this process shows, until `showBoxes` returns; gives the
 // boxes in the order they appeared. Throws std::runtime_error when `showBoxes` outlasts
 // `timeLimitMs` (the watcher stops answering then), and passes on what `showBoxes` throws.
+// Dialogs for which `isBox` says false (the dialog a test drives itself) are left alone.
 std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>& showBoxes,
-                                                     DWORD timeLimitMs = kChildTimeLimitMs);
+                                                     DWORD timeLimitMs = kChildTimeLimitMs,
+                                                     const std::function<bool(HWND)>& isBox = nullptr);
 
 AnsweredRun RunAnsweringMessageBoxes(const std::wstring& commandLine, const std::wstring& applicationName = {},
                                      const std::wstring& workingFolder = {}, DWORD timeLimitMs = kChildTimeLimitMs);

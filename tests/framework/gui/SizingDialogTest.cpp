@@ -4,13 +4,9 @@
 #include "RectExpectations.h"
 #include "WindowRects.h"
 #include "support/ExpectThrows.h"
-#include "support/PerProcessName.h"
-#include "support/ScratchRegistryKey.h"
+#include "support/GuardedCallsFailTests.h"
 
-#include "base/TextConversion.h"
 #include "classlib/CDC.h"
-#include "errors/ExceptionPresenter.h"
-#include "options/AppOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +23,10 @@ RECT ControlRect(const AnchoredDialog& dialog, int id)
     return RectInParent(::GetDlgItem(dialog.m_hWnd, id));
 }
 
-// The dialogs' messages run under the guarded call, which reads its options: they come from
-// a key of this process, without dumps. A report means a handler failed, which fails the test.
+// The dialogs' messages run under the guarded call; a report means a handler failed.
 class SizingDialogTest : public testing::Test {
 protected:
-    SizingDialogTest() : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\SizingDialog"))
-    {
-        m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
-        Cmn::AppOptions::Initialize(m_options.Path());
-        Util::SetExceptionPresenter([](const std::wstring&, const std::wstring& text, CWnd*, const std::wstring&) {
-            ADD_FAILURE() << "a handler failed: " << Util::WideToUtf8(text);
-            return 1;
-        });
-    }
-    ~SizingDialogTest() override { Util::SetExceptionPresenter(nullptr); }
-
-    TestSupport::ScratchRegistryKey m_options;
+    TestSupport::GuardedCallsFailTests m_guardedCalls{L"Software\\VantrelTests\\SizingDialog"};
 };
 
 // Runs the dialog, calling `step` once it shows, and ends it with IDOK afterwards.

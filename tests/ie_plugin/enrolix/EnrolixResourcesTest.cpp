@@ -2,6 +2,7 @@
 #include "platform/FileVersion.h"
 #include "support/ChildProcess.h"
 #include "support/ModuleResources.h"
+#include "support/ReportingDialogTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,11 @@ TEST_F(EnrolixResources, ManifestSupportsExactlyVistaAndWindows7)
 TEST_F(EnrolixResources, ManifestRunsAsInvoker)
 {
     EXPECT_EQ(ACTCTX_RUN_LEVEL_AS_INVOKER, m_resources.ReadManifestContext(1).runLevel);
+}
+
+TEST_F(EnrolixResources, CarriesTheUploadProgressDialog)
+{
+    TestSupport::ExpectUploadProgressTemplate(m_resources);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// A bare TCP listener on port `port` of the first free loopback address from 127.0.0.2
+// up: it takes one connection and keeps the first bytes the client sends, then closes.
+#pragma once
+
+#include <winsock2.h>
+
+#include <string>
+
+class LoopbackListener {
+public:
+    explicit LoopbackListener(unsigned short port);
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    const std::string& Address() const { return m_address; }
+    // Waits for the connection's first bytes (at most `count`); empty when no client came
+    // within the time limit.
+    std::string FirstBytes(std::size_t count, DWORD timeLimitMs);
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    std::string m_address;
+};

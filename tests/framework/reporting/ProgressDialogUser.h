@@ -1,0 +1,41 @@
+// A user in front of the upload's progress dialog, on a thread of its own: finds the dialog
+// of this process by its caption, watches its bar until told to stop, and presses Cancel
+// once the bar reaches a given position.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+constexpr wchar_t kProgressDialogCaption[] = L"Sending Error To Corvane Limited";
+
+// Whether `window` is the progress dialog (for telling it from message boxes).
+bool IsProgressDialog(HWND window);
+
+class ProgressDialogUser {
+public:
+    static constexpr int kNeverCancel = -1;
+
+    explicit ProgressDialogUser(int cancelAtPosition = kNeverCancel);
+    ~ProgressDialogUser();
+    ProgressDialogUser(const ProgressDialogUser&) = delete;
+    ProgressDialogUser& operator=(const ProgressDialogUser&) = delete;
+
+    // Stops watching; the bar positions seen, each change once, in order.
+    std::vector<int> Finish();
+    bool SawDialog() const { return m_sawDialog; }
+    bool PressedCancel() const { return m_pressedCancel; }
+
+private:
+    void Watch();
+    void Look(HWND dialog);
+
+    const int m_cancelAtPosition;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_sawDialog{false};
+    std::atomic<bool> m_pressedCancel{false};
+    std::vector<int> m_positions;
+    std::thread m_watcher;
+};

@@ -1,0 +1,29 @@
+#include "GuardedCallsFailTests.h"
+
+#include "PerProcessName.h"
+
+#include "base/TextConversion.h"
+#include "errors/ExceptionPresenter.h"
+#include "options/AppOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace TestSupport {
+
+GuardedCallsFailTests::GuardedCallsFailTests(const wchar_t* keyName)
+    : m_options(HKEY_CURRENT_USER, PerProcessName(keyName))
+{
+    m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
+    Cmn::AppOptions::Initialize(m_options.Path());
+    Util::SetExceptionPresenter([](const std::wstring&, const std::wstring& text, CWnd*, const std::wstring&) {
+        ADD_FAILURE() << "a guarded call failed: " << Util::WideToUtf8(text);
+        return 1;
+    });
+}
+
+GuardedCallsFailTests::~GuardedCallsFailTests()
+{
+    Util::SetExceptionPresenter(nullptr);
+}
+
+}  // namespace TestSupport

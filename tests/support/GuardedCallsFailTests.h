@@ -1,0 +1,22 @@
+// For tests that run guarded code (dialog messages, start-up) in their own process: the
+// guarded calls read their options from a key of this process, write no dumps, and a
+// report of any failure fails the running test instead of showing a dialog.
+#pragma once
+
+#include "ScratchRegistryKey.h"
+
+namespace TestSupport {
+
+class GuardedCallsFailTests {
+public:
+    // `keyName`: the options key below HKEY_CURRENT_USER, made unique for this process.
+    explicit GuardedCallsFailTests(const wchar_t* keyName);
+    ~GuardedCallsFailTests();
+    GuardedCallsFailTests(const GuardedCallsFailTests&) = delete;
+    GuardedCallsFailTests& operator=(const GuardedCallsFailTests&) = delete;
+
+private:
+    ScratchRegistryKey m_options;
+};
+
+}  // namespace TestSupport
