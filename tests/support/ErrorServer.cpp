@@ -259,8 +259,6 @@ std::vector<ReceivedRequest> ErrorServer::ReadRequests() const
     boost::property_tree::read_json(file, list);
     std::vector<ReceivedRequest> requests;
     for (const auto& [unnamed, request] : list.get_child("requests")) {
-        if (request.get<std::string>("method") != "POST")
-            continue;
         ReceivedRequest received;
         received.complete = request.get<std::string>("outcome") == "stored";
         received.path = request.get<std::string>("path");
