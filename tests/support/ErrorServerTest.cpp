@@ -339,9 +339,12 @@ TEST(ErrorServer, TwoServersAtOnceHaveTheirOwnAddressesAndUploads)
 }
 
 // The upload's real size: the server must stream it to disk. Prints the time the client
-// took and the server's peak resident set.
+// took and the server's peak resident set. The server's memory does not depend on the
+// client's architecture, so the 64-bit client alone sends the 100 MB.
 TEST(ErrorServer, Receives100MillionBytesWithoutHoldingThemInMemory)
 {
+    if (sizeof(void*) < 8)
+        GTEST_SKIP() << "measured with the 64-bit client";
     constexpr std::size_t kSize = 100000000;
     const ScratchFolder folder(L"ErrorServerLarge");
     const std::wstring file = folder.WriteFile(L"large.dmp", BinaryContent(kSize));
