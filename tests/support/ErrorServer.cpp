@@ -1,0 +1,316 @@
+#include "ErrorServer.h"
+
+#include "base/AutoClose.h"
+#include "base/AutoCloseHandle.h"
+#include "base/TextConversion.h"
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+
+#include <bcrypt.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace TestSupport {
+
+namespace {
+
+// Python's start-up under Wine takes well under a second; a loaded machine may need more.
+constexpr DWORD kListeningTimeoutMs = 20000;
+constexpr DWORD kEndTimeoutMs = 10000;
+constexpr DWORD kPollMs = 20;
+// Debian's interpreter, with Debian's Werkzeug: tools/setup installs both.
+constexpr wchar_t kPython[] = L"Z:\\usr\\bin\\python3";
+constexpr char kListeningPrefix[] = "listening on ";
+
+// Every server of this process gets a store folder of its own.
+std::atomic<unsigned> s_serversStarted{0};
+
+// Tests always run under Wine, which maps its drives to Unix paths; the server is a Unix
+// program and takes Unix paths.
+std::string UnixPathOf(const std::wstring& path)
+{
+    using WineGetUnixFileName = char*(CDECL*)(const wchar_t*);
+    const auto toUnix = reinterpret_cast<WineGetUnixFileName>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr)
+        throw std::runtime_error("the error server needs Wine: wine_get_unix_file_name is missing");
+    char* unixPath = toUnix(path.c_str());
+    if (unixPath == nullptr)
+        throw std::runtime_error("no Unix path for " + Util::WideToUtf8(path));
+    std::string result = unixPath;
+    ::HeapFree(::GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+std::wstring Quoted(const std::string& argument) { return L" \"" + Util::Utf8ToWide(argument) + L"\""; }
+
+std::wstring CommandLine(const ErrorServerSettings& settings, const ScratchFolder& store, unsigned short controlPort)
+{
+    std::wstring line = L"\"" + std::wstring(kPython) + L"\"" + Quoted(VANTREL_ERROR_SERVER_SCRIPT) +
+                        L" --address auto --control-port " + std::to_wstring(controlPort) + L" --store" +
+                        Quoted(UnixPathOf(store.Path())) + L" --status " + std::to_wstring(settings.status);
+    if (!settings.replyBody.empty())
+        line += L" --reply-file" + Quoted(UnixPathOf(store.WriteFile(L"reply.bin", settings.replyBody)));
+    if (settings.slowBytesPerSecond != 0)
+        line += L" --slow " + std::to_wstring(settings.slowBytesPerSecond);
+    if (settings.dropAfterBytes >= 0)
+        line += L" --drop-after " + std::to_wstring(settings.dropAfterBytes);
+    return line;
+}
+
+// Winsock for the control connection, for as long as a server runs.
+class WinsockUse {
+public:
+    WinsockUse()
+    {
+        WSADATA data = {};
+        if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
+            throw std::runtime_error("WSAStartup failed");
+    }
+    ~WinsockUse() { ::WSACleanup(); }
+    WinsockUse(const WinsockUse&) = delete;
+    WinsockUse& operator=(const WinsockUse&) = delete;
+};
+
+bool CloseSocket(SOCKET socket) { return ::closesocket(socket) == 0; }
+using AutoCloseSocket = Cmn::AutoClose<SOCKET, CloseSocket, INVALID_SOCKET>;
+
+std::runtime_error SocketError(const char* call)
+{
+    return std::runtime_error(std::string("error server control: ") + call + " failed: " +
+                              std::to_string(::WSAGetLastError()));
+}
+
+// Whether the socket has something to read (or has ended) within `timeoutMs`.
+bool Readable(SOCKET socket, DWORD timeoutMs)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval timeout = {static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
+    const int ready = ::select(0, &readable, nullptr, nullptr, &timeout);
+    if (ready == SOCKET_ERROR)
+        throw SocketError("select");
+    return ready == 1;
+}
+
+// A listening socket on 127.0.0.1 and a port the system picks.
+AutoCloseSocket ListenOnLoopback(unsigned short& port)
+{
+    AutoCloseSocket listener(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!listener.IsValid())
+        throw SocketError("socket");
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (::bind(listener.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listener.Get(), 1) != 0 ||
+        ::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw SocketError("bind");
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+void StartServerProgram(const std::wstring& commandLine)
+{
+    std::wstring writableCommandLine = commandLine;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started = {};
+    if (!::CreateProcessW(kPython, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &started))
+        throw std::runtime_error("cannot start the error server: error " + std::to_string(::GetLastError()));
+    // Wine hands back no handles for a Unix program; the control connection is the link.
+    const Util::AutoCloseHandle process(started.hProcess);
+    const Util::AutoCloseHandle thread(started.hThread);
+}
+
+// "listening on 127.0.0.N:80" gives "127.0.0.N".
+std::string AddressFromListeningLine(const std::string& output)
+{
+    const std::size_t start = output.find(kListeningPrefix);
+    const std::size_t colon = output.find(':', start);
+    if (start == std::string::npos || colon == std::string::npos)
+        throw std::runtime_error("the error server said: " + output);
+    return output.substr(start + sizeof(kListeningPrefix) - 1, colon - start - (sizeof(kListeningPrefix) - 1));
+}
+
+unsigned long long Number(const boost::property_tree::ptree& tree, const char* key)
+{
+    return tree.get_optional<unsigned long long>(key).value_or(0);
+}
+
+ReceivedPart PartFrom(const boost::property_tree::ptree& part)
+{
+    ReceivedPart result;
+    result.name = part.get<std::string>("name");
+    result.isFile = part.get<bool>("isFile");
+    result.value = part.get<std::string>("value", "");
+    result.fileName = part.get<std::string>("fileName", "");
+    result.contentType = part.get<std::string>("contentType", "");
+    result.size = Number(part, "size");
+    result.sha256 = part.get<std::string>("sha256", "");
+    return result;
+}
+
+}  // namespace
+
+// The server's end of the control connection: it sends its listening line there, and
+// ends when the connection does.
+class ErrorServer::Control {
+public:
+    explicit Control(AutoCloseSocket connection) : m_connection(std::move(connection)) {}
+
+    // The first line the server sends; throws when none comes within `timeoutMs`.
+    std::string ReadLine(DWORD timeoutMs)
+    {
+        std::string line;
+        const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+        char received = 0;
+        while (received != '\n') {
+            const ULONGLONG now = ::GetTickCount64();
+            if (now >= deadline || !Readable(m_connection.Get(), static_cast<DWORD>(deadline - now)))
+                throw std::runtime_error("the error server sent no line within " + std::to_string(timeoutMs) + " ms");
+            if (::recv(m_connection.Get(), &received, 1, 0) != 1)
+                throw std::runtime_error("the error server ended before it listened (its errors are in the test's "
+                                         "output); it said: " + line);
+            line += received;
+        }
+        return line;
+    }
+
+    // Ends the server: it sees the end of the connection, stops, and its end of the
+    // connection closes as it exits. False when that takes longer than `timeoutMs`.
+    bool Stop(DWORD timeoutMs)
+    {
+        ::shutdown(m_connection.Get(), SD_SEND);
+        const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+        char ignored[256];
+        for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
+            if (Readable(m_connection.Get(), static_cast<DWORD>(deadline - now)) &&
+                ::recv(m_connection.Get(), ignored, sizeof(ignored), 0) <= 0)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    AutoCloseSocket m_connection;
+};
+
+ErrorServer::ErrorServer(const ErrorServerSettings& settings)
+    : m_store(std::make_unique<ScratchFolder>(L"ErrorServer" + std::to_wstring(++s_serversStarted)))
+{
+    static const WinsockUse winsock;
+    unsigned short controlPort = 0;
+    const AutoCloseSocket listener = ListenOnLoopback(controlPort);
+    StartServerProgram(CommandLine(settings, *m_store, controlPort));
+    if (!Readable(listener.Get(), kListeningTimeoutMs))
+        throw std::runtime_error("the error server did not connect within " + std::to_string(kListeningTimeoutMs) +
+                                 " ms (its errors are in the test's output)");
+    AutoCloseSocket connection(::accept(listener.Get(), nullptr, nullptr));
+    if (!connection.IsValid())
+        throw SocketError("accept");
+    m_control = std::make_unique<Control>(std::move(connection));
+    m_address = AddressFromListeningLine(m_control->ReadLine(kListeningTimeoutMs));
+}
+
+ErrorServer::~ErrorServer()
+{
+    if (!m_control->Stop(kEndTimeoutMs))
+        ADD_FAILURE() << "the error server at " << m_address << " did not end within " << kEndTimeoutMs
+                      << " ms of its control connection's end";
+}
+
+std::string ErrorServer::Url(const std::string& path) const { return "http://" + m_address + path; }
+
+std::vector<ReceivedRequest> ErrorServer::WaitForRequests(size_t count, DWORD timeoutMs) const
+{
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        std::vector<ReceivedRequest> requests = ReadRequests();
+        if (requests.size() >= count)
+            return requests;
+        if (::GetTickCount64() > deadline)
+            throw std::runtime_error("the error server at " + m_address + " finished " +
+                                     std::to_string(requests.size()) + " of " + std::to_string(count) +
+                                     " uploads within " + std::to_string(timeoutMs) + " ms");
+        ::Sleep(kPollMs);
+    }
+}
+
+// The server rewrites requests.json whole (a rename) after each request: a read sees one
+// complete version of it.
+std::vector<ReceivedRequest> ErrorServer::ReadRequests() const
+{
+    std::ifstream file(std::filesystem::path(m_store->File(L"requests.json")), std::ios::binary);
+    if (!file)
+        return {};
+    boost::property_tree::ptree list;
+    boost::property_tree::read_json(file, list);
+    std::vector<ReceivedRequest> requests;
+    for (const auto& [unnamed, request] : list.get_child("requests")) {
+        ReceivedRequest received;
+        received.complete = request.get<std::string>("outcome") == "stored";
+        received.path = request.get<std::string>("path");
+        received.bytesRead = Number(request, "bytesRead");
+        received.serverPeakRssKiB = Number(request, "serverPeakRssKiB");
+        if (const auto parts = request.get_child_optional("parts"))
+            for (const auto& [unnamedPart, part] : *parts)
+                received.parts.push_back(PartFrom(part));
+        requests.push_back(std::move(received));
+    }
+    return requests;
+}
+
+std::string Sha256Hex(const std::wstring& file)
+{
+    const Util::AutoCloseFileHandle input(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!input.IsValid())
+        throw std::runtime_error("cannot open " + Util::WideToUtf8(file) + ": error " +
+                                 std::to_string(::GetLastError()));
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+        throw std::runtime_error("bcrypt has no SHA-256");
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    NTSTATUS status = ::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
+    std::vector<unsigned char> chunk(1 << 20);
+    DWORD read = 0;
+    bool readFailed = false;
+    while (BCRYPT_SUCCESS(status)) {
+        if (!::ReadFile(input.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr)) {
+            readFailed = true;
+            break;
+        }
+        if (read == 0)
+            break;
+        status = ::BCryptHashData(hash, chunk.data(), read, 0);
+    }
+    unsigned char digest[32] = {};
+    if (BCRYPT_SUCCESS(status) && !readFailed)
+        status = ::BCryptFinishHash(hash, digest, sizeof(digest), 0);
+    if (hash != nullptr)
+        ::BCryptDestroyHash(hash);
+    ::BCryptCloseAlgorithmProvider(algorithm, 0);
+    if (readFailed || !BCRYPT_SUCCESS(status))
+        throw std::runtime_error("cannot hash " + Util::WideToUtf8(file));
+    static const char kHexDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : digest) {
+        hex += kHexDigits[byte >> 4];
+        hex += kHexDigits[byte & 0x0F];
+    }
+    return hex;
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,77 @@
+// The local error server (tools/error-server) as a test fixture: each object starts one
+// on a loopback address of its own, port 80, with a store folder of its own, and reads
+// back what the server received. Uploads go to Url(); the client always uses port 80.
+// The server holds a connection to the fixture and ends when it closes, also when the
+// test process ends without cleaning up.
+#pragma once
+
+#include "ScratchFolder.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+struct ErrorServerSettings {
+    int status = 200;                 // 200, 302 (without a Location), 404 or 500
+    std::string replyBody;            // the body of a 200 reply, sent as is
+    unsigned slowBytesPerSecond = 0;  // 0: reads at full speed
+    long long dropAfterBytes = -1;    // >= 0: resets the connection after that many body bytes
+};
+
+struct ReceivedPart {
+    std::string name;
+    bool isFile = false;
+    std::string value;            // a text field's value (UTF-8)
+    std::string fileName;         // a file part's file name as sent (UTF-8)
+    std::string contentType;      // a file part's content type
+    unsigned long long size = 0;  // a file part's byte count
+    std::string sha256;           // lower-case hex of a file part's bytes
+};
+
+struct ReceivedRequest {
+    bool complete = false;              // false: the connection ended before the body did
+    std::string path;                   // the request's path, as sent
+    unsigned long long bytesRead = 0;   // body bytes the server read
+    std::vector<ReceivedPart> parts;    // in body order (complete requests)
+    unsigned long long serverPeakRssKiB = 0;  // the server's peak resident set when it finished
+};
+
+class ErrorServer {
+public:
+    // Starts the server and waits until it listens; throws std::runtime_error when it
+    // cannot be started or does not report its address within a few seconds.
+    explicit ErrorServer(const ErrorServerSettings& settings = {});
+    // Closes the control connection, which ends the server, waits for its end and removes
+    // the store.
+    ~ErrorServer();
+
+    ErrorServer(const ErrorServer&) = delete;
+    ErrorServer& operator=(const ErrorServer&) = delete;
+
+    const std::string& Address() const { return m_address; }                   // "127.0.0.N"
+    std::string Url(const std::string& path = "/upload") const;               // "http://127.0.0.N/upload"
+
+    // Waits until the server has finished `count` uploads (POST requests, complete or
+    // not) and returns them in the order they finished; throws std::runtime_error after
+    // `timeoutMs`.
+    std::vector<ReceivedRequest> WaitForRequests(size_t count, DWORD timeoutMs = 30000) const;
+
+private:
+    class Control;
+
+    std::vector<ReceivedRequest> ReadRequests() const;
+
+    std::unique_ptr<ScratchFolder> m_store;
+    std::unique_ptr<Control> m_control;
+    std::string m_address;
+};
+
+// The SHA-256 of a file's bytes as lower-case hex, computed with Windows' bcrypt; throws
+// std::runtime_error when the file cannot be read.
+std::string Sha256Hex(const std::wstring& file);
+
+}  // namespace TestSupport

@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""tools/error-server on its own: the listing of the reports (HTML and JSON), the record
+of requests that did not complete, the refusal of addresses outside loopback and the end
+at the end of standard input. The Windows side (WinINet against the server, through the
+test fixture) is in tests/support/ErrorServerTest.cpp."""
+
+import hashlib
+import html
+import http.client
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "error-server")
+BOUNDARY = "---------------------------17410635927624"
+
+
+def multipart_body(fields, file_name, dump):
+    body = b""
+    for name, value in fields:
+        body += ('--%s\r\nContent-Disposition: form-data; name="%s"\r\n\r\n%s\r\n'
+                 % (BOUNDARY, name, value)).encode("utf-8")
+    body += ('--%s\r\nContent-Disposition: form-data; name="F1"; filename="%s"\r\n'
+             "Content-Type: application/octet-stream\r\n\r\n" % (BOUNDARY, file_name)).encode("utf-8")
+    return body + dump + ("\r\n--%s--\r\n" % BOUNDARY).encode("ascii")
+
+
+class RunningServer:
+    """The server on a free loopback address with a temporary store, ended on exit."""
+
+    def __init__(self, *options):
+        self._store = tempfile.TemporaryDirectory(prefix="error-server-test-")
+        self.store = self._store.name
+        self.process = subprocess.Popen(
+            [sys.executable, SERVER, "--store", self.store, "--stop-on-stdin-eof", *options],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        line = self.process.stdout.readline().decode("ascii")
+        if not line.startswith("listening on "):
+            self.close()
+            raise RuntimeError("the server did not start: %r" % line)
+        self.host, port = line.split()[-1].split(":")
+        self.port = int(port)
+
+    def request(self, method, path, body=None, headers=None):
+        connection = http.client.HTTPConnection(self.host, self.port, timeout=10)
+        try:
+            connection.request(method, path, body=body, headers=headers or {})
+            response = connection.getresponse()
+            return response.status, response.read()
+        finally:
+            connection.close()
+
+    def upload(self, fields, file_name, dump):
+        return self.request("POST", "/upload", multipart_body(fields, file_name, dump),
+                            {"Content-Type": "multipart/form-data; boundary=" + BOUNDARY})
+
+    def requests(self, count):
+        """The recorded requests, once there are `count` of them."""
+        path = os.path.join(self.store, "requests.json")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as file:
+                    requests = json.load(file)["requests"]
+                if len(requests) >= count:
+                    return requests
+            time.sleep(0.02)
+        raise AssertionError("fewer than %d requests recorded" % count)
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+        self._store.cleanup()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+
+
+class Listing(unittest.TestCase):
+    """Two reports, one with text that HTML must escape, as the page and as JSON."""
+
+    DUMP = bytes(range(256)) * 20
+    FIRST = ([("Email", "a&b<c>@example.com"), ("ErrorMessage", "<script>alert(1)</script>\r\nsecond line"),
+              ("OS", 'Windows "10" & <more>'), ("Version", "11.0.25.0")],
+             "C:\\Users\\Zo\u00eb\\crash.dmp", DUMP)
+    SECOND = ([("Email", ""), ("ErrorMessage", "plain failure")], "", b"")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = RunningServer()
+        for report in (cls.FIRST, cls.SECOND):
+            status, _ = cls.server.upload(*report)
+            assert status == 200, status
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def test_json_lists_time_email_first_line_context_and_dump(self):
+        status, body = self.server.request("GET", "/reports.json")
+        self.assertEqual(200, status)
+        first, second = json.loads(body)
+        for report in (first, second):
+            self.assertRegex(report["time"], r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d")
+        self.assertEqual("a&b<c>@example.com", first["email"])
+        self.assertEqual("<script>alert(1)</script>", first["errorMessageFirstLine"])
+        self.assertEqual([{"name": "OS", "value": 'Windows "10" & <more>'},
+                          {"name": "Version", "value": "11.0.25.0"}], first["context"])
+        [dump] = first["dumps"]
+        self.assertEqual(("C:\\Users\\Zo\u00eb\\crash.dmp", len(self.DUMP), hashlib.sha256(self.DUMP).hexdigest()),
+                         (dump["fileName"], dump["size"], dump["sha256"]))
+        self.assertEqual(("", "plain failure", []), (second["email"], second["errorMessageFirstLine"],
+                                                     second["context"]))
+        self.assertEqual(0, second["dumps"][0]["size"])
+
+    def test_dump_link_serves_the_bytes(self):
+        _, body = self.server.request("GET", "/reports.json")
+        first, second = json.loads(body)
+        self.assertEqual((200, self.DUMP), self.server.request("GET", first["dumps"][0]["url"]))
+        self.assertEqual((200, b""), self.server.request("GET", second["dumps"][0]["url"]))
+        self.assertEqual(404, self.server.request("GET", "/reports/99/F1")[0])
+
+    def test_page_shows_every_text_escaped(self):
+        status, body = self.server.request("GET", "/")
+        self.assertEqual(200, status)
+        page = body.decode("utf-8")
+        for shown in ("a&b<c>@example.com", "<script>alert(1)</script>", 'Windows "10" & <more>', "plain failure"):
+            self.assertIn(html.escape(shown), page)
+        self.assertNotIn("<script>", page)
+        self.assertNotIn("<more>", page)
+        self.assertNotIn("second line", page, "only the first line of the error message is listed")
+        self.assertIn('<a href="/reports/1/F1">%d bytes</a>' % len(self.DUMP), page)
+
+
+class RecordedRequests(unittest.TestCase):
+    """Requests that did not bring a whole, well-formed body are recorded as such."""
+
+    def test_client_that_goes_away_leaves_an_incomplete_request(self):
+        with RunningServer() as server:
+            body = multipart_body([("Email", "x")], "C:\\d.dmp", b"\0" * 100000)
+            with socket.create_connection((server.host, server.port)) as client:
+                client.sendall(("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n"
+                                "Content-Type: multipart/form-data; boundary=%s\r\n\r\n"
+                                % (len(body), BOUNDARY)).encode("ascii") + body[:1000])
+                time.sleep(0.2)
+            [request] = server.requests(1)
+            self.assertEqual(("incomplete", 1000), (request["outcome"], request["bytesRead"]))
+            self.assertEqual([], json.loads(server.request("GET", "/reports.json")[1]))
+
+    def test_malformed_bodies_are_refused_and_recorded(self):
+        cases = [
+            ("no closing boundary", "multipart/form-data; boundary=" + BOUNDARY,
+             multipart_body([("Email", "x")], "", b"")[:-10]),
+            ("not multipart", "text/plain", b"hello"),
+        ]
+        for name, content_type, body in cases:
+            with self.subTest(name), RunningServer() as server:
+                status, _ = server.request("POST", "/upload", body, {"Content-Type": content_type})
+                self.assertEqual(400, status)
+                [request] = server.requests(1)
+                self.assertEqual(("rejected", 400), (request["outcome"], request["status"]))
+
+
+class CommandLine(unittest.TestCase):
+
+    def test_refuses_addresses_outside_loopback(self):
+        for address in ("0.0.0.0", "10.0.0.1", "192.168.1.20", "128.0.0.1", "localhost", "::1"):
+            with self.subTest(address), tempfile.TemporaryDirectory() as store:
+                result = subprocess.run([sys.executable, SERVER, "--store", store, "--address", address],
+                                        capture_output=True, timeout=10, check=False)
+                self.assertEqual(2, result.returncode)
+                self.assertIn(b"--address", result.stderr)
+
+    def test_ends_when_its_input_ends(self):
+        server = RunningServer()
+        server.process.stdin.close()
+        self.assertEqual(0, server.process.wait(timeout=5))
+        server.close()
+
+    def test_prompt_option_answers_with_the_marker(self):
+        with RunningServer("--prompt", "Danke sch\u00f6n") as server:
+            self.assertEqual((200, "VT_ERROR_PROMPT:Danke sch\u00f6n".encode("utf-8")),
+                             server.upload([("Email", "")], "", b""))
+
+
+if __name__ == "__main__":
+    unittest.main()
