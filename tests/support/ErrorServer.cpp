@@ -63,6 +63,8 @@ std::wstring CommandLine(const ErrorServerSettings& settings, const ScratchFolde
         line += L" --slow " + std::to_wstring(settings.slowBytesPerSecond);
     if (settings.dropAfterBytes >= 0)
         line += L" --drop-after " + std::to_wstring(settings.dropAfterBytes);
+    if (!settings.answer)
+        line += L" --no-answer";
     return line;
 }
 

@@ -20,6 +20,7 @@ struct ErrorServerSettings {
     std::string replyBody;            // the body of a 200 reply, sent as is
     unsigned slowBytesPerSecond = 0;  // 0: reads at full speed
     long long dropAfterBytes = -1;    // >= 0: resets the connection after that many body bytes
+    bool answer = true;               // false: stores an upload, then resets without answering
 };
 
 struct ReceivedPart {

@@ -114,7 +114,14 @@ void WatchAndAnswer(HANDLE ended, DWORD processId, DWORD timeLimitMs, const std:
         for (HWND box : VisibleDialogsOf(processId)) {
             if (std::find(answered.begin(), answered.end(), box) != answered.end() || (isBox && !isBox(box)))
                 continue;
-            boxes.push_back(ReadAndAnswer(box));
+            try {
+                boxes.push_back(ReadAndAnswer(box));
+            } catch (const std::runtime_error&) {
+                // A dialog that closed while it was read was no box waiting for an answer.
+                if (::IsWindow(box))
+                    throw;
+                continue;
+            }
             answered.push_back(box);
         }
     }

@@ -43,6 +43,8 @@ LoopbackListener::LoopbackListener(unsigned short port)
 
 LoopbackListener::~LoopbackListener()
 {
+    if (m_client != INVALID_SOCKET)
+        ::closesocket(m_client);
     if (m_socket != INVALID_SOCKET)
         ::closesocket(m_socket);
     ::WSACleanup();
@@ -52,14 +54,13 @@ std::string LoopbackListener::FirstBytes(std::size_t count, DWORD timeLimitMs)
 {
     if (!WaitReadable(m_socket, timeLimitMs))
         return {};
-    const SOCKET client = ::accept(m_socket, nullptr, nullptr);
-    if (client == INVALID_SOCKET)
+    m_client = ::accept(m_socket, nullptr, nullptr);
+    if (m_client == INVALID_SOCKET)
         return {};
     std::string bytes(count, '\0');
     int received = 0;
-    if (WaitReadable(client, timeLimitMs))
-        received = ::recv(client, &bytes[0], static_cast<int>(count), 0);
-    ::closesocket(client);
+    if (WaitReadable(m_client, timeLimitMs))
+        received = ::recv(m_client, &bytes[0], static_cast<int>(count), 0);
     bytes.resize(received > 0 ? static_cast<std::size_t>(received) : 0);
     return bytes;
 }

@@ -1,5 +1,6 @@
 // A bare TCP listener on port `port` of the first free loopback address from 127.0.0.2
-// up: it takes one connection and keeps the first bytes the client sends, then closes.
+// up: it takes one connection, reads the first bytes the client sends and never answers;
+// the connection closes with the listener.
 #pragma once
 
 #include <winsock2.h>
@@ -20,5 +21,6 @@ public:
 
 private:
     SOCKET m_socket = INVALID_SOCKET;
+    SOCKET m_client = INVALID_SOCKET;
     std::string m_address;
 };

@@ -293,13 +293,14 @@ TEST_F(UploadErrorReportTest, AServerThatClosesWithoutAReplyIsAFailure)
 {
     const std::wstring dump = MakeDump(L"noreply.dmp", 1000);
     ErrorServerSettings settings;
-    settings.dropAfterBytes = 1 << 20;  // more than the whole body: the server reads it all, then closes
+    settings.answer = false;
     ErrorServer server(settings);
 
     const UploadRun run = Upload(server.Url(), dump);
 
     const std::wstring text = FailureText(run);
     EXPECT_EQ(0u, text.find(FailedStepPrefix(dump, L""))) << Util::WideToUtf8(text);
+    EXPECT_TRUE(server.WaitForRequests(1)[0].complete) << "the whole body arrived";
 }
 
 TEST_F(UploadErrorReportTest, CancelEndsTheDialogAtOnceAndTheWorkerQuietly)
@@ -365,17 +366,19 @@ TEST_F(UploadErrorReportTest, AHundredMillionByteDumpIsStreamedWithRisingProgres
 }
 
 // The client's first record on a secure connection is a TLS handshake (content type 22,
-// version 3.x). Nothing answers it, so the upload then fails.
+// version 3.x). The listener never answers it: the user cancels, and the worker stays in
+// its handshake until the listener goes.
 TEST_F(UploadErrorReportTest, AnHttpsAddressOpensASecureRequestOnPort443)
 {
     LoopbackListener listener(443);
     std::string firstBytes;
     std::thread server([&] { firstBytes = listener.FirstBytes(2, 20000); });
 
-    const UploadRun run = Upload("https://" + listener.Address() + ":8443/upload", L"");
+    const UploadRun run = Upload("https://" + listener.Address() + ":8443/upload", L"", 5);
     server.join();
 
-    EXPECT_EQ(0u, FailureText(run).find(L"Failed to upload  (Error: "));
+    EXPECT_TRUE(run.cancelled);
+    EXPECT_TRUE(run.boxes.empty()) << testing::PrintToString(run.boxes);
     EXPECT_EQ(std::string("\x16\x03", 2), firstBytes);
 }
 
