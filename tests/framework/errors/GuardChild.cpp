@@ -19,6 +19,7 @@
 #include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/ChildScenario.h"
+#include "support/ClockLongAfterLoad.h"
 #include "support/HardwareFaults.h"
 
 #include <windows.h>
@@ -435,6 +436,10 @@ int main()
         kScenarios, [](const TestSupport::ScenarioArguments& arguments, const std::function<void()>& action) {
             if (arguments.size() != 2)
                 return 1;
+            // Runs as a process long after its load: the guard's tests are about reports
+            // and dumps, and the dump writer's wait after start-up (which the dump's own
+            // tests show) would only hold every dumping child back three seconds.
+            const TestSupport::ClockLongAfterLoad clock;
             g_optionKey = arguments[0];
             Cmn::AppOptions::Initialize(arguments[0]);
             g_answer = arguments[1] == L"continue" ? 1 : 2;

@@ -8,6 +8,7 @@
 #include "base/TextConversion.h"
 #include "support/ChildProcess.h"
 #include "support/ChildScenario.h"
+#include "support/ClockLongAfterLoad.h"
 #include "support/HardwareFaults.h"
 #include "support/ImportReplacement.h"
 
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <functional>
 #include <thread>
@@ -67,15 +67,6 @@ void DumpOnFaultNotingWaits()
     std::printf("waits=%s\n", waits.c_str());
 }
 
-using ClockFunction = std::clock_t(__cdecl*)();
-ClockFunction g_clock = nullptr;
-
-// The C runtime's clock as it will read 20 seconds from now.
-std::clock_t __cdecl ClockTwentySecondsLater()
-{
-    return g_clock() + 20 * CLOCKS_PER_SEC;
-}
-
 // The scenarios; "process=<id>" follows each.
 const std::vector<TestSupport::ScenarioAction> kScenarios = {
     {"disabled", [] { Print(DumpOnFault(false, false)); }},
@@ -98,9 +89,7 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
      }},
     {"once", [] { DumpOnFaultNotingWaits(); }},
     {"once-long-after-load", [] {
-         const TestSupport::ImportReplacement clock("msvcrt.dll", "clock",
-                                                    reinterpret_cast<void*>(&ClockTwentySecondsLater));
-         g_clock = reinterpret_cast<ClockFunction>(clock.Original());
+         const TestSupport::ClockLongAfterLoad clock;
          DumpOnFaultNotingWaits();
      }},
 };

@@ -462,6 +462,7 @@ TEST_F(GuardedCall, FaultInsideTheDumpWriterLeavesLaterFaultsOnOtherThreadsRepor
 // back its terminate record, or the next call on the thread reports through a dead one.
 TEST_F(GuardedCall, FaultWhileReportingLeavesTheNextCallOnTheThreadWorking)
 {
+    WithoutDumps();
     const ChildRun run = Run("report-fault-then-terminate", "exit");
     EXPECT_NE(std::string::npos, run.output.find("fault in report taken outside")) << run.output;
     EXPECT_EQ(0u, run.exitCode) << run.output;
