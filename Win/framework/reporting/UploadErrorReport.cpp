@@ -7,6 +7,8 @@
 #include "classlib/CException.h"
 #include "gui/MessageBox.h"
 
+#include <commctrl.h>
+
 #include <stdexcept>
 #include <vector>
 
@@ -37,6 +39,10 @@ bool UploadErrorReport(const std::wstring& dumpPath, const std::wstring& details
 {
     try {
         cancelled = false;
+        // The dialog's progress bar is a common control: its class must be registered
+        // before the template can be created (version 6 of the library needs the call).
+        const INITCOMMONCONTROLSEX progressClass = {sizeof(progressClass), ICC_PROGRESS_CLASS};
+        ::InitCommonControlsEx(&progressClass);
         ErrorReportUploadDlg dialog(parent, email, details, dumpPath);
         const INT_PTR result = dialog.DoModal();
         cancelled = result == IDCANCEL;
