@@ -261,13 +261,9 @@ std::wstring FailedStepPrefix(const std::wstring& dump, const std::wstring& step
 TEST_F(UploadErrorReportTest, ARefusedConnectionIsAFailure)
 {
     const std::wstring dump = MakeDump(L"refused.dmp", 100);
-    std::string url;
-    {
-        ErrorServer gone;
-        url = gone.Url();
-    }
 
-    const UploadRun run = Upload(url, dump);
+    // Servers of parallel tests take addresses 127.0.0.N; nothing listens on this one.
+    const UploadRun run = Upload("http://127.0.99.1/upload", dump);
 
     const std::wstring text = FailureText(run);
     EXPECT_EQ(0u, text.find(FailedStepPrefix(dump, L"Failed to start sending Error file"))) << Util::WideToUtf8(text);
