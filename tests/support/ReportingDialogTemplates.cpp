@@ -1,6 +1,7 @@
 #include "ReportingDialogTemplates.h"
 
 #include "DialogTemplate.h"
+#include "RectExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@
 namespace TestSupport {
 
 namespace {
-
-bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 // Window class names compare without regard to case (resource compilers differ in the
 // case they store).
@@ -37,7 +33,7 @@ void ExpectUploadProgressTemplate(const ModuleResources& module)
     EXPECT_EQ(L"Sending Error To Corvane Limited", dialog.caption);
     EXPECT_EQ(8, dialog.pointSize);
     EXPECT_EQ(L"MS Shell Dlg", dialog.fontName);
-    EXPECT_TRUE((dialog.rect == RECT{0, 0, 216, 73}));
+    EXPECT_EQ((RECT{0, 0, 216, 73}), dialog.rect);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_MODALFRAME | DS_CENTER |
                         DS_SETFOREGROUND | DS_SETFONT | DS_FIXEDSYS;
     EXPECT_EQ(style, dialog.style & ~WS_VISIBLE) << std::hex << dialog.style;
@@ -51,21 +47,21 @@ void ExpectUploadProgressTemplate(const ModuleResources& module)
     EXPECT_EQ(L"&Cancel", cancel->text);
     EXPECT_EQ(DWORD(BS_DEFPUSHBUTTON), cancel->style & 0xF);
     EXPECT_TRUE(cancel->style & WS_TABSTOP);
-    EXPECT_TRUE((cancel->rect == RECT{83, 53, 133, 67}));
+    EXPECT_EQ((RECT{83, 53, 133, 67}), cancel->rect);
 
     const DialogItemTemplate* prompt = FindItem(dialog, L"Static");
     ASSERT_NE(nullptr, prompt);
     EXPECT_EQ(-1, prompt->id);
     EXPECT_EQ(L"Please wait while the error is sent over a secure connection:", prompt->text);
     EXPECT_EQ(DWORD(SS_LEFTNOWORDWRAP), prompt->style & SS_TYPEMASK);
-    EXPECT_TRUE((prompt->rect == RECT{8, 7, 204, 15}));
+    EXPECT_EQ((RECT{8, 7, 204, 15}), prompt->rect);
 
     const DialogItemTemplate* bar = FindItem(dialog, PROGRESS_CLASSW);
     ASSERT_NE(nullptr, bar);
     EXPECT_EQ(1010, bar->id);
     EXPECT_EQ(L"", bar->text);
     EXPECT_TRUE(bar->style & WS_BORDER);
-    EXPECT_TRUE((bar->rect == RECT{7, 24, 209, 41}));
+    EXPECT_EQ((RECT{7, 24, 209, 41}), bar->rect);
 }
 
 }  // namespace TestSupport

@@ -1,6 +1,6 @@
 #include "gui/ControlLayout.h"
 
-#include "RectExpectations.h"
+#include "support/RectExpectations.h"
 
 #include <gtest/gtest.h>
 

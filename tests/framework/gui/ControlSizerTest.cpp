@@ -1,6 +1,6 @@
 #include "gui/ControlSizer.h"
 
-#include "RectExpectations.h"
+#include "support/RectExpectations.h"
 #include "WindowRects.h"
 
 #include <gtest/gtest.h>

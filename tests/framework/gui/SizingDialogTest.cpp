@@ -1,7 +1,7 @@
 // The dialog base with real windows of the anchored test template, each driven from a
 // timer inside its own modal loop.
 #include "AnchoredDialog.h"
-#include "RectExpectations.h"
+#include "support/RectExpectations.h"
 #include "WindowRects.h"
 #include "support/ExpectThrows.h"
 #include "support/GuardedCallsFailTests.h"
