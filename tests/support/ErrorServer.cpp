@@ -1,6 +1,6 @@
 #include "ErrorServer.h"
+#include "TestSockets.h"
 
-#include "base/AutoClose.h"
 #include "base/AutoCloseHandle.h"
 #include "base/TextConversion.h"
 
@@ -8,10 +8,6 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <gtest/gtest.h>
-
-#include <winsock2.h>
-
-#include <bcrypt.h>
 
 #include <atomic>
 #include <filesystem>
@@ -66,42 +62,6 @@ std::wstring CommandLine(const ErrorServerSettings& settings, const ScratchFolde
     if (!settings.answer)
         line += L" --no-answer";
     return line;
-}
-
-// Winsock for the control connection, for as long as a server runs.
-class WinsockUse {
-public:
-    WinsockUse()
-    {
-        WSADATA data = {};
-        if (::WSAStartup(MAKEWORD(2, 2), &data) != 0)
-            throw std::runtime_error("WSAStartup failed");
-    }
-    ~WinsockUse() { ::WSACleanup(); }
-    WinsockUse(const WinsockUse&) = delete;
-    WinsockUse& operator=(const WinsockUse&) = delete;
-};
-
-bool CloseSocket(SOCKET socket) { return ::closesocket(socket) == 0; }
-using AutoCloseSocket = Cmn::AutoClose<SOCKET, CloseSocket, INVALID_SOCKET>;
-
-std::runtime_error SocketError(const char* call)
-{
-    return std::runtime_error(std::string("error server control: ") + call + " failed: " +
-                              std::to_string(::WSAGetLastError()));
-}
-
-// Whether the socket has something to read (or has ended) within `timeoutMs`.
-bool Readable(SOCKET socket, DWORD timeoutMs)
-{
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket, &readable);
-    timeval timeout = {static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000) * 1000};
-    const int ready = ::select(0, &readable, nullptr, nullptr, &timeout);
-    if (ready == SOCKET_ERROR)
-        throw SocketError("select");
-    return ready == 1;
 }
 
 // A listening socket on 127.0.0.1 and a port the system picks.
@@ -180,7 +140,7 @@ public:
         char received = 0;
         while (received != '\n') {
             const ULONGLONG now = ::GetTickCount64();
-            if (now >= deadline || !Readable(m_connection.Get(), static_cast<DWORD>(deadline - now)))
+            if (now >= deadline || !WaitReadable(m_connection.Get(), static_cast<DWORD>(deadline - now)))
                 throw std::runtime_error("the error server sent no line within " + std::to_string(timeoutMs) + " ms");
             if (::recv(m_connection.Get(), &received, 1, 0) != 1)
                 throw std::runtime_error("the error server ended before it listened (its errors are in the test's "
@@ -198,7 +158,7 @@ public:
         const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
         char ignored[256];
         for (ULONGLONG now = ::GetTickCount64(); now < deadline; now = ::GetTickCount64()) {
-            if (Readable(m_connection.Get(), static_cast<DWORD>(deadline - now)) &&
+            if (WaitReadable(m_connection.Get(), static_cast<DWORD>(deadline - now)) &&
                 ::recv(m_connection.Get(), ignored, sizeof(ignored), 0) <= 0)
                 return true;
         }
@@ -212,11 +172,11 @@ private:
 ErrorServer::ErrorServer(const ErrorServerSettings& settings)
     : m_store(std::make_unique<ScratchFolder>(L"ErrorServer" + std::to_wstring(++s_serversStarted)))
 {
-    static const WinsockUse winsock;
+    UseWinsock();
     unsigned short controlPort = 0;
     const AutoCloseSocket listener = ListenOnLoopback(controlPort);
     StartServerProgram(CommandLine(settings, *m_store, controlPort));
-    if (!Readable(listener.Get(), kListeningTimeoutMs))
+    if (!WaitReadable(listener.Get(), kListeningTimeoutMs))
         throw std::runtime_error("the error server did not connect within " + std::to_string(kListeningTimeoutMs) +
                                  " ms (its errors are in the test's output)");
     AutoCloseSocket connection(::accept(listener.Get(), nullptr, nullptr));
@@ -272,47 +232,6 @@ std::vector<ReceivedRequest> ErrorServer::ReadRequests() const
         requests.push_back(std::move(received));
     }
     return requests;
-}
-
-std::string Sha256Hex(const std::wstring& file)
-{
-    const Util::AutoCloseFileHandle input(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!input.IsValid())
-        throw std::runtime_error("cannot open " + Util::WideToUtf8(file) + ": error " +
-                                 std::to_string(::GetLastError()));
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
-        throw std::runtime_error("bcrypt has no SHA-256");
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    NTSTATUS status = ::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
-    std::vector<unsigned char> chunk(1 << 20);
-    DWORD read = 0;
-    bool readFailed = false;
-    while (BCRYPT_SUCCESS(status)) {
-        if (!::ReadFile(input.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr)) {
-            readFailed = true;
-            break;
-        }
-        if (read == 0)
-            break;
-        status = ::BCryptHashData(hash, chunk.data(), read, 0);
-    }
-    unsigned char digest[32] = {};
-    if (BCRYPT_SUCCESS(status) && !readFailed)
-        status = ::BCryptFinishHash(hash, digest, sizeof(digest), 0);
-    if (hash != nullptr)
-        ::BCryptDestroyHash(hash);
-    ::BCryptCloseAlgorithmProvider(algorithm, 0);
-    if (readFailed || !BCRYPT_SUCCESS(status))
-        throw std::runtime_error("cannot hash " + Util::WideToUtf8(file));
-    static const char kHexDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char byte : digest) {
-        hex += kHexDigits[byte >> 4];
-        hex += kHexDigits[byte & 0x0F];
-    }
-    return hex;
 }
 
 }  // namespace TestSupport

@@ -71,8 +71,4 @@ private:
     std::string m_address;
 };
 
-// The SHA-256 of a file's bytes as lower-case hex, computed with Windows' bcrypt; throws
-// std::runtime_error when the file cannot be read.
-std::string Sha256Hex(const std::wstring& file);
-
 }  // namespace TestSupport

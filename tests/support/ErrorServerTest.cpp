@@ -1,6 +1,7 @@
 // The error server fixture against a real client: WinINet, making the calls the error
 // report upload makes (one POST, the body written in 4000-byte pieces).
 #include "support/ErrorServer.h"
+#include "support/FileSha256.h"
 #include "support/ScratchFolder.h"
 
 #include "base/AutoClose.h"

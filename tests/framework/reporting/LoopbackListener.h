@@ -3,16 +3,13 @@
 // the connection closes with the listener.
 #pragma once
 
-#include <winsock2.h>
+#include "support/TestSockets.h"
 
 #include <string>
 
 class LoopbackListener {
 public:
     explicit LoopbackListener(unsigned short port);
-    ~LoopbackListener();
-    LoopbackListener(const LoopbackListener&) = delete;
-    LoopbackListener& operator=(const LoopbackListener&) = delete;
 
     const std::string& Address() const { return m_address; }
     // Waits for the connection's first bytes (at most `count`); empty when no client came
@@ -20,7 +17,7 @@ public:
     std::string FirstBytes(std::size_t count, DWORD timeLimitMs);
 
 private:
-    SOCKET m_socket = INVALID_SOCKET;
-    SOCKET m_client = INVALID_SOCKET;
+    TestSupport::AutoCloseSocket m_socket;
+    TestSupport::AutoCloseSocket m_client;
     std::string m_address;
 };

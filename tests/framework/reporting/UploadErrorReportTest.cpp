@@ -3,6 +3,7 @@
 #include "LoopbackListener.h"
 #include "ProgressDialogUser.h"
 #include "support/ErrorServer.h"
+#include "support/FileSha256.h"
 #include "support/GuardedCallsFailTests.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/ScratchFolder.h"
