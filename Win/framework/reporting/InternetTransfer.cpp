@@ -1,6 +1,5 @@
 #include "InternetTransfer.h"
 
-#include "base/CheckedToDWORD.h"
 #include "base/Exceptions.h"
 
 #include <algorithm>
@@ -40,7 +39,7 @@ void WriteAll(HINTERNET request, const void* data, std::size_t length)
     const char* next = static_cast<const char*>(data);
     while (length > 0) {
         DWORD written = 0;
-        const DWORD piece = Util::CheckedToDWORD(std::min<std::size_t>(length, MAXDWORD));
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(length, MAXDWORD));
         if (!::InternetWriteFile(request, next, piece, &written) || written == 0)
             throw Util::Win32Exception("Failed to send data to Error server", ::GetLastError());
         next += written;
@@ -69,7 +68,7 @@ std::size_t ReadExactly(HINTERNET request, char* buffer, std::size_t count)
     std::size_t done = 0;
     while (done < count) {
         DWORD read = 0;
-        const DWORD piece = Util::CheckedToDWORD(std::min<std::size_t>(count - done, MAXDWORD));
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(count - done, MAXDWORD));
         if (!::InternetReadFile(request, buffer + done, piece, &read) || read == 0)
             return 0;
         done += read;
