@@ -1,7 +1,6 @@
 #include "ErrorServer.h"
 #include "TestSockets.h"
 
-#include "base/AutoCloseHandle.h"
 #include "base/TextConversion.h"
 
 #include <boost/property_tree/json_parser.hpp>
@@ -91,9 +90,9 @@ void StartServerProgram(const std::wstring& commandLine)
     if (!::CreateProcessW(kPython, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &started))
         throw std::runtime_error("cannot start the error server: error " + std::to_string(::GetLastError()));
-    // Wine hands back no handles for a Unix program; the control connection is the link.
-    const Util::AutoCloseHandle process(started.hProcess);
-    const Util::AutoCloseHandle thread(started.hThread);
+    // For a Unix program Wine fills in no process information: the fields keep stale values,
+    // and closing one could close a handle of this process, such as the control listener.
+    // Nothing in `started` is used; the control connection is the link to the server.
 }
 
 // "listening on 127.0.0.N:80" gives "127.0.0.N".
