@@ -67,6 +67,11 @@ TEST_F(TablinxResources, RegistryScriptIsResource110)
     EXPECT_NE(std::string::npos, script.find("ForceRemove %BHOCLSID% = s '%BHONAME%'"));
 }
 
+TEST_F(TablinxResources, CarriesTheErrorDialog)
+{
+    TestSupport::ExpectErrorDialogTemplate(m_resources);
+}
+
 TEST_F(TablinxResources, CarriesTheUploadProgressDialog)
 {
     TestSupport::ExpectUploadProgressTemplate(m_resources);

@@ -78,7 +78,7 @@ std::vector<HWND> VisibleDialogsOf(DWORD processId)
 // Reads the box and presses its OK button (the first button when there is no OK).
 SeenMessageBox ReadAndAnswer(HWND box)
 {
-    SeenMessageBox seen{TextOf(box), {}, {}, {}, ::GetWindow(box, GW_OWNER)};
+    SeenMessageBox seen{TextOf(box), {}, {}, {}, ::GetWindow(box, GW_OWNER), {}};
     ::GetWindowRect(box, &seen.windowRect);
     HWND answer = nullptr;
     for (HWND child : ChildrenOf(box)) {
@@ -87,6 +87,8 @@ SeenMessageBox ReadAndAnswer(HWND box)
             const std::wstring text = TextOf(child);
             if (!text.empty())
                 seen.text += (seen.text.empty() ? L"" : L"\n") + text;
+        } else if (className == L"Edit") {
+            seen.edits.push_back(TextOf(child));
         } else if (className == L"Button") {
             seen.buttons.push_back(TextOf(child));
             if (!answer || ::GetDlgCtrlID(child) == IDOK)
@@ -132,6 +134,8 @@ void WatchAndAnswer(HANDLE ended, DWORD processId, DWORD timeLimitMs, const std:
 void PrintTo(const SeenMessageBox& box, std::ostream* os)
 {
     *os << "box \"" << EscapeLineBreaks(box.caption) << "\": \"" << EscapeLineBreaks(box.text) << "\"";
+    for (const std::wstring& edit : box.edits)
+        *os << ", edit \"" << EscapeLineBreaks(edit) << "\"";
 }
 
 std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>& showBoxes, DWORD timeLimitMs,

@@ -26,6 +26,9 @@ struct SeenMessageBox {
     RECT windowRect;
     // The window that owns the box; null for none.
     HWND owner;
+    // The texts of its edit controls in the order of its child windows (the error dialog's
+    // address and details; a message box has none).
+    std::vector<std::wstring> edits;
 };
 
 // Caption and text on one line, for GoogleTest's messages.
@@ -39,7 +42,8 @@ struct AnsweredRun {
 // Starts the program (the command line's first word when `applicationName` is empty) and
 // watches it until it ends: each visible dialog window (class "#32770") of its process is
 // recorded once and answered with its OK button, or with its first button when it has no
-// OK. Throws std::runtime_error when the program cannot be started or runs longer than
+// OK. The error dialog answers OK by sending the report when its send box is ticked: a
+// test that lets one open keeps the option SendError off. Throws std::runtime_error when the program cannot be started or runs longer than
 // `timeLimitMs` (it is then ended), so a hanging child fails the test.
 // Runs `showBoxes` on the calling thread while a second thread reads and answers, as
 // above, every dialog window this process shows, until `showBoxes` returns; gives the

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/TextConversion.h"
+
 #include <commctrl.h>
+
+#include <iterator>
+#include <ostream>
 
 namespace TestSupport {
 
@@ -22,7 +27,63 @@ const DialogItemTemplate* FindItem(const DialogTemplate& dialog, const std::wstr
     return nullptr;
 }
 
+// One control of the error dialog as the template must hold it.
+struct ExpectedControl {
+    int id;
+    const wchar_t* className;
+    const wchar_t* text;
+    RECT rect;
+    DWORD style;  // beyond WS_CHILD | WS_VISIBLE
+};
+
+void PrintTo(const ExpectedControl& control, std::ostream* os) { *os << "control " << control.id; }
+
+const ExpectedControl kErrorDialogControls[] = {
+    {IDOK, L"Button", L"OK", {254, 7, 304, 21}, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS},
+    {1006, L"Button", L"&Tell Corvane Limited about this error so they can fix it", {37, 23, 247, 35},
+     BS_AUTOCHECKBOX | WS_TABSTOP},
+    {1007, L"Button", L"&Let me know when you have a fix or more information:", {37, 40, 247, 52},
+     BS_AUTOCHECKBOX | WS_TABSTOP},
+    {1009, L"Static", L"&Email Address:", {48, 58, 96, 66}, SS_LEFT | WS_GROUP | WS_CLIPSIBLINGS},
+    {1008, L"Edit", L"", {102, 56, 244, 68}, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
+    {-1, L"Static", L"&Technical Details:", {37, 78, 93, 86}, SS_LEFT | WS_GROUP | WS_CLIPSIBLINGS},
+    {1001, L"Edit", L"", {37, 89, 244, 191},
+     WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_CLIPSIBLINGS},
+    {IDCANCEL, L"Button", L"&Exit", {254, 24, 304, 38}, BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS},
+    {1002, L"Static", L"", {6, 6, 26, 26}, SS_ICON | WS_CLIPSIBLINGS},
+    {1005, L"Static", L"Error Prompt:", {37, 8, 247, 16}, SS_LEFTNOWORDWRAP | WS_GROUP | WS_CLIPSIBLINGS},
+};
+
 }  // namespace
+
+void ExpectErrorDialogTemplate(const ModuleResources& module)
+{
+    const std::string bytes = module.Resource(RT_DIALOG, MAKEINTRESOURCEW(1801));
+    ASSERT_FALSE(bytes.empty()) << "no dialog template 1801";
+    const DialogTemplate dialog = ParseDialogTemplate(bytes);
+
+    EXPECT_EQ(L"", dialog.caption);
+    EXPECT_EQ(8, dialog.pointSize);
+    EXPECT_EQ(L"MS Shell Dlg", dialog.fontName);
+    EXPECT_EQ((RECT{0, 0, 313, 197}), dialog.rect);
+    // No WS_SYSMENU: the dialog has no system menu.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_CENTER |
+                        DS_SETFOREGROUND | DS_SETFONT | DS_FIXEDSYS;
+    EXPECT_EQ(style, dialog.style & ~WS_VISIBLE) << std::hex << dialog.style;
+    EXPECT_EQ(DWORD(WS_EX_APPWINDOW), dialog.exStyle);
+    ASSERT_EQ(std::size(kErrorDialogControls), dialog.items.size());
+    for (std::size_t i = 0; i < dialog.items.size(); ++i) {
+        const ExpectedControl& expected = kErrorDialogControls[i];
+        const DialogItemTemplate& item = dialog.items[i];
+        SCOPED_TRACE(testing::PrintToString(expected));
+        EXPECT_EQ(expected.id, item.id);
+        EXPECT_EQ(CSTR_EQUAL, ::CompareStringOrdinal(item.className.c_str(), -1, expected.className, -1, TRUE))
+            << Util::WideToUtf8(item.className);
+        EXPECT_EQ(expected.text, item.text);
+        EXPECT_EQ(expected.rect, item.rect);
+        EXPECT_EQ(expected.style | WS_CHILD | WS_VISIBLE, item.style) << std::hex << item.style;
+    }
+}
 
 void ExpectUploadProgressTemplate(const ModuleResources& module)
 {

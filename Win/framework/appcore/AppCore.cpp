@@ -3,7 +3,9 @@
 #include "options/AppOptions.h"
 #include "identity/ProductIdentity.h"
 #include "RuntimeHandlers.h"
+#include "errors/ExceptionPresenter.h"
 #include "errors/RunProtected.h"
+#include "reporting/ShowExceptionDialog.h"
 
 #include <boost/bind/bind.hpp>
 #include <boost/ref.hpp>
@@ -42,6 +44,7 @@ BOOL AppCore::InitInstance()
     CheckPerformanceCounter();
     InstallAllocationFailureHandler();
     InstallPureVirtualCallHandler();
+    Util::SetExceptionDialog(GUI::ShowExceptionDialog);
 
     bool result = false;
     Util::RunProtected(boost::bind(&AppCore::SafeInitInstance, this, boost::ref(result)), nullptr,

@@ -16,8 +16,9 @@ public:
     explicit AppCore(const std::wstring& appName);
     ~AppCore() override;
 
-    // Option store, timer check, runtime handlers, then DoInitInstance guarded; false
-    // when DoInitInstance returned false or threw.
+    // Option store, timer check, runtime handlers, the error dialog as the presentation
+    // of error reports, then DoInitInstance guarded; false when DoInitInstance returned
+    // false or threw.
     BOOL InitInstance() override;
     // DoExitInstance guarded; 0 when it threw.
     int ExitInstance() override;

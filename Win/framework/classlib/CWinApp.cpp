@@ -67,6 +67,11 @@ CWinApp* CWinApp::GetCurrent()
     return s_currentApp;
 }
 
+std::wstring CWinApp::GetCurrentAppName()
+{
+    return s_currentApp ? s_currentApp->GetAppName() : std::wstring();
+}
+
 void CWinApp::ClearCurrentApp()
 {
     s_currentApp = nullptr;

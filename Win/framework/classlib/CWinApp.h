@@ -43,6 +43,8 @@ public:
 
     // The module's current application, or null.
     static CWinApp* GetCurrent();
+    // The current application's name; empty without one.
+    static std::wstring GetCurrentAppName();
 
 protected:
     // Forgets the current application, so that the DLL entry path does not run

@@ -68,7 +68,7 @@ int ReportError(CWnd* window, const std::wstring& text, const std::wstring& kind
         if (!::IsWindow(handle) || !(::GetWindowLongPtrW(handle, GWL_STYLE) & WS_VISIBLE))
             window = MainWindow();
     }
-    return ShowExceptionDialog(kind, WithCrLf(text), window, dumpPath);
+    return PresentException(kind, WithCrLf(text), window, dumpPath);
 }
 
 void ReportException(const Exception& e, CWnd* window, const std::wstring& context, const std::wstring& dumpPath)

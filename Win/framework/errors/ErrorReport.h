@@ -18,7 +18,7 @@ class Exception;
 using ContextDescriber = std::function<std::wstring()>;
 
 // Normalises line breaks to "\r\n", falls back to the main window when `window` is gone
-// or hidden, and returns what ShowExceptionDialog answered (1: continue).
+// or hidden, and returns what PresentException answered (1: continue).
 int ReportError(CWnd* window, const std::wstring& text, const std::wstring& kind, const std::wstring& dumpPath);
 
 // Each shows its kind's message (with "\n" and the context when there is one) and ends

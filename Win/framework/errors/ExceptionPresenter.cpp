@@ -7,31 +7,43 @@ namespace Util {
 
 namespace {
 
-ExceptionPresenter& Presenter()
+ExceptionPresenter& TestPresenter()
 {
     static ExceptionPresenter presenter;
     return presenter;
 }
 
-std::wstring ApplicationName()
+ExceptionPresenter& ExceptionDialog()
 {
-    const CWinApp* app = CWinApp::GetCurrent();
-    return app ? app->GetAppName() : std::wstring();
+    static ExceptionPresenter dialog;
+    return dialog;
 }
 
 }  // namespace
 
 void SetExceptionPresenter(ExceptionPresenter presenter)
 {
-    Presenter() = std::move(presenter);
+    TestPresenter() = std::move(presenter);
 }
 
-int ShowExceptionDialog(const std::wstring& kind, const std::wstring& text, CWnd* parent,
-                        const std::wstring& dumpPath)
+void SetExceptionDialog(ExceptionPresenter dialog)
 {
-    if (Presenter())
-        return Presenter()(kind, text, parent, dumpPath);
-    const std::wstring caption = ApplicationName() + L" - " + kind;
+    ExceptionDialog() = std::move(dialog);
+}
+
+int PresentException(const std::wstring& kind, const std::wstring& text, CWnd* parent,
+                     const std::wstring& dumpPath)
+{
+    if (TestPresenter())
+        return TestPresenter()(kind, text, parent, dumpPath);
+    if (ExceptionDialog())
+        return ExceptionDialog()(kind, text, parent, dumpPath);
+    return ShowExceptionMessageBox(kind, text, parent);
+}
+
+int ShowExceptionMessageBox(const std::wstring& kind, const std::wstring& text, CWnd* parent)
+{
+    const std::wstring caption = CWinApp::GetCurrentAppName() + L" - " + kind;
     return ::MessageBoxW(parent ? parent->GetSafeHwnd() : nullptr, text.c_str(), caption.c_str(),
                          MB_ICONERROR | MB_SETFOREGROUND);
 }

@@ -16,12 +16,6 @@ ErrorServerUrlParts CurrentErrorServerUrl()
     return ParseErrorServerUrl(Util::AnsiToWide(GetErrorServerUrl()));
 }
 
-std::wstring ApplicationName()
-{
-    const CWinApp* app = CWinApp::GetCurrent();
-    return app ? app->GetAppName() : std::wstring();
-}
-
 }  // namespace
 
 ErrorServerUrlParts ParseErrorServerUrl(const std::wstring& url)
@@ -42,7 +36,7 @@ ErrorServerUrlParts ParseErrorServerUrl(const std::wstring& url)
 AutoCloseInternetHandle OpenInternetSession()
 {
     AutoCloseInternetHandle session(
-        ::InternetOpenW(ApplicationName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+        ::InternetOpenW(CWinApp::GetCurrentAppName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session.IsValid())
         throw Util::Win32Exception("InternetOpen failed", ::GetLastError());
     return session;

@@ -25,7 +25,7 @@ TEST(ExceptionPresenter, WithoutPresenterAMessageBoxShowsTheReport)
             ::Sleep(50);
         }
     });
-    const int answer = Util::ShowExceptionDialog(L"WIN32", L"report text", nullptr, L"");
+    const int answer = Util::PresentException(L"WIN32", L"report text", nullptr, L"");
     answerer.join();
     EXPECT_TRUE(found) << "no message box appeared";
     EXPECT_EQ(IDOK, answer);

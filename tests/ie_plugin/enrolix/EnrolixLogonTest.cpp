@@ -1,7 +1,7 @@
 // enrolix.exe run as a user's logon runs it: the registry holds the machine's and the
 // user's plug-in versions, the reference engine is registered with regsvr32 from its own
 // build folder (known to the program only through its COM registration), and every
-// message box the program shows is read and answered with OK.
+// message box and error dialog the program shows is read and answered with OK.
 #include "DelayLoadFailureHook.h"
 
 #include "base/ErrorText.h"
@@ -10,6 +10,7 @@
 #include "identity/WindowsDescription.h"
 #include "support/ChildProcess.h"
 #include "support/EngineJournalFormat.h"
+#include "support/ErrorDialogOptions.h"
 #include "support/MessageBoxAnswers.h"
 #include "support/PlugInOption.h"
 #include "support/ReferenceEngine.h"
@@ -38,8 +39,6 @@ using testing::IsEmpty;
 using testing::Not;
 using testing::StartsWith;
 
-const std::wstring kExceptionCaption = L"Vantrel Professional - Exception";
-const std::wstring kStdExceptionCaption = L"Vantrel Professional - std::exception";
 
 // The report of `message` as the framework's guard words it for the program's start-up:
 // the guarded step and the program's file version below the message.
@@ -69,16 +68,16 @@ protected:
 
     std::vector<std::string> Journal() const { return m_journal ? m_journal->Lines() : std::vector<std::string>{}; }
 
-    // The run showed one box, the guard's report of `message`, answered with its only
-    // button; the program then ended with 0.
-    static void ExpectOneReport(const AnsweredRun& run, const std::wstring& caption, const std::wstring& message)
+    // The run showed one error dialog, the guard's report of `message` as an error of
+    // `kind`, answered with OK; the program then ended with 0.
+    static void ExpectOneReport(const AnsweredRun& run, const std::wstring& kind, const std::wstring& message)
     {
         EXPECT_EQ(0u, run.exitCode);
         ASSERT_EQ(1u, run.boxes.size()) << testing::PrintToString(run.boxes);
-        const SeenMessageBox& box = run.boxes[0];
-        EXPECT_EQ(caption, box.caption);
-        EXPECT_EQ(ReportedText(message), box.text);
-        EXPECT_EQ(std::vector<std::wstring>{L"OK"}, box.buttons);
+        const SeenMessageBox& dialog = run.boxes[0];
+        EXPECT_EQ(L"Vantrel Professional", dialog.caption);
+        EXPECT_THAT(dialog.edits, testing::ElementsAre(L"", ReportedText(message) + L"\r\n\r\nException type: " + kind));
+        EXPECT_THAT(dialog.buttons, testing::ElementsAre(L"OK", StartsWith(L"&Tell"), StartsWith(L"&Let"), L"&Exit"));
     }
 
     // The journal of one run that loaded the registered engine and called it once, on the
@@ -93,6 +92,7 @@ protected:
     // Dumps are not the point here, and writing one takes seconds under emulation. After
     // the versions, which remove the keys made for the test once they are empty again.
     const TestSupport::PlugInOption m_noDump{L"WriteMiniDumpOnError", 0};
+    const TestSupport::ErrorDialogOptions m_errorDialogOptions;
     TestSupport::EngineRegistration m_registration;
     std::wstring m_enginePath;
 
@@ -240,7 +240,7 @@ TEST_F(EnrolixAtLogon, UnregisteredEngineClassShowsTheNotInstalledMessageWithout
         L"Vantrel is not correctly installed. This may occur if a reboot was requested during setup but has not yet "
         L"been completed.\r\n\r\nPlease re-run the setup program to fix the problem or uninstall Vantrel from the "
         L"Control Panel\r\nh=0x0 v=\r\n\r\n[EXP:456]";
-    ExpectOneReport(run, kExceptionCaption, Util::FormatErrorText(message, static_cast<DWORD>(REGDB_E_CLASSNOTREG)));
+    ExpectOneReport(run, L"Exception", Util::FormatErrorText(message, static_cast<DWORD>(REGDB_E_CLASSNOTREG)));
     EXPECT_THAT(Journal(), IsEmpty());
 }
 
@@ -254,7 +254,7 @@ TEST_F(EnrolixAtLogon, OverlongMachineVersionIsReportedAsRegistryError)
     const AnsweredRun run = RunEnrolix();
 
     ExpectOneReport(
-        run, kExceptionCaption,
+        run, L"Exception",
         Util::FormatErrorText(
             L"Failed to read value IERegVersion in HKEY_LOCAL_MACHINE\\Software\\Corvane Limited\\Vantrel\\",
             ERROR_MORE_DATA));
@@ -303,7 +303,7 @@ TEST_P(EnrolixMissingEntryPoint, IsReportedAfterTheEngineWasLoaded)
     const AnsweredRun run = RunEnrolix(folder.File(row.programName));
 
     SCOPED_TRACE(testing::Message() << "ANSI code page " << ::GetACP());
-    ExpectOneReport(run, kStdExceptionCaption, row.message);
+    ExpectOneReport(run, L"std::exception", row.message);
     const std::vector<std::string> journal = Journal();
     EXPECT_THAT(journal, Contains(EngineJournalFormat::LoadLine(m_enginePath)));
     EXPECT_THAT(journal, Not(Contains(StartsWith("InitVantrel2 "))));

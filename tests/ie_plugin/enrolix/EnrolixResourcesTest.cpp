@@ -98,6 +98,11 @@ TEST_F(EnrolixResources, ManifestRunsAsInvoker)
     EXPECT_EQ(ACTCTX_RUN_LEVEL_AS_INVOKER, m_resources.ReadManifestContext(1).runLevel);
 }
 
+TEST_F(EnrolixResources, CarriesTheErrorDialog)
+{
+    TestSupport::ExpectErrorDialogTemplate(m_resources);
+}
+
 TEST_F(EnrolixResources, CarriesTheUploadProgressDialog)
 {
     TestSupport::ExpectUploadProgressTemplate(m_resources);

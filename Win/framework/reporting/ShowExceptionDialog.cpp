@@ -1,0 +1,52 @@
+#include "ShowExceptionDialog.h"
+
+#include "ExceptionDlg.h"
+#include "classlib/CWaitCursor.h"
+#include "errors/ExceptionPresenter.h"
+
+#include <atomic>
+#include <stdexcept>
+
+namespace GUI {
+
+namespace {
+
+// Taken and given back as one step each, so that two threads reporting at once cannot
+// both see it clear.
+std::atomic<bool> s_dialogShowing{false};
+
+// Gives the flag back on every way out of the dialog.
+class DialogShowing {
+public:
+    DialogShowing() = default;
+    ~DialogShowing() { s_dialogShowing = false; }
+    DialogShowing(const DialogShowing&) = delete;
+    DialogShowing& operator=(const DialogShowing&) = delete;
+};
+
+}  // namespace
+
+int ShowExceptionDialog(const std::wstring& kind, const std::wstring& text, CWnd* parent,
+                        const std::wstring& dumpPath)
+{
+    const CWaitCursor wait;
+    if (s_dialogShowing.exchange(true))
+        return 1;
+    INT_PTR result = -1;
+    {
+        const DialogShowing showing;
+        try {
+            // Constructed inside the try: without an option store the constructor throws,
+            // and the report must still reach the user.
+            ExceptionDlg dialog(kind, text, parent, dumpPath);
+            result = dialog.DoModal();
+        } catch (const std::exception&) {
+            result = -1;
+        }
+    }
+    if (result != -1)
+        return static_cast<int>(result);
+    return Util::ShowExceptionMessageBox(kind, text, parent);
+}
+
+}  // namespace GUI
