@@ -11,6 +11,8 @@
 
 #include <iterator>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 
 namespace TestSupport {
 
@@ -18,13 +20,37 @@ namespace {
 
 // Window class names compare without regard to case (resource compilers differ in the
 // case they store).
+bool SameClassName(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 const DialogItemTemplate* FindItem(const DialogTemplate& dialog, const std::wstring& className)
 {
     for (const DialogItemTemplate& item : dialog.items) {
-        if (::CompareStringOrdinal(item.className.c_str(), -1, className.c_str(), -1, TRUE) == CSTR_EQUAL)
+        if (SameClassName(item.className, className))
             return &item;
     }
     return nullptr;
+}
+
+DialogTemplate ReadTemplate(const ModuleResources& module, WORD id)
+{
+    const std::string bytes = module.Resource(RT_DIALOG, MAKEINTRESOURCEW(id));
+    if (bytes.empty())
+        throw std::runtime_error("no dialog template " + std::to_string(id));
+    return ParseDialogTemplate(bytes);
+}
+
+// Both dialogs use the same font and show in the taskbar.
+void ExpectFrame(const DialogTemplate& dialog, const std::wstring& caption, const RECT& rect, DWORD style)
+{
+    EXPECT_EQ(caption, dialog.caption);
+    EXPECT_EQ(8, dialog.pointSize);
+    EXPECT_EQ(L"MS Shell Dlg", dialog.fontName);
+    EXPECT_EQ(rect, dialog.rect);
+    EXPECT_EQ(style, dialog.style & ~WS_VISIBLE) << std::hex << dialog.style;
+    EXPECT_EQ(DWORD(WS_EX_APPWINDOW), dialog.exStyle);
 }
 
 // One control of the error dialog as the template must hold it.
@@ -58,27 +84,18 @@ const ExpectedControl kErrorDialogControls[] = {
 
 void ExpectErrorDialogTemplate(const ModuleResources& module)
 {
-    const std::string bytes = module.Resource(RT_DIALOG, MAKEINTRESOURCEW(1801));
-    ASSERT_FALSE(bytes.empty()) << "no dialog template 1801";
-    const DialogTemplate dialog = ParseDialogTemplate(bytes);
-
-    EXPECT_EQ(L"", dialog.caption);
-    EXPECT_EQ(8, dialog.pointSize);
-    EXPECT_EQ(L"MS Shell Dlg", dialog.fontName);
-    EXPECT_EQ((RECT{0, 0, 313, 197}), dialog.rect);
-    // No WS_SYSMENU: the dialog has no system menu.
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_CENTER |
-                        DS_SETFOREGROUND | DS_SETFONT | DS_FIXEDSYS;
-    EXPECT_EQ(style, dialog.style & ~WS_VISIBLE) << std::hex << dialog.style;
-    EXPECT_EQ(DWORD(WS_EX_APPWINDOW), dialog.exStyle);
+    const DialogTemplate dialog = ReadTemplate(module, 1801);
+    // No caption text, and no WS_SYSMENU: the dialog has no system menu.
+    ExpectFrame(dialog, L"", {0, 0, 313, 197},
+                WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_CENTER |
+                    DS_SETFOREGROUND | DS_SETFONT | DS_FIXEDSYS);
     ASSERT_EQ(std::size(kErrorDialogControls), dialog.items.size());
     for (std::size_t i = 0; i < dialog.items.size(); ++i) {
         const ExpectedControl& expected = kErrorDialogControls[i];
         const DialogItemTemplate& item = dialog.items[i];
         SCOPED_TRACE(testing::PrintToString(expected));
         EXPECT_EQ(expected.id, item.id);
-        EXPECT_EQ(CSTR_EQUAL, ::CompareStringOrdinal(item.className.c_str(), -1, expected.className, -1, TRUE))
-            << Util::WideToUtf8(item.className);
+        EXPECT_TRUE(SameClassName(expected.className, item.className)) << Util::WideToUtf8(item.className);
         EXPECT_EQ(expected.text, item.text);
         EXPECT_EQ(expected.rect, item.rect);
         EXPECT_EQ(expected.style | WS_CHILD | WS_VISIBLE, item.style) << std::hex << item.style;
@@ -87,19 +104,11 @@ void ExpectErrorDialogTemplate(const ModuleResources& module)
 
 void ExpectUploadProgressTemplate(const ModuleResources& module)
 {
-    const std::string bytes = module.Resource(RT_DIALOG, MAKEINTRESOURCEW(1806));
-    ASSERT_FALSE(bytes.empty()) << "no dialog template 1806";
-    const DialogTemplate dialog = ParseDialogTemplate(bytes);
-
-    EXPECT_EQ(L"Sending Error To Corvane Limited", dialog.caption);
-    EXPECT_EQ(8, dialog.pointSize);
-    EXPECT_EQ(L"MS Shell Dlg", dialog.fontName);
-    EXPECT_EQ((RECT{0, 0, 216, 73}), dialog.rect);
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_MODALFRAME | DS_CENTER |
-                        DS_SETFOREGROUND | DS_SETFONT | DS_FIXEDSYS;
-    EXPECT_EQ(style, dialog.style & ~WS_VISIBLE) << std::hex << dialog.style;
-    EXPECT_EQ(0u, dialog.style & WS_THICKFRAME) << "not resizable";
-    EXPECT_EQ(DWORD(WS_EX_APPWINDOW), dialog.exStyle);
+    const DialogTemplate dialog = ReadTemplate(module, 1806);
+    // Without WS_THICKFRAME: not resizable.
+    ExpectFrame(dialog, L"Sending Error To Corvane Limited", {0, 0, 216, 73},
+                WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_MODALFRAME | DS_CENTER |
+                    DS_SETFOREGROUND | DS_SETFONT | DS_FIXEDSYS);
     ASSERT_EQ(3u, dialog.items.size());
 
     const DialogItemTemplate* cancel = FindItem(dialog, L"Button");
