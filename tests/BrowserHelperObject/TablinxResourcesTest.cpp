@@ -1,6 +1,7 @@
 // The resources of tablinx.dll as the system reads them from the built file.
 #include "platform/FileVersion.h"
 #include "support/ChildProcess.h"
+#include "support/ErrorServerAddressInFile.h"
 #include "support/ModuleResources.h"
 #include "support/ReportingDialogTemplates.h"
 
@@ -65,6 +66,14 @@ TEST_F(TablinxResources, RegistryScriptIsResource110)
 {
     const std::string script = m_resources.Resource(L"REGISTRY", MAKEINTRESOURCEW(110));
     EXPECT_NE(std::string::npos, script.find("ForceRemove %BHOCLSID% = s '%BHONAME%'"));
+}
+
+// The error dialog's upload links the address in: stored shifted, never as plain text.
+TEST_F(TablinxResources, HoldsTheErrorServerAddressOnlyShifted)
+{
+    const auto found = TestSupport::FindErrorServerAddress(TestSupport::SiblingPath(L"tablinx.dll"));
+    EXPECT_FALSE(found.plain) << "the address is in the module as plain text";
+    EXPECT_TRUE(found.shifted);
 }
 
 TEST_F(TablinxResources, CarriesTheErrorDialog)

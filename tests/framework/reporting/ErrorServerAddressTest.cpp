@@ -2,6 +2,7 @@
 // upload uses.
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/ErrorServerConnection.h"
+#include "support/ErrorServerAddressInFile.h"
 #include "support/ExpectThrows.h"
 
 #include "base/ModuleFilePath.h"
@@ -11,26 +12,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string FromHex(const std::string& hex)
-{
-    std::string text;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        text.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return text;
-}
-
-std::string ReadWholeFile(const std::wstring& path)
-{
-    std::ifstream file(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 TEST(ErrorServerAddress, DecodingShiftsBackSkipsZerosAndEndsAtTwo)
 {
@@ -55,16 +40,14 @@ TEST(ErrorServerAddress, DecodingShiftsBackSkipsZerosAndEndsAtTwo)
         EXPECT_EQ(c.expected, VtUI::DecodeShiftedText(c.stored.data(), c.stored.size(), c.shift)) << c.name;
 }
 
-// The build's setting reaches the test as hexadecimal digits, so that the plain address
-// appears in no file of the build unless the module under test carries it.
-TEST(ErrorServerAddress, DefaultIsTheBuildSettingAndNotStoredAsPlainText)
+TEST(ErrorServerAddress, DefaultIsTheBuildSettingAndStoredShifted)
 {
-    const std::string expected = FromHex(EXPECTED_ERROR_SERVER_URL_HEX);
+    const std::string expected = TestSupport::ConfiguredErrorServerUrl();
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(expected, VtUI::GetErrorServerUrl());
-    const std::string program = ReadWholeFile(Util::GetModuleFilePath(nullptr));
-    ASSERT_FALSE(program.empty());
-    EXPECT_EQ(std::string::npos, program.find(expected)) << "the address is in the program as plain text";
+    const auto found = TestSupport::FindErrorServerAddress(Util::GetModuleFilePath(nullptr));
+    EXPECT_FALSE(found.plain) << "the address is in the program as plain text";
+    EXPECT_TRUE(found.shifted);
 }
 
 TEST(ErrorServerAddress, OnlySchemeHostAndPathAreUsed)

@@ -2,6 +2,7 @@
 #include "platform/FileVersion.h"
 #include "support/ChildProcess.h"
 #include "support/ModuleResources.h"
+#include "support/ErrorServerAddressInFile.h"
 #include "support/ReportingDialogTemplates.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,14 @@ TEST_F(EnrolixResources, ManifestSupportsExactlyVistaAndWindows7)
 TEST_F(EnrolixResources, ManifestRunsAsInvoker)
 {
     EXPECT_EQ(ACTCTX_RUN_LEVEL_AS_INVOKER, m_resources.ReadManifestContext(1).runLevel);
+}
+
+// The error dialog's upload links the address in: stored shifted, never as plain text.
+TEST_F(EnrolixResources, HoldsTheErrorServerAddressOnlyShifted)
+{
+    const auto found = TestSupport::FindErrorServerAddress(m_path);
+    EXPECT_FALSE(found.plain) << "the address is in the module as plain text";
+    EXPECT_TRUE(found.shifted);
 }
 
 TEST_F(EnrolixResources, CarriesTheErrorDialog)
