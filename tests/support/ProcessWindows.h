@@ -1,0 +1,27 @@
+// Reading the windows of another process, as a user sees them: the dialogs it shows, their
+// controls and texts. Texts are asked of the window's own thread, with a time limit.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+// How long one window of another process may take to answer a query.
+constexpr UINT kWindowAnswerTimeLimitMs = 5000;
+
+std::wstring WindowClassName(HWND window);
+
+// The window's text (WM_GETTEXT); throws std::runtime_error when its thread does not
+// answer in time.
+std::wstring WindowText(HWND window);
+
+// All windows below `parent`, in the order of EnumChildWindows.
+std::vector<HWND> ChildWindowsOf(HWND parent);
+
+// The visible dialog windows (class "#32770") of the process, top-level only.
+std::vector<HWND> VisibleDialogsOf(DWORD processId);
+
+}  // namespace TestSupport
