@@ -5,7 +5,8 @@
 // The option store works on HKEY_CURRENT_USER\<option key> and uploads go to the URL; the
 // text comes with its line breaks escaped (TestSupport::EscapeLineBreaks).
 // Prints "result=<n>" for each dialog shown through ShowExceptionDialog, "returned" when a
-// guarded call continues, and "end" before it ends with exit code 7.
+// guarded call continues, "box icon=<warning|information|error|other|none>" for each
+// message box the main thread shows, and "end" before it ends with exit code 7.
 #include "ExceptionDialogChild.h"
 
 #include "base/TextConversion.h"
@@ -13,6 +14,7 @@
 #include "errors/ExceptionPresenter.h"
 #include "errors/RunProtected.h"
 #include "options/AppOptions.h"
+#include "reporting/ReportingResources.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/ShowExceptionDialog.h"
 #include "support/ChildProcess.h"
@@ -83,6 +85,48 @@ void ReportOnTwoThreadsAtOnce()
     ::CloseHandle(start);
 }
 
+// A message box's icon can be told only inside the process that loaded it: the system's
+// icons are shared within one process, and another process cannot read them.
+const char* IconName(HICON icon)
+{
+    if (!icon)
+        return "none";
+    if (icon == ::LoadIconW(nullptr, IDI_WARNING))
+        return "warning";
+    if (icon == ::LoadIconW(nullptr, IDI_INFORMATION))
+        return "information";
+    if (icon == ::LoadIconW(nullptr, IDI_ERROR))
+        return "error";
+    return "other";
+}
+
+BOOL CALLBACK FindIconControl(HWND child, LPARAM found)
+{
+    if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// Names the icon of each message box as it first becomes active: its texts and icon are
+// set by then, and the test cannot have answered it yet.
+LRESULT CALLBACK NoteMessageBoxIcon(int code, WPARAM wParam, LPARAM lParam)
+{
+    static HWND lastBox = nullptr;
+    const auto window = reinterpret_cast<HWND>(wParam);
+    wchar_t className[16] = {};
+    if (code == HCBT_ACTIVATE && window != lastBox && ::GetClassNameW(window, className, 16) &&
+        std::wstring(className) == L"#32770" && !::GetDlgItem(window, IDC_SEND_ERROR) &&
+        !::GetDlgItem(window, IDC_UPLOAD_PROGRESS)) {
+        lastBox = window;
+        HWND iconControl = nullptr;
+        ::EnumChildWindows(window, &FindIconControl, reinterpret_cast<LPARAM>(&iconControl));
+        const auto icon = iconControl ? reinterpret_cast<HICON>(::SendMessageW(iconControl, STM_GETICON, 0, 0)) : nullptr;
+        Print((std::string("box icon=") + IconName(icon)).c_str());
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 const std::vector<TestSupport::ScenarioAction> kScenarios = {
     {"show", [] {
         ShowAndPrintResult();
@@ -118,6 +162,7 @@ int main()
                         arguments[4]};
             // As the application core installs it at start-up.
             Util::SetExceptionDialog(GUI::ShowExceptionDialog);
+            ::SetWindowsHookExW(WH_CBT, &NoteMessageBoxIcon, nullptr, ::GetCurrentThreadId());
             action();
             Print("end");
             return 7;

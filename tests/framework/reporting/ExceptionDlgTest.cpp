@@ -258,14 +258,14 @@ TEST_F(ExceptionDialog, ContactWithoutAnAddressWarnsFocusesTheAddressAndKeepsThe
     EXPECT_EQ(std::nullopt, ReadString(L"ErrorEmailAddress"));
     EXPECT_EQ(2u, ReadDWORD(L"SendError"));
     EXPECT_EQ(2u, ReadDWORD(L"ErrorEmail"));
-    EXPECT_EQ(std::vector<std::string>{}, Lines(child->OutputSoFar()));
+    EXPECT_EQ(std::vector<std::string>{"box icon=warning"}, Lines(child->OutputSoFar()));
 
     // Exit without sending: still no report reaches the server.
     dialog.ClickCheckBox(IDC_SEND_ERROR);
     dialog.Press(IDCANCEL);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
-    EXPECT_EQ((std::vector<std::string>{"result=2", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=warning", "result=2", "end"}), Lines(finished.result.output));
     EXPECT_THROW(server.WaitForRequests(1, 500), std::runtime_error);
     EXPECT_EQ(L"", ReadString(L"ErrorEmailAddress"));
     EXPECT_EQ(0u, ReadDWORD(L"SendError"));
@@ -362,9 +362,9 @@ TEST_P(ExceptionDialogSends, TheGuardedCallsReportBeforeTheButtonTakesEffect)
 }
 
 const SendCase kSendCases[] = {
-    {"ExitWithContact", Leave::PressExit, true, "me@example.org", 0, {}},
-    {"OkWithoutContact", Leave::PressOk, false, "", 7, {"returned", "end"}},
-    {"EscapeWithoutContact", Leave::HitEscape, false, "", 0, {}},
+    {"ExitWithContact", Leave::PressExit, true, "me@example.org", 0, {"box icon=information"}},
+    {"OkWithoutContact", Leave::PressOk, false, "", 7, {"box icon=information", "returned", "end"}},
+    {"EscapeWithoutContact", Leave::HitEscape, false, "", 0, {"box icon=information"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSends, testing::ValuesIn(kSendCases),
@@ -396,7 +396,7 @@ TEST_P(ExceptionDialogThanks, ForASentReportWithTheServersPromptAfterAnEmptyLine
     ASSERT_EQ(1u, finished.boxes.size()) << testing::PrintToString(finished.boxes);
     EXPECT_EQ(kAppName, finished.boxes[0].caption);
     EXPECT_EQ(GetParam().text, finished.boxes[0].text);
-    EXPECT_EQ((std::vector<std::string>{"result=1", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=information", "result=1", "end"}), Lines(finished.result.output));
     const std::vector<ReceivedRequest> requests = server.WaitForRequests(1);
     ASSERT_EQ(3u, requests[0].parts.size());
     EXPECT_EQ("", requests[0].parts[0].value);
@@ -431,7 +431,8 @@ TEST_F(ExceptionDialog, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgai
 
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
-    EXPECT_EQ((std::vector<std::string>{"result=1", "result=1", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=information", "result=1", "result=1", "end"}),
+              Lines(finished.result.output));
     EXPECT_EQ(1u, server.WaitForRequests(1).size());
     EXPECT_THROW(server.WaitForRequests(2, 500), std::runtime_error);
 }
@@ -487,7 +488,7 @@ TEST_F(ExceptionDialog, WithoutItsTemplateTheReportIsShownInAMessageBoxNamingThe
     EXPECT_EQ(kAppName + L" - WIN32", finished.boxes[0].caption);
     EXPECT_EQ(report.text, finished.boxes[0].text);
     EXPECT_EQ(std::vector<std::wstring>{L"OK"}, finished.boxes[0].buttons);
-    EXPECT_EQ((std::vector<std::string>{"result=1", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=error", "result=1", "end"}), Lines(finished.result.output));
 }
 
 // --- sizing
