@@ -85,8 +85,8 @@ void ReportOnTwoThreadsAtOnce()
     ::CloseHandle(start);
 }
 
-// A message box's icon can be told only inside the process that loaded it: the system's
-// icons are shared within one process, and another process cannot read them.
+// Told inside this process: under Wine each process has handles of its own for the
+// system's icons, and another process cannot read an icon's bits.
 const char* IconName(HICON icon)
 {
     if (!icon)

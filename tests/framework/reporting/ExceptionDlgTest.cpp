@@ -32,10 +32,11 @@ namespace {
 
 using TestSupport::ErrorServer;
 using TestSupport::ErrorServerSettings;
-using TestSupport::ReceivedPart;
 using TestSupport::ReceivedRequest;
 using TestSupport::RunningChild;
+using TestSupport::PartNames;
 using TestSupport::SeenMessageBox;
+using TestSupport::SplitLines;
 
 const std::wstring kAppName = kExceptionDialogChildAppName;
 const std::wstring kThanks = L"Thank you for submitting your error report to Corvane Limited.";
@@ -51,19 +52,6 @@ struct Report {
     std::wstring text = L"The disk is on fire\r\nat line 12";
     std::wstring dumpPath;
 };
-
-std::vector<std::string> Lines(const std::string& output)
-{
-    return TestSupport::SplitLines(output);
-}
-
-std::vector<std::string> PartNames(const ReceivedRequest& request)
-{
-    std::vector<std::string> names;
-    for (const ReceivedPart& part : request.parts)
-        names.push_back(part.name);
-    return names;
-}
 
 // The error dialogs the process shows at this moment.
 std::size_t ErrorDialogCount(DWORD processId)
@@ -81,13 +69,22 @@ std::size_t MostErrorDialogsUntilOutputLine(const RunningChild& child, const std
     const ULONGLONG deadline = ::GetTickCount64() + kShowTimeLimitMs;
     for (;;) {
         most = std::max(most, ErrorDialogCount(child.ProcessId()));
-        const std::vector<std::string> lines = Lines(child.OutputSoFar());
+        const std::vector<std::string> lines = SplitLines(child.OutputSoFar());
         seen = std::find(lines.begin(), lines.end(), line) != lines.end();
         if (seen || most > 1 || ::GetTickCount64() > deadline)
             return most;
         ::Sleep(kPollIntervalMs);
     }
 }
+
+// Names each instance of a parameterised test after its row.
+struct RowName {
+    template <typename Row>
+    std::string operator()(const testing::TestParamInfo<Row>& info) const
+    {
+        return info.param.name;
+    }
+};
 
 class ExceptionDialog : public testing::Test {
 protected:
@@ -171,7 +168,7 @@ TEST_P(ExceptionDialogShows, TheApplicationsNameTheErrorTextAndItsKind)
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
     EXPECT_EQ(7u, finished.result.exitCode) << finished.result.output;
-    EXPECT_EQ((std::vector<std::string>{"result=1", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"result=1", "end"}), SplitLines(finished.result.output));
 }
 
 const ShownReport kShownReports[] = {
@@ -180,7 +177,7 @@ const ShownReport kShownReports[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogShows, testing::ValuesIn(kShownReports),
-                         [](const testing::TestParamInfo<ShownReport>& info) { return std::string(info.param.name); });
+                         RowName());
 
 // --- the check boxes, the address and the focus
 
@@ -231,7 +228,7 @@ TEST_F(ExceptionDialog, TickingContactAfterSendFocusesTheAddressWithAllItsTextSe
     dialog.Press(IDCANCEL);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
-    EXPECT_EQ((std::vector<std::string>{"result=2", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"result=2", "end"}), SplitLines(finished.result.output));
 }
 
 TEST_F(ExceptionDialog, ContactWithoutAnAddressWarnsFocusesTheAddressAndKeepsTheDialogOpen)
@@ -258,14 +255,14 @@ TEST_F(ExceptionDialog, ContactWithoutAnAddressWarnsFocusesTheAddressAndKeepsThe
     EXPECT_EQ(std::nullopt, ReadString(L"ErrorEmailAddress"));
     EXPECT_EQ(2u, ReadDWORD(L"SendError"));
     EXPECT_EQ(2u, ReadDWORD(L"ErrorEmail"));
-    EXPECT_EQ(std::vector<std::string>{"box icon=warning"}, Lines(child->OutputSoFar()));
+    EXPECT_EQ(std::vector<std::string>{"box icon=warning"}, SplitLines(child->OutputSoFar()));
 
     // Exit without sending: still no report reaches the server.
     dialog.ClickCheckBox(IDC_SEND_ERROR);
     dialog.Press(IDCANCEL);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
-    EXPECT_EQ((std::vector<std::string>{"box icon=warning", "result=2", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=warning", "result=2", "end"}), SplitLines(finished.result.output));
     EXPECT_THROW(server.WaitForRequests(1, 500), std::runtime_error);
     EXPECT_EQ(L"", ReadString(L"ErrorEmailAddress"));
     EXPECT_EQ(0u, ReadDWORD(L"SendError"));
@@ -292,7 +289,7 @@ TEST_F(ExceptionDialog, ChoicesAreKeptAsOptionsAndAreTheNextProcesssFirstDialogs
         dialog.Press(IDOK);
         const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
         EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
-        EXPECT_EQ((std::vector<std::string>{"result=1", "end"}), Lines(finished.result.output));
+        EXPECT_EQ((std::vector<std::string>{"result=1", "end"}), SplitLines(finished.result.output));
     }
     EXPECT_EQ(L"me\u00e9@example.org", ReadString(L"ErrorEmailAddress"));
     EXPECT_EQ(0u, ReadDWORD(L"SendError"));
@@ -307,7 +304,7 @@ TEST_F(ExceptionDialog, ChoicesAreKeptAsOptionsAndAreTheNextProcesssFirstDialogs
     EXPECT_FALSE(dialog.IsEnabled(IDC_EMAIL_ADDRESS));
     dialog.Press(IDCANCEL);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*next, false);
-    EXPECT_EQ((std::vector<std::string>{"result=2", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"result=2", "end"}), SplitLines(finished.result.output));
 }
 
 // --- sending
@@ -353,7 +350,7 @@ TEST_P(ExceptionDialogSends, TheGuardedCallsReportBeforeTheButtonTakesEffect)
     ASSERT_EQ(1u, finished.boxes.size()) << testing::PrintToString(finished.boxes);
     EXPECT_EQ(kThanks, finished.boxes[0].text);
     EXPECT_EQ(row.exitCode, finished.result.exitCode) << finished.result.output;
-    EXPECT_EQ(row.output, Lines(finished.result.output));
+    EXPECT_EQ(row.output, SplitLines(finished.result.output));
     const std::vector<ReceivedRequest> requests = server.WaitForRequests(1);
     ASSERT_EQ(1u, requests.size());
     ASSERT_EQ((std::vector<std::string>{"Email", "ErrorMessage", "F1"}), PartNames(requests[0]));
@@ -368,7 +365,7 @@ const SendCase kSendCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSends, testing::ValuesIn(kSendCases),
-                         [](const testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
+                         RowName());
 
 struct ThanksCase {
     const char* name;
@@ -396,7 +393,7 @@ TEST_P(ExceptionDialogThanks, ForASentReportWithTheServersPromptAfterAnEmptyLine
     ASSERT_EQ(1u, finished.boxes.size()) << testing::PrintToString(finished.boxes);
     EXPECT_EQ(kAppName, finished.boxes[0].caption);
     EXPECT_EQ(GetParam().text, finished.boxes[0].text);
-    EXPECT_EQ((std::vector<std::string>{"box icon=information", "result=1", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=information", "result=1", "end"}), SplitLines(finished.result.output));
     const std::vector<ReceivedRequest> requests = server.WaitForRequests(1);
     ASSERT_EQ(3u, requests[0].parts.size());
     EXPECT_EQ("", requests[0].parts[0].value);
@@ -411,7 +408,7 @@ const ThanksCase kThanksCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogThanks, testing::ValuesIn(kThanksCases),
-                         [](const testing::TestParamInfo<ThanksCase>& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(ExceptionDialog, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgain)
 {
@@ -432,7 +429,7 @@ TEST_F(ExceptionDialog, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgai
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
     EXPECT_EQ((std::vector<std::string>{"box icon=information", "result=1", "result=1", "end"}),
-              Lines(finished.result.output));
+              SplitLines(finished.result.output));
     EXPECT_EQ(1u, server.WaitForRequests(1).size());
     EXPECT_THROW(server.WaitForRequests(2, 500), std::runtime_error);
 }
@@ -454,7 +451,7 @@ TEST_F(ExceptionDialog, AnErrorWhileTheDialogIsOpenContinuesWithoutASecondDialog
     dialog.Press(IDCANCEL);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
-    EXPECT_EQ((std::vector<std::string>{"returned", "result=2", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"returned", "result=2", "end"}), SplitLines(finished.result.output));
 }
 
 TEST_F(ExceptionDialog, TwoThreadsReportingAtOnceShowOneDialog)
@@ -470,7 +467,7 @@ TEST_F(ExceptionDialog, TwoThreadsReportingAtOnceShowOneDialog)
     ASSERT_TRUE(otherContinued) << child->OutputSoFar();
     dialog.Press(IDCANCEL);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
-    EXPECT_EQ((std::vector<std::string>{"result=1", "result=2", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"result=1", "result=2", "end"}), SplitLines(finished.result.output));
 }
 
 // --- without the dialog
@@ -488,7 +485,7 @@ TEST_F(ExceptionDialog, WithoutItsTemplateTheReportIsShownInAMessageBoxNamingThe
     EXPECT_EQ(kAppName + L" - WIN32", finished.boxes[0].caption);
     EXPECT_EQ(report.text, finished.boxes[0].text);
     EXPECT_EQ(std::vector<std::wstring>{L"OK"}, finished.boxes[0].buttons);
-    EXPECT_EQ((std::vector<std::string>{"box icon=error", "result=1", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=error", "result=1", "end"}), SplitLines(finished.result.output));
 }
 
 // --- sizing
@@ -536,7 +533,7 @@ TEST_F(ExceptionDialog, ButtonsStayTopRightAndTheDetailsGrowButNeverBelowTheFirs
 
     dialog.Press(IDCANCEL);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
-    EXPECT_EQ((std::vector<std::string>{"result=2", "end"}), Lines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"result=2", "end"}), SplitLines(finished.result.output));
 }
 
 }  // namespace
