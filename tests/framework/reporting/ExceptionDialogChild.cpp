@@ -5,8 +5,9 @@
 // The option store works on HKEY_CURRENT_USER\<option key> and uploads go to the URL; the
 // text comes with its line breaks escaped (TestSupport::EscapeLineBreaks).
 // Prints "result=<n>" for each dialog shown through ShowExceptionDialog, "returned" when a
-// guarded call continues, "box icon=<warning|information|error|other|none>" for each
-// message box the main thread shows, and "end" before it ends with exit code 7.
+// guarded call continues, "box icon=<warning|information|error|other|none> waiting=<n>"
+// for each message box the main thread shows (its icon and the application's wait-cursor
+// count while it shows), and "end" before it ends with exit code 7.
 #include "ExceptionDialogChild.h"
 
 #include "base/TextConversion.h"
@@ -122,7 +123,9 @@ LRESULT CALLBACK NoteMessageBoxIcon(int code, WPARAM wParam, LPARAM lParam)
         HWND iconControl = nullptr;
         ::EnumChildWindows(window, &FindIconControl, reinterpret_cast<LPARAM>(&iconControl));
         const auto icon = iconControl ? reinterpret_cast<HICON>(::SendMessageW(iconControl, STM_GETICON, 0, 0)) : nullptr;
-        Print((std::string("box icon=") + IconName(icon)).c_str());
+        Print((std::string("box icon=") + IconName(icon) +
+               " waiting=" + std::to_string(CWinApp::GetCurrent()->GetWaitCursorCount()))
+                  .c_str());
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }

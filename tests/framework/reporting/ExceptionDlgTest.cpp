@@ -255,14 +255,14 @@ TEST_F(ExceptionDialog, ContactWithoutAnAddressWarnsFocusesTheAddressAndKeepsThe
     EXPECT_EQ(std::nullopt, ReadString(L"ErrorEmailAddress"));
     EXPECT_EQ(2u, ReadDWORD(L"SendError"));
     EXPECT_EQ(2u, ReadDWORD(L"ErrorEmail"));
-    EXPECT_EQ(std::vector<std::string>{"box icon=warning"}, SplitLines(child->OutputSoFar()));
+    EXPECT_EQ(std::vector<std::string>{"box icon=warning waiting=2"}, SplitLines(child->OutputSoFar()));
 
     // Exit without sending: still no report reaches the server.
     dialog.ClickCheckBox(IDC_SEND_ERROR);
     dialog.Press(IDCANCEL);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
-    EXPECT_EQ((std::vector<std::string>{"box icon=warning", "result=2", "end"}), SplitLines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=warning waiting=2", "result=2", "end"}), SplitLines(finished.result.output));
     EXPECT_THROW(server.WaitForRequests(1, 500), std::runtime_error);
     EXPECT_EQ(L"", ReadString(L"ErrorEmailAddress"));
     EXPECT_EQ(0u, ReadDWORD(L"SendError"));
@@ -359,9 +359,9 @@ TEST_P(ExceptionDialogSends, TheGuardedCallsReportBeforeTheButtonTakesEffect)
 }
 
 const SendCase kSendCases[] = {
-    {"ExitWithContact", Leave::PressExit, true, "me@example.org", 0, {"box icon=information"}},
-    {"OkWithoutContact", Leave::PressOk, false, "", 7, {"box icon=information", "returned", "end"}},
-    {"EscapeWithoutContact", Leave::HitEscape, false, "", 0, {"box icon=information"}},
+    {"ExitWithContact", Leave::PressExit, true, "me@example.org", 0, {"box icon=information waiting=2"}},
+    {"OkWithoutContact", Leave::PressOk, false, "", 7, {"box icon=information waiting=2", "returned", "end"}},
+    {"EscapeWithoutContact", Leave::HitEscape, false, "", 0, {"box icon=information waiting=2"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSends, testing::ValuesIn(kSendCases),
@@ -393,7 +393,7 @@ TEST_P(ExceptionDialogThanks, ForASentReportWithTheServersPromptAfterAnEmptyLine
     ASSERT_EQ(1u, finished.boxes.size()) << testing::PrintToString(finished.boxes);
     EXPECT_EQ(kAppName, finished.boxes[0].caption);
     EXPECT_EQ(GetParam().text, finished.boxes[0].text);
-    EXPECT_EQ((std::vector<std::string>{"box icon=information", "result=1", "end"}), SplitLines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=information waiting=2", "result=1", "end"}), SplitLines(finished.result.output));
     const std::vector<ReceivedRequest> requests = server.WaitForRequests(1);
     ASSERT_EQ(3u, requests[0].parts.size());
     EXPECT_EQ("", requests[0].parts[0].value);
@@ -428,7 +428,7 @@ TEST_F(ExceptionDialog, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgai
 
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
-    EXPECT_EQ((std::vector<std::string>{"box icon=information", "result=1", "result=1", "end"}),
+    EXPECT_EQ((std::vector<std::string>{"box icon=information waiting=2", "result=1", "result=1", "end"}),
               SplitLines(finished.result.output));
     EXPECT_EQ(1u, server.WaitForRequests(1).size());
     EXPECT_THROW(server.WaitForRequests(2, 500), std::runtime_error);
@@ -485,7 +485,7 @@ TEST_F(ExceptionDialog, WithoutItsTemplateTheReportIsShownInAMessageBoxNamingThe
     EXPECT_EQ(kAppName + L" - WIN32", finished.boxes[0].caption);
     EXPECT_EQ(report.text, finished.boxes[0].text);
     EXPECT_EQ(std::vector<std::wstring>{L"OK"}, finished.boxes[0].buttons);
-    EXPECT_EQ((std::vector<std::string>{"box icon=error", "result=1", "end"}), SplitLines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=error waiting=0", "result=1", "end"}), SplitLines(finished.result.output));
 }
 
 // --- sizing
