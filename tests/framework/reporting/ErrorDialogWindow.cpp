@@ -8,6 +8,7 @@
 namespace {
 
 constexpr DWORD kPollIntervalMs = 20;
+constexpr DWORD kFocusSettleTimeLimitMs = 3000;
 
 // The first visible dialog of the process that `wanted` accepts; throws after the limit.
 template <typename Predicate>
@@ -98,6 +99,17 @@ HWND ErrorDialogWindow::Focus() const
     return info.hwndFocus;
 }
 
+bool ErrorDialogWindow::FocusSettlesOn(HWND control) const
+{
+    const ULONGLONG deadline = ::GetTickCount64() + kFocusSettleTimeLimitMs;
+    while (Focus() != control) {
+        if (::GetTickCount64() > deadline)
+            return false;
+        ::Sleep(kPollIntervalMs);
+    }
+    return true;
+}
+
 std::pair<int, int> ErrorDialogWindow::Selection(int id) const
 {
     const auto packed = static_cast<DWORD>(Send(Control(id), EM_GETSEL));
@@ -139,8 +151,14 @@ void ErrorDialogWindow::Press(int id) const
 // Posted, as the keyboard's messages come: the dialog's loop sees it before the control.
 void ErrorDialogWindow::HitEscape() const
 {
-    const HWND focus = Focus();
-    if (!focus || !::PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001))
+    // A dialog just shown may not have the focus yet.
+    HWND focus = Focus();
+    const ULONGLONG deadline = ::GetTickCount64() + kFocusSettleTimeLimitMs;
+    while (!focus && ::GetTickCount64() < deadline) {
+        ::Sleep(kPollIntervalMs);
+        focus = Focus();
+    }
+    if (!::IsChild(m_window, focus) || !::PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001))
         throw std::runtime_error("cannot post the Escape key to the error dialog");
 }
 

@@ -36,6 +36,9 @@ public:
     HICON Icon() const;
     // The window that has the keyboard focus on the dialog's thread.
     HWND Focus() const;
+    // Whether `control` has the focus, or gets it within a few seconds: the focus moves
+    // as activation passes between the dialog and its boxes.
+    bool FocusSettlesOn(HWND control) const;
     // The selection of an edit control: first and last-plus-one character.
     std::pair<int, int> Selection(int id) const;
     RECT WindowRect() const;

@@ -251,7 +251,7 @@ TEST_F(ExceptionDialog, ContactWithoutAnAddressWarnsFocusesTheAddressAndKeepsThe
     EXPECT_EQ(std::vector<std::wstring>{L"OK"}, warning.buttons);
     EXPECT_EQ(dialog.Handle(), warning.owner);
     EXPECT_TRUE(::IsWindowVisible(dialog.Handle()));
-    EXPECT_EQ(dialog.Control(IDC_EMAIL_ADDRESS), dialog.Focus());
+    EXPECT_TRUE(dialog.FocusSettlesOn(dialog.Control(IDC_EMAIL_ADDRESS))) << "focus on " << dialog.Focus();
     EXPECT_EQ(std::nullopt, ReadString(L"ErrorEmailAddress"));
     EXPECT_EQ(2u, ReadDWORD(L"SendError"));
     EXPECT_EQ(2u, ReadDWORD(L"ErrorEmail"));
