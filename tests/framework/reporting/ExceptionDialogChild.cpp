@@ -109,8 +109,8 @@ BOOL CALLBACK FindIconControl(HWND child, LPARAM found)
     return FALSE;
 }
 
-// Names the icon of each message box as it first becomes active: its texts and icon are
-// set by then, and the test cannot have answered it yet.
+// Notes each message box as it first becomes active, with its icon (set by then) and the
+// application's wait-cursor count; the test cannot have answered it yet.
 LRESULT CALLBACK NoteMessageBoxIcon(int code, WPARAM wParam, LPARAM lParam)
 {
     static HWND lastBox = nullptr;
