@@ -13,7 +13,7 @@
 // thank-you box came; 1 when anything else happened or nothing came in time. With --resize
 // it gives the dialog that outer size in pixels, as a user dragging its frame would, and
 // leaves it open (for pictures).
-#include "support/WindowTexts.h"
+#include "support/ProcessWindows.h"
 
 #include "base/TextConversion.h"
 
@@ -28,9 +28,10 @@
 
 namespace {
 
-using TestSupport::ChildrenOf;
-using TestSupport::ClassNameOf;
-using TestSupport::TextOf;
+using TestSupport::ChildWindowsOf;
+using TestSupport::WindowClassName;
+using TestSupport::VisibleDialogsOf;
+using TestSupport::WindowText;
 
 // The error dialog's controls.
 constexpr int kDetailsEdit = 1001;
@@ -42,7 +43,6 @@ constexpr int kEmailEdit = 1008;
 constexpr int kUploadProgressBar = 1010;
 
 constexpr DWORD kPollIntervalMs = 100;
-constexpr UINT kAnswerTimeLimitMs = 5000;
 
 void PrintLine(const std::wstring& line)
 {
@@ -63,11 +63,6 @@ void PrintIndented(const std::wstring& text)
     }
 }
 
-bool IsVisibleDialog(HWND window)
-{
-    return ::IsWindowVisible(window) && ClassNameOf(window) == L"#32770";
-}
-
 bool IsErrorDialog(HWND window)
 {
     for (int id : {kDetailsEdit, kSendCheckBox, kContactCheckBox, kEmailEdit})
@@ -76,32 +71,10 @@ bool IsErrorDialog(HWND window)
     return true;
 }
 
-struct DialogSearch {
-    std::optional<DWORD> processId;  // any process when empty
-    std::vector<HWND> dialogs;
-};
-
-BOOL CALLBACK CollectVisibleDialog(HWND window, LPARAM search)
-{
-    auto& state = *reinterpret_cast<DialogSearch*>(search);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if ((!state.processId || *state.processId == owner) && IsVisibleDialog(window))
-        state.dialogs.push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> VisibleDialogs(std::optional<DWORD> processId)
-{
-    DialogSearch search{processId, {}};
-    ::EnumWindows(&CollectVisibleDialog, reinterpret_cast<LPARAM>(&search));
-    return search.dialogs;
-}
-
 LRESULT SendToControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(control, message, wParam, lParam, SMTO_NORMAL, kAnswerTimeLimitMs, &result))
+    if (!::SendMessageTimeoutW(control, message, wParam, lParam, SMTO_NORMAL, TestSupport::kWindowAnswerTimeLimitMs, &result))
         throw std::runtime_error("a control of the error dialog does not answer");
     return static_cast<LRESULT>(result);
 }
@@ -130,16 +103,16 @@ void TypeInto(HWND edit, const std::wstring& text)
 std::wstring BoxText(HWND box)
 {
     std::wstring message;
-    for (HWND child : ChildrenOf(box))
-        if (ClassNameOf(child) == L"Static")
-            message += TextOf(child);
+    for (HWND child : ChildWindowsOf(box))
+        if (WindowClassName(child) == L"Static")
+            message += WindowText(child);
     return message;
 }
 
 HWND WaitForErrorDialog(ULONGLONG deadline)
 {
     while (::GetTickCount64() < deadline) {
-        for (HWND dialog : VisibleDialogs(std::nullopt))
+        for (HWND dialog : VisibleDialogsOf(TestSupport::kAnyProcess))
             if (IsErrorDialog(dialog))
                 return dialog;
         ::Sleep(kPollIntervalMs);
@@ -153,16 +126,16 @@ std::optional<std::wstring> AnswerTheNextBox(DWORD processId, HWND errorDialog, 
 {
     bool progressSeen = false;
     while (::GetTickCount64() < deadline) {
-        for (HWND dialog : VisibleDialogs(processId)) {
+        for (HWND dialog : VisibleDialogsOf(processId)) {
             if (dialog == errorDialog)
                 continue;
             if (::GetDlgItem(dialog, kUploadProgressBar)) {
                 if (!progressSeen)
-                    PrintLine(L"  the upload's progress dialog is shown: \"" + TextOf(dialog) + L"\"");
+                    PrintLine(L"  the upload's progress dialog is shown: \"" + WindowText(dialog) + L"\"");
                 progressSeen = true;
                 continue;
             }
-            const std::wstring caption = TextOf(dialog);
+            const std::wstring caption = WindowText(dialog);
             const std::wstring message = BoxText(dialog);
             PrintLine(L"  message box \"" + caption + L"\":");
             PrintIndented(message);
@@ -191,8 +164,8 @@ int Answer(const Options& options)
                   std::to_wstring(options.timeoutSeconds) + L" s");
         return 1;
     }
-    PrintLine(L"  error dialog \"" + TextOf(dialog) + L"\": " + TextOf(::GetDlgItem(dialog, kPromptText)));
-    PrintIndented(TextOf(::GetDlgItem(dialog, kDetailsEdit)));
+    PrintLine(L"  error dialog \"" + WindowText(dialog) + L"\": " + WindowText(::GetDlgItem(dialog, kPromptText)));
+    PrintIndented(WindowText(::GetDlgItem(dialog, kDetailsEdit)));
     if (options.size) {
         // The sizing frame's own path: WM_WINDOWPOSCHANGING, the minimum size, WM_SIZE.
         ::SetWindowPos(dialog, nullptr, 0, 0, options.size->cx, options.size->cy,
@@ -210,7 +183,7 @@ int Answer(const Options& options)
     Tick(dialog, kContactCheckBox, L"e-mail");
     HWND emailEdit = ::GetDlgItem(dialog, kEmailEdit);
     TypeInto(emailEdit, options.email);
-    PrintLine(L"  typed \"" + TextOf(emailEdit) + L"\" into the e-mail address box");
+    PrintLine(L"  typed \"" + WindowText(emailEdit) + L"\" into the e-mail address box");
     // Posted: the click runs the upload and the thank-you box inside the dialog's handler.
     ::PostMessageW(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
     PrintLine(L"  pressed Exit");

@@ -28,49 +28,91 @@ StartedProcess StartProcess(const std::wstring& commandLine, const std::wstring&
     return {Util::AutoCloseHandle(process.hProcess), Util::AutoCloseHandle(process.hThread), process.dwProcessId};
 }
 
+namespace {
+
 // The output goes to a file rather than a pipe: processes the child starts (Wine's own
 // services among them) may inherit the handle and outlive it, and a pipe would then
-// never report its end.
-ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& applicationName,
-                         const std::wstring& workingFolder, DWORD timeLimitMs)
+// never report its end. The file goes when its last handle closes.
+Util::AutoCloseHandle CreateOutputFile(std::wstring& path)
 {
     wchar_t tempFolder[MAX_PATH] = {};
     wchar_t outputPath[MAX_PATH] = {};
     if (!::GetTempPathW(MAX_PATH, tempFolder) || !::GetTempFileNameW(tempFolder, L"out", 0, outputPath))
         throw std::runtime_error("cannot make a file for the child's output");
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    const HANDLE opened = ::CreateFileW(outputPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        &inheritable, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE opened = ::CreateFileW(outputPath, GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (opened == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open the child's output file");
-    const Util::AutoCloseHandle outputFile(opened);
+    path = outputPath;
+    return Util::AutoCloseHandle(opened);
+}
 
-    const StartedProcess child = StartProcess(commandLine, applicationName, workingFolder, outputFile.Get());
-    if (::WaitForSingleObject(child.process.Get(), timeLimitMs) != WAIT_OBJECT_0) {
-        ::TerminateProcess(child.process.Get(), 1);
+}  // namespace
+
+RunningChild::RunningChild(const std::wstring& commandLine, const std::wstring& applicationName,
+                           const std::wstring& workingFolder)
+    : m_outputFile(CreateOutputFile(m_outputPath)),
+      m_process(StartProcess(commandLine, applicationName, workingFolder, m_outputFile.Get()))
+{
+}
+
+RunningChild::~RunningChild()
+{
+    if (::WaitForSingleObject(Process(), 0) == WAIT_TIMEOUT)
+        ::TerminateProcess(Process(), 1);
+}
+
+// Through a handle of its own: the child writes at the position of the inherited one.
+std::string RunningChild::OutputSoFar() const
+{
+    const Util::AutoCloseFileHandle file(::CreateFileW(m_outputPath.c_str(), GENERIC_READ,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                       OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid())
+        throw std::runtime_error("cannot read the child's output file");
+    std::string output;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+        output.append(buffer, read);
+    return output;
+}
+
+ProcessResult RunningChild::Wait(DWORD timeLimitMs)
+{
+    if (::WaitForSingleObject(Process(), timeLimitMs) != WAIT_OBJECT_0) {
+        ::TerminateProcess(Process(), 1);
         throw std::runtime_error("child process timed out");
     }
     DWORD exitCode = 0;
-    ::GetExitCodeProcess(child.process.Get(), &exitCode);
+    ::GetExitCodeProcess(Process(), &exitCode);
+    return {exitCode, OutputSoFar()};
+}
 
-    std::string output;
-    ::SetFilePointer(outputFile.Get(), 0, nullptr, FILE_BEGIN);
-    char buffer[4096];
-    DWORD read = 0;
-    while (::ReadFile(outputFile.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
-        output.append(buffer, read);
-    return {exitCode, output};
+ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& applicationName,
+                         const std::wstring& workingFolder, DWORD timeLimitMs)
+{
+    RunningChild child(commandLine, applicationName, workingFolder);
+    return child.Wait(timeLimitMs);
+}
+
+std::wstring ChildScenarioCommandLine(const std::wstring& program, const std::wstring& scenario,
+                                      const std::vector<std::wstring>& arguments)
+{
+    std::wstring commandLine = L"\"" + program + L"\" " + scenario;
+    for (const std::wstring& argument : arguments)
+        commandLine += L" \"" + argument + L"\"";
+    return commandLine;
 }
 
 ProcessResult RunChildScenario(const std::wstring& program, const std::wstring& scenario,
                                const std::vector<std::wstring>& arguments, const std::wstring& workingFolder,
                                DWORD timeLimitMs)
 {
-    std::wstring commandLine = L"\"" + program + L"\" " + scenario;
-    for (const std::wstring& argument : arguments)
-        commandLine += L" \"" + argument + L"\"";
-    ProcessResult result = RunProcess(commandLine, program, workingFolder, timeLimitMs);
+    ProcessResult result =
+        RunProcess(ChildScenarioCommandLine(program, scenario, arguments), program, workingFolder, timeLimitMs);
     if (result.exitCode == static_cast<DWORD>(kUnknownScenarioExitCode) &&
         SplitLines(result.output) == std::vector<std::string>{UnknownScenarioLine(scenario)})
         throw std::runtime_error(UnknownScenarioLine(scenario) + " in " + Util::WideToUtf8(program));

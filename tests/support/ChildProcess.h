@@ -35,6 +35,32 @@ struct StartedProcess {
 StartedProcess StartProcess(const std::wstring& commandLine, const std::wstring& applicationName,
                             const std::wstring& workingFolder, HANDLE output);
 
+// A program started with this process's environment and its output going to a file of
+// its own, for a test that acts on it while it runs (presses its buttons, reads what it
+// has written so far). Ended when the object goes and it still runs.
+class RunningChild {
+public:
+    // As StartProcess; throws std::runtime_error when the program cannot be started.
+    explicit RunningChild(const std::wstring& commandLine, const std::wstring& applicationName = {},
+                          const std::wstring& workingFolder = {});
+    ~RunningChild();
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+
+    HANDLE Process() const { return m_process.process.Get(); }
+    DWORD ProcessId() const { return m_process.processId; }
+    // Its standard output and error as written so far.
+    std::string OutputSoFar() const;
+    // Waits for its end and hands back its exit code and output; ends it and throws
+    // std::runtime_error when it runs longer than `timeLimitMs`.
+    ProcessResult Wait(DWORD timeLimitMs = kChildTimeLimitMs);
+
+private:
+    std::wstring m_outputPath;
+    Util::AutoCloseHandle m_outputFile;
+    StartedProcess m_process;
+};
+
 // Runs the program to its end, with this process's environment, and hands back its exit
 // code and output. `applicationName` empty: the program is the command line's first word;
 // `workingFolder` empty: the current folder. Throws std::runtime_error when the program
@@ -49,6 +75,10 @@ ProcessResult RunProcess(const std::wstring& commandLine, const std::wstring& ap
 ProcessResult RunChildScenario(const std::wstring& program, const std::wstring& scenario,
                                const std::vector<std::wstring>& arguments = {},
                                const std::wstring& workingFolder = {}, DWORD timeLimitMs = kChildTimeLimitMs);
+
+// "<program> <scenario> [arguments]", the program and each argument quoted.
+std::wstring ChildScenarioCommandLine(const std::wstring& program, const std::wstring& scenario,
+                                      const std::vector<std::wstring>& arguments = {});
 
 // The text split at line ends ("\n" or "\r\n"), without them; no empty last line.
 std::vector<std::string> SplitLines(const std::string& text);

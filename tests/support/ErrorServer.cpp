@@ -194,6 +194,14 @@ ErrorServer::~ErrorServer()
 
 std::string ErrorServer::Url(const std::string& path) const { return "http://" + m_address + path; }
 
+std::vector<std::string> PartNames(const ReceivedRequest& request)
+{
+    std::vector<std::string> names;
+    for (const ReceivedPart& part : request.parts)
+        names.push_back(part.name);
+    return names;
+}
+
 std::vector<ReceivedRequest> ErrorServer::WaitForRequests(size_t count, DWORD timeoutMs) const
 {
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;

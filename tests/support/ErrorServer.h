@@ -41,6 +41,9 @@ struct ReceivedRequest {
     unsigned long long serverPeakRssKiB = 0;  // the server's peak resident set when it finished
 };
 
+// The names of the request's parts, in body order.
+std::vector<std::string> PartNames(const ReceivedRequest& request);
+
 class ErrorServer {
 public:
     // Starts the server and waits until it listens; throws std::runtime_error when it

@@ -1,6 +1,6 @@
 #include "MessageBoxAnswers.h"
 
-#include "WindowTexts.h"
+#include "ProcessWindows.h"
 
 #include "base/AutoCloseHandle.h"
 
@@ -15,45 +15,23 @@ namespace {
 
 constexpr DWORD kPollIntervalMs = 50;
 
-struct DialogSearch {
-    DWORD processId;
-    std::vector<HWND> dialogs;
-};
+}  // namespace
 
-// A box is made visible only once its texts are set.
-BOOL CALLBACK CollectVisibleDialog(HWND window, LPARAM search)
+SeenMessageBox ReadAndAnswerMessageBox(HWND box)
 {
-    auto& state = *reinterpret_cast<DialogSearch*>(search);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == state.processId && ::IsWindowVisible(window) && ClassNameOf(window) == L"#32770")
-        state.dialogs.push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> VisibleDialogsOf(DWORD processId)
-{
-    DialogSearch search{processId, {}};
-    ::EnumWindows(&CollectVisibleDialog, reinterpret_cast<LPARAM>(&search));
-    return search.dialogs;
-}
-
-// Reads the box and presses its OK button (the first button when there is no OK).
-SeenMessageBox ReadAndAnswer(HWND box)
-{
-    SeenMessageBox seen{TextOf(box), {}, {}, {}, ::GetWindow(box, GW_OWNER), {}};
+    SeenMessageBox seen{WindowText(box), {}, {}, {}, ::GetWindow(box, GW_OWNER), {}};
     ::GetWindowRect(box, &seen.windowRect);
     HWND answer = nullptr;
-    for (HWND child : ChildrenOf(box)) {
-        const std::wstring className = ClassNameOf(child);
+    for (HWND child : ChildWindowsOf(box)) {
+        const std::wstring className = WindowClassName(child);
         if (className == L"Static") {
-            const std::wstring text = TextOf(child);
+            const std::wstring text = WindowText(child);
             if (!text.empty())
                 seen.text += (seen.text.empty() ? L"" : L"\n") + text;
         } else if (className == L"Edit") {
-            seen.edits.push_back(TextOf(child));
+            seen.edits.push_back(WindowText(child));
         } else if (className == L"Button") {
-            seen.buttons.push_back(TextOf(child));
+            seen.buttons.push_back(WindowText(child));
             if (!answer || ::GetDlgCtrlID(child) == IDOK)
                 answer = child;
         }
@@ -64,10 +42,10 @@ SeenMessageBox ReadAndAnswer(HWND box)
     return seen;
 }
 
-// Polls until `ended` (the process, or an event) is signalled; boxes already answered may
-// still be on the screen while they close, and are recorded only once.
-void WatchAndAnswer(HANDLE ended, DWORD processId, DWORD timeLimitMs, const std::function<bool(HWND)>& isBox,
-                    std::vector<SeenMessageBox>& boxes)
+// Boxes already answered may still be on the screen while they close, and are recorded
+// only once.
+void AnswerMessageBoxesUntil(HANDLE ended, DWORD processId, DWORD timeLimitMs, const std::function<bool(HWND)>& isBox,
+                             std::vector<SeenMessageBox>& boxes)
 {
     std::vector<HWND> answered;
     const ULONGLONG deadline = ::GetTickCount64() + timeLimitMs;
@@ -80,7 +58,7 @@ void WatchAndAnswer(HANDLE ended, DWORD processId, DWORD timeLimitMs, const std:
             if (std::find(answered.begin(), answered.end(), box) != answered.end() || (isBox && !isBox(box)))
                 continue;
             try {
-                boxes.push_back(ReadAndAnswer(box));
+                boxes.push_back(ReadAndAnswerMessageBox(box));
             } catch (const std::runtime_error&) {
                 // A dialog that closed while it was read was no box waiting for an answer.
                 if (::IsWindow(box))
@@ -91,8 +69,6 @@ void WatchAndAnswer(HANDLE ended, DWORD processId, DWORD timeLimitMs, const std:
         }
     }
 }
-
-}  // namespace
 
 void PrintTo(const SeenMessageBox& box, std::ostream* os)
 {
@@ -111,7 +87,7 @@ std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>
     std::exception_ptr watchError;
     std::thread watcher([&] {
         try {
-            WatchAndAnswer(shown.Get(), ::GetCurrentProcessId(), timeLimitMs, isBox, boxes);
+            AnswerMessageBoxesUntil(shown.Get(), ::GetCurrentProcessId(), timeLimitMs, isBox, boxes);
         } catch (...) {
             watchError = std::current_exception();
         }
@@ -139,7 +115,7 @@ AnsweredRun RunAnsweringMessageBoxes(const std::wstring& commandLine, const std:
 
     AnsweredRun run{0, {}};
     try {
-        WatchAndAnswer(child.process.Get(), child.processId, timeLimitMs, nullptr, run.boxes);
+        AnswerMessageBoxesUntil(child.process.Get(), child.processId, timeLimitMs, nullptr, run.boxes);
     } catch (...) {
         // A child left behind would keep its box, and its files, for the tests after.
         ::TerminateProcess(child.process.Get(), 1);

@@ -39,12 +39,17 @@ struct AnsweredRun {
     std::vector<SeenMessageBox> boxes;  // in the order they appeared, each once
 };
 
-// Starts the program (the command line's first word when `applicationName` is empty) and
-// watches it until it ends: each visible dialog window (class "#32770") of its process is
-// recorded once and answered with its OK button, or with its first button when it has no
-// OK. The error dialog answers OK by sending the report when its send box is ticked: a
-// test that lets one open keeps the option SendError off. Throws std::runtime_error when the program cannot be started or runs longer than
-// `timeLimitMs` (it is then ended), so a hanging child fails the test.
+// Reads the box (a dialog window of any process) and presses its OK button, or its first
+// button when it has no OK.
+SeenMessageBox ReadAndAnswerMessageBox(HWND box);
+
+// Reads and answers, as ReadAndAnswerMessageBox does, every visible dialog window (class
+// "#32770") of the process for which `isBox` (when given) says true, each once, until
+// `ended` (the process, or an event) is signalled; appends them to `boxes` in the order
+// they appeared. Throws std::runtime_error after `timeLimitMs`.
+void AnswerMessageBoxesUntil(HANDLE ended, DWORD processId, DWORD timeLimitMs, const std::function<bool(HWND)>& isBox,
+                             std::vector<SeenMessageBox>& boxes);
+
 // Runs `showBoxes` on the calling thread while a second thread reads and answers, as
 // above, every dialog window this process shows, until `showBoxes` returns; gives the
 // boxes in the order they appeared. Throws std::runtime_error when `showBoxes` outlasts
@@ -54,6 +59,12 @@ std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>
                                                      DWORD timeLimitMs = kChildTimeLimitMs,
                                                      const std::function<bool(HWND)>& isBox = nullptr);
 
+// Starts the program (the command line's first word when `applicationName` is empty) and
+// watches it until it ends, answering every dialog window of its process as above. The
+// error dialog answers OK by sending the report when its send box is ticked: a test that
+// lets one open keeps the option SendError off. Throws std::runtime_error when the program
+// cannot be started or runs longer than `timeLimitMs` (it is then ended), so a hanging
+// child fails the test.
 AnsweredRun RunAnsweringMessageBoxes(const std::wstring& commandLine, const std::wstring& applicationName = {},
                                      const std::wstring& workingFolder = {}, DWORD timeLimitMs = kChildTimeLimitMs);
 

@@ -29,11 +29,13 @@ public:
 int ShowExceptionDialog(const std::wstring& kind, const std::wstring& text, CWnd* parent,
                         const std::wstring& dumpPath)
 {
-    const CWaitCursor wait;
-    if (s_dialogShowing.exchange(true))
-        return 1;
     INT_PTR result = -1;
     {
+        // Both end with the dialog: the flag first, then the wait cursor, so that the
+        // fallback box below shows the normal cursor.
+        const CWaitCursor wait;
+        if (s_dialogShowing.exchange(true))
+            return 1;
         const DialogShowing showing;
         try {
             // Constructed inside the try: without an option store the constructor throws,

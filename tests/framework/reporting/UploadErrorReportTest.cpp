@@ -30,6 +30,7 @@ namespace {
 
 using TestSupport::ErrorServer;
 using TestSupport::ErrorServerSettings;
+using TestSupport::PartNames;
 using TestSupport::ReceivedPart;
 using TestSupport::ReceivedRequest;
 using TestSupport::SeenMessageBox;
@@ -45,14 +46,6 @@ struct UploadRun {
     std::vector<int> positions;         // the progress bar, each change once
     bool sawDialog = false;
 };
-
-std::vector<std::string> PartNames(const ReceivedRequest& request)
-{
-    std::vector<std::string> names;
-    for (const ReceivedPart& part : request.parts)
-        names.push_back(part.name);
-    return names;
-}
 
 // Pseudo-random bytes (so that a shifted or repeated chunk changes the hash), written a
 // megabyte at a time so that making the file leaves no large allocation behind.
