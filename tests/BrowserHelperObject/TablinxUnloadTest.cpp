@@ -73,12 +73,15 @@ long SlotsLeftByFiveLoads(const std::wstring& module)
 }
 
 // One browser frame loads the module once: a slot lost per load would run out. The
-// toolchain's thread library takes a slot of its own in every module it is linked into
-// and never gives it back; a module without the add-on's code shows what that costs.
+// toolchain's thread library may take a slot of its own in a module it is linked into and
+// never give it back; a module without the add-on's code shows what that costs at most.
 TEST_P(TablinxUnload, LoadsLeaveNoTlsSlotBeyondTheRuntimesOwn)
 {
-    EXPECT_EQ(SlotsLeftByFiveLoads(TestSupport::SiblingPath(L"runtime_baseline_module.dll")),
-              SlotsLeftByFiveLoads(TablinxPath()));
+    const long runtimeAlone = SlotsLeftByFiveLoads(TestSupport::SiblingPath(L"runtime_baseline_module.dll"));
+    ASSERT_GE(runtimeAlone, 0);
+    const long addOn = SlotsLeftByFiveLoads(TablinxPath());
+    ASSERT_GE(addOn, 0);
+    EXPECT_LE(addOn, runtimeAlone);
 }
 
 INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxUnload, testing::ValuesIn(kUnloads),
