@@ -96,6 +96,9 @@ protected:
 
     // Uploads to `url` while the user watches the dialog (and presses Cancel once the bar
     // reaches `cancelAt`) and answers every message box with OK.
+    // How long one upload may take before the test fails it.
+    DWORD m_uploadTimeLimitMs = TestSupport::kChildTimeLimitMs;
+
     UploadRun Upload(const std::string& url, const std::wstring& dumpPath,
                      int cancelAt = ProgressDialogUser::kNeverCancel, const std::wstring& details = L"It failed",
                      const std::wstring& email = L"user@example.org")
@@ -105,7 +108,7 @@ protected:
         ProgressDialogUser user(cancelAt);
         run.boxes = TestSupport::AnswerMessageBoxesDuring(
             [&] { run.sent = VtUI::UploadErrorReport(dumpPath, details, email, nullptr, run.cancelled, run.prompt); },
-            TestSupport::kChildTimeLimitMs, [](HWND window) { return !IsProgressDialog(window); });
+            m_uploadTimeLimitMs, [](HWND window) { return !IsProgressDialog(window); });
         run.positions = user.Finish();
         run.sawDialog = user.SawDialog();
         return run;
@@ -338,6 +341,9 @@ TEST_F(UploadErrorReportTest, AHundredMillionByteDumpIsStreamedWithRisingProgres
     ASSERT_TRUE(Upload(server.Url(), MakeDump(L"warm-up.dmp", 4000)).sent);
     const std::wstring dump = MakeDump(L"large.dmp", kDumpSize);
     const SIZE_T peakBefore = PeakWorkingSet();
+    // The 32-bit client runs emulated here: the 100 MB took 58 s alone and over 60 s
+    // beside other tests.
+    m_uploadTimeLimitMs = 200000;
 
     const UploadRun run = Upload(server.Url(), dump);
 
