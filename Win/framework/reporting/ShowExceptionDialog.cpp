@@ -3,6 +3,7 @@
 #include "ExceptionDlg.h"
 #include "classlib/CWaitCursor.h"
 #include "errors/ExceptionPresenter.h"
+#include "gui/ScopeExit.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -14,15 +15,6 @@ namespace {
 // Taken and given back as one step each, so that two threads reporting at once cannot
 // both see it clear.
 std::atomic<bool> s_dialogShowing{false};
-
-// Gives the flag back on every way out of the dialog.
-class DialogShowing {
-public:
-    DialogShowing() = default;
-    ~DialogShowing() { s_dialogShowing = false; }
-    DialogShowing(const DialogShowing&) = delete;
-    DialogShowing& operator=(const DialogShowing&) = delete;
-};
 
 }  // namespace
 
@@ -36,14 +28,14 @@ int ShowExceptionDialog(const std::wstring& kind, const std::wstring& text, CWnd
         const CWaitCursor wait;
         if (s_dialogShowing.exchange(true))
             return 1;
-        const DialogShowing showing;
+        const ScopeExit giveBackFlag([] { s_dialogShowing = false; });
         try {
             // Constructed inside the try: without an option store the constructor throws,
             // and the report must still reach the user.
             ExceptionDlg dialog(kind, text, parent, dumpPath);
             result = dialog.DoModal();
         } catch (const std::exception&) {
-            result = -1;
+            // The result stays -1: the box below shows the report instead.
         }
     }
     if (result != -1)
