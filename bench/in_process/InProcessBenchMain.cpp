@@ -1,0 +1,30 @@
+// The benchmarks that run inside one process: text conversion (row 3), option reads
+// (row 5) and the guarded call (row 6). `in_process_bench [3|5|6]...` runs the named rows,
+// all of them without arguments.
+#include "GuardedCallBench.h"
+#include "OptionReadBench.h"
+#include "TextConversionBench.h"
+#include "harness/BenchmarkOptions.h"
+
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    const auto wanted = [&](const char* row) {
+        if (argc < 2)
+            return true;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], row) == 0)
+                return true;
+        }
+        return false;
+    };
+    Bench::UseBenchmarkOptions();
+    if (wanted("3"))
+        Bench::RunTextConversionBench();
+    if (wanted("5"))
+        Bench::RunOptionReadBench();
+    if (wanted("6"))
+        Bench::RunGuardedCallBench();
+    return 0;
+}

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Turns the measures of one or more benchmark runs into the results table (Markdown).
+
+    report.py RUN_FOLDER...
+
+Each run folder holds measures.txt (the lines the benchmark programs print, see
+bench/harness/BenchHarness.h) and hyperfine-<row>-<case>.json files (whole processes timed
+by hyperfine: the first command is the subject, the second the baseline). One table per
+run; with several runs, a last table shows how far their ratios differ.
+"""
+import json
+import pathlib
+import statistics
+import sys
+from dataclasses import dataclass, field
+
+THRESHOLD_MS = 200.0  # the browser's notice threshold for a slow add-on
+
+
+@dataclass
+class Measure:
+    unit: str
+    median: float
+    p10: float
+    p90: float
+    samples: int
+
+
+@dataclass
+class Case:
+    row: str
+    name: str
+    subject: Measure | None = None
+    baseline: Measure | None = None
+    figures: dict = field(default_factory=dict)  # name -> (values, unit)
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    position = fraction * (len(ordered) - 1)
+    below = int(position)
+    above = min(below + 1, len(ordered) - 1)
+    weight = position - below
+    return ordered[below] * (1 - weight) + ordered[above] * weight
+
+
+def read_run(folder):
+    cases = {}
+    figures = {}
+
+    def case(row, name):
+        return cases.setdefault((row, name), Case(row, name))
+
+    measures = folder / "measures.txt"
+    for line in measures.read_text().splitlines() if measures.exists() else []:
+        parts = line.split()
+        if len(parts) == 9 and parts[0] == "measure":
+            _, row, name, role, unit, median, p10, p90, samples = parts
+            setattr(case(row, name), role, Measure(unit, float(median), float(p10), float(p90), int(samples)))
+        elif len(parts) == 5 and parts[0] == "figure":
+            _, row, name, value, unit = parts
+            figures.setdefault((row, name), ([], unit))[0].append(float(value))
+    for file in sorted(folder.glob("hyperfine-*.json")):
+        _, row, name = file.stem.split("-", 2)
+        results = json.loads(file.read_text())["results"]
+        for role, result in zip(("subject", "baseline"), results):
+            times = [t * 1e3 for t in result["times"]]
+            setattr(case(row, name), role,
+                    Measure("ms", statistics.median(times), percentile(times, 0.1), percentile(times, 0.9), len(times)))
+    return cases, figures
+
+
+def goal_for(case):
+    """(goal text, met or None when the row has no goal for this case)."""
+    s, b = case.subject, case.baseline
+    ratio = s.median / b.median if s and b and b.median > 0 else None
+    kind = case.name.split("/")[1] if case.row == "3" else ""
+    if case.row == "3":
+        if kind == "invalid":
+            return "none (invalid input)", None
+        return "ratio <= 1.0", ratio <= 1.0
+    if case.row == "4":
+        # Throughput is bytes over time: the subject's throughput ratio is baseline time over subject time.
+        return "throughput ratio >= 0.8", (b.median / s.median) >= 0.8
+    if case.row == "6":
+        return "< 1 us per call", s.median < 1.0
+    limits = {"1": 1.2, "2": 1.5, "5": 1.1, "7": 1.5, "8": 1.2}
+    if case.row in limits:
+        return f"ratio <= {limits[case.row]}", ratio <= limits[case.row]
+    return "", None
+
+
+def spread(m):
+    return f"{m.p10:.4g}-{m.p90:.4g}"
+
+
+def ratio_of(case):
+    if not case.subject or not case.baseline or case.baseline.median <= 0:
+        return None
+    if case.row == "4":
+        return case.baseline.median / case.subject.median
+    return case.subject.median / case.baseline.median
+
+
+def run_table(cases, figures):
+    lines = [
+        "| row | case | subject median | spread (p10-p90) | baseline median | spread (p10-p90) | samples | ratio | goal | result |",
+        "|---|---|---|---|---|---|---|---|---|---|",
+    ]
+    for (row, name), case in sorted(cases.items(), key=lambda item: (int(item[0][0]), item[0][1])):
+        s, b = case.subject, case.baseline
+        if not s or not b:
+            lines.append(f"| {row} | {name} | missing | | | | | | | not measured |")
+            continue
+        goal, met = goal_for(case)
+        result = "-" if met is None else ("met" if met else "missed")
+        ratio = ratio_of(case)
+        ratio_text = f"{ratio:.2f}" + (" (throughput)" if row == "4" else "")
+        lines.append(f"| {row} | {name} | {s.median:.4g} {s.unit} | {spread(s)} | {b.median:.4g} {b.unit} | "
+                     f"{spread(b)} | {s.samples}/{b.samples} | {ratio_text} | {goal} | {result} |")
+    lines.append("")
+    if figures:
+        lines.append("| row | further figure | median | range | count | goal | result |")
+        lines.append("|---|---|---|---|---|---|---|")
+        for (row, name), (values, unit) in sorted(figures.items()):
+            median = statistics.median(values)
+            goal, result = "", "-"
+            if row == "2" and name == "cold/subject":
+                limit = 0.05 * THRESHOLD_MS
+                goal = f"< {limit:g} ms (5% of {THRESHOLD_MS:g} ms)"
+                result = "met" if median < limit else "missed"
+            if row == "4" and name.startswith("peak-working-set-growth"):
+                goal = "<= 2 MiB"
+                result = "met" if median <= 2.0 else "missed"
+            lines.append(f"| {row} | {name} | {median:.4g} {unit} | {min(values):.4g}-{max(values):.4g} | "
+                         f"{len(values)} | {goal} | {result} |")
+        lines.append("")
+    return lines
+
+
+def comparison_table(runs):
+    keys = sorted({key for cases, _ in runs for key in cases}, key=lambda k: (int(k[0]), k[1]))
+    header = "| row | case | " + " | ".join(f"ratio run {i + 1}" for i in range(len(runs))) + " | largest difference |"
+    lines = ["## How far the runs differ", "", header, "|---|---|" + "---|" * (len(runs) + 1)]
+    for key in keys:
+        ratios = [ratio_of(cases[key]) if key in cases else None for cases, _ in runs]
+        known = [r for r in ratios if r is not None]
+        difference = f"{(max(known) / min(known) - 1) * 100:.0f}%" if len(known) > 1 and min(known) > 0 else "-"
+        cells = " | ".join(f"{r:.2f}" if r is not None else "-" for r in ratios)
+        lines.append(f"| {key[0]} | {key[1]} | {cells} | {difference} |")
+    lines.append("")
+    return lines
+
+
+def main(folders):
+    runs = [read_run(pathlib.Path(f)) for f in folders]
+    out = ["# Benchmark results", "",
+           "Each subject beside its baseline, measured alternately in the same run on the same machine.",
+           "Medians of many repetitions; the spread is the 10th to 90th percentile. Ratio: subject over",
+           "baseline (row 4: the subject's throughput over the baseline's).", ""]
+    for index, (cases, figures) in enumerate(runs):
+        out += [f"## Run {index + 1}", ""] + run_table(cases, figures)
+    if len(runs) > 1:
+        out += comparison_table(runs)
+    print("\n".join(out))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    main(sys.argv[1:])
