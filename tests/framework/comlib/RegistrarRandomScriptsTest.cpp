@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -60,26 +59,17 @@ std::wstring Upper(std::wstring text)
     return text;
 }
 
-std::wstring Hex(const BYTE* data, std::size_t count)
-{
-    std::wstring hex;
-    wchar_t digits[4];
-    for (std::size_t i = 0; i < count; ++i) {
-        std::swprintf(digits, 4, L"%02x", data[i]);
-        hex += digits;
-    }
-    return hex;
-}
-
 // One line per key and per value, in a form the registry and the model both give:
 //   K HKCR\CLSID\{...}
-//   V HKCR\CLSID\{...}\InprocServer32|THREADINGMODEL|1|41007000...
+//   V HKCR\CLSID\{...}\InprocServer32|THREADINGMODEL|1|41 00 70 00 ...
 // Names are compared without letter case, as the registry compares them.
 std::wstring KeyLine(const std::wstring& path) { return L"K " + Upper(path); }
 std::wstring ValueLine(const std::wstring& path, const std::wstring& name, DWORD type, const BYTE* data,
                        std::size_t count)
 {
-    return L"V " + Upper(path) + L"|" + Upper(name) + L"|" + std::to_wstring(type) + L"|" + Hex(data, count);
+    const std::string hex = TestSupport::HexBytes(data, count);
+    return L"V " + Upper(path) + L"|" + Upper(name) + L"|" + std::to_wstring(type) + L"|" +
+           std::wstring(hex.begin(), hex.end());
 }
 
 // ---- What the registry holds ------------------------------------------------------------
