@@ -184,13 +184,15 @@ private:
         return token.text;
     }
 
-    // A key name may be a path of keys ("a\\b"). Names the registry would refuse are
+    // A key name may be a path of keys (a\b). Names the registry would refuse are
     // refused here, before anything is written, so that a script is never registered in
     // part; an empty name would stand for the parent key itself, which a ForceRemove
     // would empty.
     static std::wstring KeyName(const Token& token)
     {
         const std::wstring name = Name(token);
+        if (name.find(L'\0') != std::wstring::npos)
+            ThrowSyntaxError(L"NUL in a key name");
         std::size_t start = 0;
         for (;;) {
             const std::size_t end = name.find(L'\\', start);
@@ -201,8 +203,6 @@ private:
                 break;
             start = end + 1;
         }
-        if (name.find(L'\0') != std::wstring::npos)
-            ThrowSyntaxError(L"NUL in the key name '" + name + L"'");
         return name;
     }
 
@@ -210,8 +210,10 @@ private:
     static std::wstring ValueName(const Token& token)
     {
         const std::wstring name = Name(token);
-        if (name.size() > kLongestValueName || name.find(L'\0') != std::wstring::npos)
-            ThrowSyntaxError(L"not a value name: '" + name.substr(0, 40) + L"'");
+        if (name.find(L'\0') != std::wstring::npos)
+            ThrowSyntaxError(L"NUL in a value name");
+        if (name.size() > kLongestValueName)
+            ThrowSyntaxError(L"value name longer than 16,383 characters: '" + name.substr(0, 40) + L"...'");
         return name;
     }
 
