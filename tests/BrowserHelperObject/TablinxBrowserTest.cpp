@@ -233,3 +233,63 @@ TEST_F(TablinxInTheBrowser, FramesOnSeveralThreadsAttachAndDetachThroughTheEngin
 }
 
 }  // namespace
+
+namespace {
+
+// What `cookies` lacks or has beyond 1, 2, ... n exactly once each; empty when nothing.
+std::string DifferenceFromOneToN(const std::multiset<long>& cookies, long n)
+{
+    std::string difference;
+    for (long cookie = 1; cookie <= n; ++cookie) {
+        if (cookies.count(cookie) != 1)
+            difference += " " + std::to_string(cookie) + " x" + std::to_string(cookies.count(cookie));
+    }
+    for (long cookie : cookies) {
+        if (cookie < 1 || cookie > n)
+            difference += " unexpected " + std::to_string(cookie);
+    }
+    return difference;
+}
+
+// Frames under load: 8 threads, all starting together, each opening and closing 200
+// frames one after another, so that the class factory is first asked for on several
+// threads at once and the module's lock count goes up and down on all of them.
+TEST_F(TablinxInTheBrowser, EightThreadsOpeningAndClosingFramesLeaveTheModuleUnloadable)
+{
+    constexpr int kThreads = 8;
+    constexpr int kFramesPerThread = 200;
+    m_hostFolder.CopyIn(TestSupport::ReferenceEnginePath(L"current"), TestSupport::ReferenceEngineFileName());
+
+    const std::vector<std::string> lines =
+        RunHost(L"iexplore.exe", L"--threads " + std::to_wstring(kThreads) + L" --frames " +
+                                     std::to_wstring(kFramesPerThread) + L" --one-at-a-time");
+    ASSERT_FALSE(lines.empty());
+    const std::set<std::string> printed(lines.begin(), lines.end());
+    int framesMissing = 0;
+    for (int thread = 1; thread <= kThreads; ++thread) {
+        for (int frame = 1; frame <= kFramesPerThread; ++frame) {
+            const std::string name = "frame " + std::to_string(thread) + "." + std::to_string(frame) + " ";
+            const bool complete = printed.count(name + kHelper + " SetSite(browser) 0x00000000") == 1 &&
+                                  printed.count(name + kHelper + " SetSite(NULL) 0x00000000, released") == 1 &&
+                                  printed.count(name + "closed") == 1;
+            if (!complete && ++framesMissing <= 3)
+                ADD_FAILURE() << name << "did not attach and detach; host output ends with: " << lines.back();
+        }
+    }
+    EXPECT_EQ(0, framesMissing);
+    // No object, no extra factory reference and no server lock left: the lock count is 0.
+    EXPECT_EQ(kHelper + " module " + Util::WideToUtf8(TablinxPath()) + " DllCanUnloadNow 0x00000000", lines.back());
+
+    // Every attach got a cookie of its own, and each cookie was detached once.
+    std::multiset<long> attached;
+    std::multiset<long> detached;
+    for (const std::string& line : Journal()) {
+        const auto call = EngineJournalFormat::ParseInitVantrelLine(line);
+        if (call)
+            (call->attach ? attached : detached).insert(call->attach ? call->cookieAfter : call->cookieBefore);
+    }
+    EXPECT_EQ("", DifferenceFromOneToN(attached, kThreads * kFramesPerThread)) << "attach cookies";
+    EXPECT_EQ("", DifferenceFromOneToN(detached, kThreads * kFramesPerThread)) << "detach cookies";
+}
+
+}  // namespace

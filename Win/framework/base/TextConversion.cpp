@@ -152,8 +152,8 @@ std::string WideToUtf8(const std::wstring& text)
 
 std::wstring Utf8ToWide(const char* text, std::size_t byteCount)
 {
-    // Valid sequences decode as they are; each invalid one becomes a single '?', and a
-    // sequence cut off by the end of the text ends the result.
+    // Valid sequences decode as they are; each invalid one becomes a single '?' and
+    // decoding goes on after it.
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::wstring out;
     out.reserve(byteCount);
@@ -165,12 +165,12 @@ std::wstring Utf8ToWide(const char* text, std::size_t byteCount)
             ++i;
             continue;
         }
-        if (length > byteCount - i) {
-            out += kReplacement;
-            break;
-        }
         std::uint32_t value = 0;
-        if (!DecodeUtf8Sequence(bytes + i, length, value)) {
+        // A sequence longer than the rest of the text is cut off when only continuation
+        // bytes follow its lead, and otherwise has a bad following byte: either way its
+        // lead and the continuation bytes after it become one '?', so a lead byte near
+        // the end (Latin-1 "caf\xE9!") does not swallow the text after it.
+        if (length > byteCount - i || !DecodeUtf8Sequence(bytes + i, length, value)) {
             out += kReplacement;
             ++i;
             while (i < byteCount && IsUtf8Continuation(bytes[i]))

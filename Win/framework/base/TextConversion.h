@@ -24,8 +24,9 @@ std::string WideToAnsi(const std::wstring& text);
 std::string WideToUtf8(const std::wstring& text);
 std::string WideToUtf8(const wchar_t* text, std::size_t unitCount);
 
-// Decodes UTF-8; each invalid sequence becomes one '?', and a sequence cut off by the
-// end of the text becomes one '?' that ends the result.
+// Decodes UTF-8; each invalid sequence becomes one '?' and decoding goes on after it. A
+// sequence is cut off by the end of the text (one '?' that ends the result) only when
+// nothing but continuation bytes follows its lead; otherwise it is an invalid sequence.
 std::wstring Utf8ToWide(const std::string& text);
 std::wstring Utf8ToWide(const char* text, std::size_t byteCount);
 

@@ -14,6 +14,10 @@ bool EqualsIgnoringCase(const std::wstring& a, const wchar_t* b)
     return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b, -1, TRUE) == CSTR_EQUAL;
 }
 
+// The registry's limits, in characters: each key of a path, and a value name.
+constexpr std::size_t kLongestKeyName = 255;
+constexpr std::size_t kLongestValueName = 16383;
+
 [[noreturn]] void ThrowSyntaxError(const std::wstring& what)
 {
     throw Util::InvalidDataException(Util::WideToUtf8(L"Registry script: " + what));
@@ -93,7 +97,7 @@ private:
                                                        : RegistryScriptKey::Removal::ForceRemove;
             name = Next();
         }
-        key.name = Name(name);
+        key.name = KeyName(name);
         if (!AtEnd() && IsSymbol(Peek(), L"=")) {
             Next();
             key.values.push_back(ParseValueData(L""));
@@ -103,7 +107,7 @@ private:
             while (!IsSymbol(Peek(), L"}")) {
                 if (IsKeyword(Peek(), L"val")) {
                     Next();
-                    const std::wstring valueName = Name(Next());
+                    const std::wstring valueName = ValueName(Next());
                     Expect(L"=");
                     key.values.push_back(ParseValueData(valueName));
                 } else {
@@ -178,6 +182,39 @@ private:
                               IsKeyword(token, L"ForceRemove")))
             ThrowSyntaxError(L"name expected instead of " + token.text);
         return token.text;
+    }
+
+    // A key name may be a path of keys (a\b). Names the registry would refuse are
+    // refused here, before anything is written, so that a script is never registered in
+    // part; an empty name would stand for the parent key itself, which a ForceRemove
+    // would empty.
+    static std::wstring KeyName(const Token& token)
+    {
+        const std::wstring name = Name(token);
+        if (name.find(L'\0') != std::wstring::npos)
+            ThrowSyntaxError(L"NUL in a key name");
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = name.find(L'\\', start);
+            const std::size_t length = (end == std::wstring::npos ? name.size() : end) - start;
+            if (length == 0 || length > kLongestKeyName)
+                ThrowSyntaxError(L"not a key name: '" + name + L"'");
+            if (end == std::wstring::npos)
+                break;
+            start = end + 1;
+        }
+        return name;
+    }
+
+    // An empty value name stands for the key's default value.
+    static std::wstring ValueName(const Token& token)
+    {
+        const std::wstring name = Name(token);
+        if (name.find(L'\0') != std::wstring::npos)
+            ThrowSyntaxError(L"NUL in a value name");
+        if (name.size() > kLongestValueName)
+            ThrowSyntaxError(L"value name longer than 16,383 characters: '" + name.substr(0, 40) + L"...'");
+        return name;
     }
 
     static bool IsSymbol(const Token& token, const wchar_t* symbol) { return !token.quoted && token.text == symbol; }

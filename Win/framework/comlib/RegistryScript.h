@@ -24,7 +24,11 @@
 // keys are deleted with all their contents before they are written and on removal.
 // Names and texts in single quotes may hold white space and braces; '' stands for
 // one single quote; a quote elsewhere (inside a bare name, or right after a closing
-// quote) is an error. Keywords ignore letter case.
+// quote) is an error. Keywords ignore letter case. A key name may be a path ("a\b");
+// a name the registry would refuse is an error of the script, found before anything is
+// written: an empty key name, an empty part of a path (a leading, trailing or doubled
+// backslash), a part longer than 255 characters, a value name longer than 16,383
+// characters, or a NUL in a name.
 //
 // %Name% is replaced by the value of the replacement of that name (letter case
 // ignored) before the script is read; %% stands for one %.

@@ -42,7 +42,14 @@ const Utf8Case kUtf8Cases[] = {
     {"FiveByteLeadIsOneReplacementPerByte", "\xF8\x88\x80\x80\x80", L"?????"},
     {"BadFollowingByteSkipsOnlyItsContinuations", "\xE2\x82" "A", L"?A"},
     {"CutOffAtEnd", "\xE2\x82", L"?"},
-    {"CutOffSequenceEndsTheText", "A\xE2" "B", L"A?"},
+    {"CutOffFourByteAfterText", "A\xF0\x9F\x98", L"A?"},
+    {"LoneLeadAtEnd", "A\xC3", L"A?"},
+    // A lead byte near the end is cut off only when nothing but continuation bytes
+    // follows it; otherwise it is a bad sequence and the text goes on after it.
+    {"Latin1TextNearTheEnd", "caf\xE9!", L"caf?!"},
+    {"ShortLeadBeforeText", "A\xE2" "B", L"A?B"},
+    {"ShortFourByteLeadBeforeText", "\xF0\x9F" "A", L"?A"},
+    {"ShortSequenceThenValidOne", "\xF0\xC3\xA9", L"?\u00E9"},
     {"ValidAroundInvalid", "\xC3\xA9\xFF\xC3\xA9", L"\u00E9?\u00E9"},
 };
 

@@ -132,7 +132,7 @@ TEST_F(Registrar, RawModulePathIsInsertedAsItIs)
 
 struct BrokenScript {
     const char* name;
-    const wchar_t* values;
+    std::wstring values;
 };
 
 void PrintTo(const BrokenScript& row, std::ostream* os) { *os << row.name; }
@@ -150,6 +150,14 @@ const BrokenScript kBrokenScripts[] = {
     {"QuoteInsideName", L"val Good = s 'x' val Ba'd = s 'y'"},
     {"TextRunIntoName", L"val Good = s 'x' val Bad = s 'y'z"},
     {"MissingBrace", L"val Good = s 'x' } "},
+    // Names the registry refuses, or an empty one that would stand for the parent key.
+    {"KeyNamedBackslash", L"val Good = s 'x' } \\ { "},
+    {"EmptyKeyName", L"val Good = s 'x' } ForceRemove '' { "},
+    {"KeyPathWithEmptyPart", L"val Good = s 'x' } 'a\\\\b' { "},
+    {"KeyPathEndingInBackslash", L"val Good = s 'x' } 'a\\' { "},
+    {"KeyNameOf256Characters", L"val Good = s 'x' } 'a\\" + std::wstring(256, L'k') + L"' { "},
+    {"ValueNameTooLong", L"val Good = s 'x' val '" + std::wstring(16384, L'v') + L"' = s 'y'"},
+    {"NulInKeyName", L"val Good = s 'x' } 'a" + std::wstring(1, L'\0') + L"b' { "},
 };
 
 class RegistrarBrokenScript : public Registrar, public testing::WithParamInterface<BrokenScript> {};

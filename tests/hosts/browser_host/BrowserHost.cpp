@@ -4,7 +4,11 @@
 // every helper attached. Once all frames are open they are all closed again; at the end
 // each helper's module is asked DllCanUnloadNow. One line per step on standard output.
 //
-//   browser_host [--threads N] [--frames N]     (N frames on each of N threads; 2 and 2)
+//   browser_host [--threads N] [--frames N] [--one-at-a-time]
+//
+// N frames on each of N threads (2 and 2; frames up to 1000). With --one-at-a-time each
+// thread opens and closes its frames one after another instead, all threads starting
+// together, so that helpers are created and released on every thread at once.
 //
 // Exit code 0 when it ran (whatever the helpers answered), 2 for a bad command line,
 // 1 when COM could not be started.
@@ -30,13 +34,14 @@ namespace {
 struct Options {
     int threads = 2;
     int framesPerThread = 2;
+    bool oneAtATime = false;
 };
 
-bool ParseCount(const wchar_t* text, int& count)
+bool ParseCount(const wchar_t* text, long largest, int& count)
 {
     wchar_t* end = nullptr;
     const long value = std::wcstol(text, &end, 10);
-    if (*text == L'\0' || *end != L'\0' || value < 1 || value > 64)
+    if (*text == L'\0' || *end != L'\0' || value < 1 || value > largest)
         return false;
     count = static_cast<int>(value);
     return true;
@@ -44,10 +49,15 @@ bool ParseCount(const wchar_t* text, int& count)
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options)
 {
-    for (int i = 1; i < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::wstring name = argv[i];
+        if (name == L"--one-at-a-time") {
+            options.oneAtATime = true;
+            continue;
+        }
         int* count = name == L"--threads" ? &options.threads : name == L"--frames" ? &options.framesPerThread : nullptr;
-        if (!count || i + 1 >= argc || !ParseCount(argv[i + 1], *count))
+        const long largest = name == L"--threads" ? 64 : 1000;
+        if (!count || i + 1 >= argc || !ParseCount(argv[++i], largest, *count))
             return false;
     }
     return true;
@@ -60,52 +70,58 @@ void WaitInApartment(HANDLE event)
     ::CoWaitForMultipleHandles(0, INFINITE, 1, &event, &index);
 }
 
-// What the frame threads share: all frames are closed only after every thread has
-// opened its own, so that all of them are open at one time.
+// What the frame threads share: the main thread lets them go on only after every one of
+// them is ready (all frames open, or with --one-at-a-time its apartment made).
 class FrameRound {
 public:
     explicit FrameRound(int threads)
-        : m_waitingToOpen(threads),
-          m_allOpen(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-          m_close(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+        : m_waitingForReady(threads),
+          m_allReady(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_go(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
     }
     FrameRound(const FrameRound&) = delete;
     FrameRound& operator=(const FrameRound&) = delete;
 
-    void ThreadOpened()
+    void ThreadReady()
     {
-        if (--m_waitingToOpen == 0)
-            ::SetEvent(m_allOpen.Get());
+        if (--m_waitingForReady == 0)
+            ::SetEvent(m_allReady.Get());
     }
-    void WaitUntilAllOpen() const { WaitInApartment(m_allOpen.Get()); }
-    void CloseAll() { ::SetEvent(m_close.Get()); }
-    void WaitForClose() const { WaitInApartment(m_close.Get()); }
+    void WaitUntilAllReady() const { WaitInApartment(m_allReady.Get()); }
+    void Go() { ::SetEvent(m_go.Get()); }
+    void WaitForGo() const { WaitInApartment(m_go.Get()); }
 
 private:
-    std::atomic<int> m_waitingToOpen;
-    Util::AutoCloseHandle m_allOpen;
-    Util::AutoCloseHandle m_close;
+    std::atomic<int> m_waitingForReady;
+    Util::AutoCloseHandle m_allReady;
+    Util::AutoCloseHandle m_go;
 };
 
-void RunFrameThread(int thread, int frameCount, const std::vector<RegisteredHelper>& helpers,
+std::string FrameName(int thread, int frame) { return std::to_string(thread) + "." + std::to_string(frame); }
+
+void RunFrameThread(int thread, const Options& options, const std::vector<RegisteredHelper>& helpers,
                     HelperModules& modules, FrameRound& round)
 {
     const HRESULT result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(result)) {
         PrintLine("thread " + std::to_string(thread) + " has no apartment: " + HResultText(result));
-        round.ThreadOpened();
+        round.ThreadReady();
         return;
     }
-    {
+    if (options.oneAtATime) {
+        round.ThreadReady();
+        round.WaitForGo();
+        for (int number = 1; number <= options.framesPerThread; ++number) {
+            const BrowserFrame frame(FrameName(thread, number), helpers, modules);  // closed at once
+        }
+    } else {
         std::vector<std::unique_ptr<BrowserFrame>> frames;
-        for (int frame = 1; frame <= frameCount; ++frame)
-            frames.push_back(std::make_unique<BrowserFrame>(std::to_string(thread) + "." + std::to_string(frame),
-                                                            helpers, modules));
-        round.ThreadOpened();
-        round.WaitForClose();
-        for (auto& frame : frames)
-            frame.reset();
+        for (int frame = 1; frame <= options.framesPerThread; ++frame)
+            frames.push_back(std::make_unique<BrowserFrame>(FrameName(thread, frame), helpers, modules));
+        round.ThreadReady();
+        round.WaitForGo();
+        frames.clear();
     }
     ::CoUninitialize();
 }
@@ -127,11 +143,12 @@ int Run(const Options& options)
         FrameRound round(options.threads);
         std::vector<std::thread> threads;
         for (int thread = 1; thread <= options.threads; ++thread)
-            threads.emplace_back(RunFrameThread, thread, options.framesPerThread, std::cref(helpers),
-                                 std::ref(modules), std::ref(round));
-        round.WaitUntilAllOpen();
-        PrintLine("all frames open; closing them");
-        round.CloseAll();
+            threads.emplace_back(RunFrameThread, thread, std::cref(options), std::cref(helpers), std::ref(modules),
+                                 std::ref(round));
+        round.WaitUntilAllReady();
+        PrintLine(options.oneAtATime ? "all threads ready; each opens and closes its frames one at a time"
+                                     : "all frames open; closing them");
+        round.Go();
         for (std::thread& thread : threads)
             thread.join();
     }
@@ -147,7 +164,8 @@ int wmain(int argc, wchar_t** argv)
 {
     BrowserHost::Options options;
     if (!BrowserHost::ParseOptions(argc, argv, options)) {
-        BrowserHost::PrintLine("usage: browser_host [--threads N] [--frames N]   (N from 1 to 64)");
+        BrowserHost::PrintLine("usage: browser_host [--threads N] [--frames N] [--one-at-a-time]"
+                               "   (threads from 1 to 64, frames from 1 to 1000)");
         return 2;
     }
     return BrowserHost::Run(options);
