@@ -64,13 +64,19 @@ int ErrorReportUploadThread::Run()
     return 0;
 }
 
-void ErrorReportUploadThread::ReportProgress(int percentage, const std::wstring& text)
+void ErrorReportUploadThread::ThrowUnlessTransferMayGoOn() const
 {
     if (m_cancel)
         throw FileUploadCancelException();
+    if (!::IsWindow(m_callbackWnd))
+        throw std::runtime_error("Callback window not available");
+}
+
+void ErrorReportUploadThread::ReportProgress(int percentage, const std::wstring& text)
+{
+    ThrowUnlessTransferMayGoOn();
     const LPARAM textParam = text.empty() ? 0 : reinterpret_cast<LPARAM>(text.c_str());
-    if (!::IsWindow(m_callbackWnd) ||
-        ::SendMessageW(m_callbackWnd, WM_UPLOAD_PROGRESS, static_cast<WPARAM>(percentage), textParam) == 0)
+    if (::SendMessageW(m_callbackWnd, WM_UPLOAD_PROGRESS, static_cast<WPARAM>(percentage), textParam) == 0)
         throw std::runtime_error("Callback window not available");
 }
 
@@ -119,12 +125,22 @@ std::wstring ErrorReportUploadThread::SendReport()
 void ErrorReportUploadThread::SendDumpFile(HINTERNET request, HANDLE file, std::uint32_t size)
 {
     std::array<char, kDumpChunkSize> chunk;
+    int shownPercentage = ProgressAfterDumpBytes(0, size);
     for (std::uint32_t sent = 0; sent < size;) {
         const DWORD length = std::min(kDumpChunkSize, size - sent);
         ReadDumpChunk(file, chunk.data(), length);
         WriteAll(request, chunk.data(), length);
         sent += length;
-        ReportProgress(ProgressAfterDumpBytes(sent, size), {});
+        // The dialog is sent a position only when it changes: a message to the dialog's
+        // thread after each of the 25,000 chunks of a 100 MB dump cost several times the
+        // transfer itself. A cancel and a closed window still stop it after any chunk.
+        const int percentage = ProgressAfterDumpBytes(sent, size);
+        if (percentage != shownPercentage) {
+            ReportProgress(percentage, {});
+            shownPercentage = percentage;
+        } else {
+            ThrowUnlessTransferMayGoOn();
+        }
     }
 }
 

@@ -45,6 +45,8 @@ private:
     // Throws FileUploadCancelException after a cancel, and std::runtime_error "Callback
     // window not available" when the window is gone or answers 0.
     void ReportProgress(int percentage, const std::wstring& text);
+    // The checks of ReportProgress without sending anything: a cancel, a window gone.
+    void ThrowUnlessTransferMayGoOn() const;
     void Upload();
     // Sends the request and gives the server's prompt; every handle is closed on return.
     std::wstring SendReport();
