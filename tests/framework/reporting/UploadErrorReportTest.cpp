@@ -456,58 +456,40 @@ TEST_F(UploadErrorReportTest, AnExplicitPortIsIgnored)
 // --- a server that fails in every way the upload can meet
 
 // A server that ends the connection part-way through the body, by a reset or in order,
-// after a number of body bytes: in the first part, in the dump, or before any.
-struct BrokenConnection {
-    const char* name;
-    long long resetAfterBytes;
-    long long closeAfterBytes;
-};
-
-void PrintTo(const BrokenConnection& row, std::ostream* os) { *os << row.name; }
-
-class UploadToABrokenConnection : public UploadErrorReportTest,
-                                  public testing::WithParamInterface<BrokenConnection> {};
-
-TEST_P(UploadToABrokenConnection, IsAFailureAndTheServerSawTheBodyEndEarly)
+// after a number of body bytes: before any, in the first part, or in the dump.
+TEST_F(UploadErrorReportTest, AConnectionResetOrClosedAfterSomeBodyBytesIsAFailure)
 {
+    struct Case {
+        const char* name;
+        long long resetAfterBytes;
+        long long closeAfterBytes;
+    };
+    const Case cases[] = {
+        {"reset before the body", 0, -1},
+        {"reset in the first part", 60, -1},
+        {"reset in the dump", 12000, -1},
+        {"closed before the body", -1, 0},
+        {"closed in the first part", -1, 60},
+        {"closed in the dump", -1, 12000},
+    };
     const std::wstring dump = MakeDump(L"broken.dmp", 20000);
-    ErrorServerSettings settings;
-    settings.dropAfterBytes = GetParam().resetAfterBytes;
-    settings.closeAfterBytes = GetParam().closeAfterBytes;
-    ErrorServer server(settings);
+    for (const Case& c : cases) {
+        ErrorServerSettings settings;
+        settings.dropAfterBytes = c.resetAfterBytes;
+        settings.closeAfterBytes = c.closeAfterBytes;
+        ErrorServer server(settings);
 
-    const UploadRun run = Upload(server.Url(), dump);
+        const UploadRun run = Upload(server.Url(), dump);
 
-    const std::wstring text = FailureText(run);
-    EXPECT_EQ(0u, text.find(FailedStepPrefix(dump, L""))) << Util::WideToUtf8(text);
-    const ReceivedRequest request = server.WaitForRequests(1)[0];
-    EXPECT_FALSE(request.complete);
-    EXPECT_EQ(static_cast<unsigned long long>(std::max(GetParam().resetAfterBytes, GetParam().closeAfterBytes)),
-              request.bytesRead);
+        const std::wstring text = FailureText(run);
+        EXPECT_EQ(0u, text.find(FailedStepPrefix(dump, L""))) << c.name << ": " << Util::WideToUtf8(text);
+        const ReceivedRequest request = server.WaitForRequests(1)[0];
+        EXPECT_FALSE(request.complete) << c.name;
+        EXPECT_EQ(static_cast<unsigned long long>(std::max(c.resetAfterBytes, c.closeAfterBytes)), request.bytesRead)
+            << c.name;
+    }
 }
 
-const BrokenConnection kBrokenConnections[] = {
-    {"ResetBeforeTheBody", 0, -1},
-    {"ResetInTheFirstPart", 60, -1},
-    {"ResetInTheDump", 12000, -1},
-    {"ClosedBeforeTheBody", -1, 0},
-    {"ClosedInTheFirstPart", -1, 60},
-    {"ClosedInTheDump", -1, 12000},
-};
-
-INSTANTIATE_TEST_SUITE_P(UploadErrorReport, UploadToABrokenConnection, testing::ValuesIn(kBrokenConnections),
-                         [](const testing::TestParamInfo<BrokenConnection>& info) { return info.param.name; });
-
-// Replies that take long to begin, are huge or never end: the upload still ends, and only a
-// short reply can carry a prompt. (WinINet under Wine reads the rest of a reply of known
-// length when its handle closes, so the huge reply is kept to a few megabytes.)
-struct UnusualReply {
-    const char* name;
-    ErrorServerSettings settings;
-    std::wstring prompt;
-};
-
-void PrintTo(const UnusualReply& row, std::ostream* os) { *os << row.name; }
 
 ErrorServerSettings SlowHeaders()
 {
@@ -531,10 +513,22 @@ ErrorServerSettings EndlessReply()
     return settings;
 }
 
-class UploadWithAnUnusualReply : public UploadErrorReportTest, public testing::WithParamInterface<UnusualReply> {};
-
-TEST_P(UploadWithAnUnusualReply, IsASuccessThatHoldsNoMoreOfTheReplyThanAPrompt)
+// Replies that take long to begin, are huge or never end: the upload still ends, and the
+// worker holds no more of a reply than a prompt can be. (WinINet under Wine reads the rest
+// of a reply of known length when its handle closes, so the huge reply is kept to a few
+// megabytes.)
+TEST_F(UploadErrorReportTest, ASlowAHugeOrAnEndlessReplyStillEndsInASuccess)
 {
+    struct Case {
+        const char* name;
+        ErrorServerSettings settings;
+        std::wstring prompt;
+    };
+    const Case cases[] = {
+        {"slow headers", SlowHeaders(), L"Slow but there"},
+        {"huge reply beginning with the marker", HugeReply(), L""},
+        {"endless reply beginning with the marker", EndlessReply(), L""},
+    };
     constexpr SIZE_T kAllowedGrowth = 2 * 1024 * 1024;
     const std::wstring dump = MakeDump(L"reply.dmp", 1000);
     {
@@ -542,26 +536,20 @@ TEST_P(UploadWithAnUnusualReply, IsASuccessThatHoldsNoMoreOfTheReplyThanAPrompt)
         ErrorServer plain;
         ASSERT_TRUE(Upload(plain.Url(), dump).sent);
     }
-    ErrorServer server(GetParam().settings);
-    const SIZE_T peakBefore = PeakWorkingSet();
+    for (const Case& c : cases) {
+        ErrorServer server(c.settings);
+        const SIZE_T peakBefore = PeakWorkingSet();
 
-    const UploadRun run = Upload(server.Url(), dump);
+        const UploadRun run = Upload(server.Url(), dump);
 
-    EXPECT_TRUE(run.sent);
-    EXPECT_EQ(GetParam().prompt, run.prompt);
-    EXPECT_TRUE(run.boxes.empty()) << testing::PrintToString(run.boxes);
-    const SIZE_T peakAfter = PeakWorkingSet();
-    EXPECT_LE(peakAfter - peakBefore, kAllowedGrowth) << "peak working set " << peakBefore << " -> " << peakAfter;
+        EXPECT_TRUE(run.sent) << c.name;
+        EXPECT_EQ(c.prompt, run.prompt) << c.name;
+        EXPECT_TRUE(run.boxes.empty()) << c.name << ": " << testing::PrintToString(run.boxes);
+        const SIZE_T peakAfter = PeakWorkingSet();
+        EXPECT_LE(peakAfter - peakBefore, kAllowedGrowth)
+            << c.name << ": peak working set " << peakBefore << " -> " << peakAfter;
+    }
 }
-
-const UnusualReply kUnusualReplies[] = {
-    {"SlowHeaders", SlowHeaders(), L"Slow but there"},
-    {"HugeReplyBeginningWithTheMarker", HugeReply(), L""},
-    {"EndlessReplyBeginningWithTheMarker", EndlessReply(), L""},
-};
-
-INSTANTIATE_TEST_SUITE_P(UploadErrorReport, UploadWithAnUnusualReply, testing::ValuesIn(kUnusualReplies),
-                         [](const testing::TestParamInfo<UnusualReply>& info) { return info.param.name; });
 
 // While the upload waits for the server's answer the bar stands at 95; Cancel still ends
 // the dialog at once, and the worker, once the answer comes, ends quietly.
