@@ -54,10 +54,18 @@ std::wstring CommandLine(const ErrorServerSettings& settings, const ScratchFolde
                         Quoted(UnixPathOf(store.Path())) + L" --status " + std::to_wstring(settings.status);
     if (!settings.replyBody.empty())
         line += L" --reply-file" + Quoted(UnixPathOf(store.WriteFile(L"reply.bin", settings.replyBody)));
+    if (settings.replyBytes >= 0)
+        line += L" --reply-bytes " + std::to_wstring(settings.replyBytes);
+    if (settings.endlessReply)
+        line += L" --endless-reply";
     if (settings.slowBytesPerSecond != 0)
         line += L" --slow " + std::to_wstring(settings.slowBytesPerSecond);
+    if (settings.slowHeadersSeconds > 0)
+        line += L" --slow-headers " + Util::Utf8ToWide(std::to_string(settings.slowHeadersSeconds));
     if (settings.dropAfterBytes >= 0)
         line += L" --drop-after " + std::to_wstring(settings.dropAfterBytes);
+    if (settings.closeAfterBytes >= 0)
+        line += L" --close-after " + std::to_wstring(settings.closeAfterBytes);
     if (!settings.answer)
         line += L" --no-answer";
     return line;

@@ -18,8 +18,12 @@ namespace TestSupport {
 struct ErrorServerSettings {
     int status = 200;                 // 200, 302 (without a Location), 404 or 500
     std::string replyBody;            // the body of a 200 reply, sent as is
+    long long replyBytes = -1;        // >= 0: a 200 reply of that many bytes, the prompt marker first
+    bool endlessReply = false;        // a 200 reply that never ends, the prompt marker first
     unsigned slowBytesPerSecond = 0;  // 0: reads at full speed
+    double slowHeadersSeconds = 0;    // > 0: the reply's head goes out a byte at a time over that time
     long long dropAfterBytes = -1;    // >= 0: resets the connection after that many body bytes
+    long long closeAfterBytes = -1;   // >= 0: closes the connection in order after that many body bytes
     bool answer = true;               // false: stores an upload, then resets without answering
 };
 

@@ -170,6 +170,49 @@ class RecordedRequests(unittest.TestCase):
                 self.assertEqual(("rejected", 400), (request["outcome"], request["status"]))
 
 
+class FailingAnswers(unittest.TestCase):
+    """The ways of answering that stand for a failing server."""
+
+    def test_slow_headers_come_a_byte_at_a_time_over_the_time_given(self):
+        with RunningServer("--slow-headers", "0.5", "--prompt", "ok") as server:
+            started = time.monotonic()
+            self.assertEqual((200, b"VT_ERROR_PROMPT:ok"), server.upload([("Email", "")], "", b""))
+            self.assertGreaterEqual(time.monotonic() - started, 0.45)
+
+    def test_reply_bytes_gives_a_reply_of_that_length_after_the_marker(self):
+        with RunningServer("--reply-bytes", "300000") as server:
+            status, body = server.upload([("Email", "")], "", b"")
+            self.assertEqual((200, 300000), (status, len(body)))
+            self.assertEqual(b"VT_ERROR_PROMPT:xxx", body[:19])
+
+    def test_endless_reply_runs_until_the_client_goes_and_the_server_goes_on(self):
+        with RunningServer("--endless-reply") as server:
+            connection = http.client.HTTPConnection(server.host, server.port, timeout=10)
+            body = multipart_body([("Email", "")], "", b"")
+            connection.request("POST", "/upload", body,
+                               {"Content-Type": "multipart/form-data; boundary=" + BOUNDARY})
+            response = connection.getresponse()
+            self.assertIsNone(response.getheader("Content-Length"))
+            received = 0
+            while received < 5000000:
+                received += len(response.read(65536))
+            connection.close()
+            self.assertEqual(200, server.request("GET", "/reports.json")[0])
+
+    def test_close_after_ends_the_connection_in_order_after_that_many_body_bytes(self):
+        with RunningServer("--close-after", "700") as server:
+            body = multipart_body([("Email", "x")], "C:\\d.dmp", b"\0" * 100000)
+            with socket.create_connection((server.host, server.port), timeout=10) as client:
+                client.sendall(("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n"
+                                "Content-Type: multipart/form-data; boundary=%s\r\n\r\n"
+                                % (len(body), BOUNDARY)).encode("ascii"))
+                client.sendall(body)
+                # An orderly end: no answer, and no reset although the body went on.
+                self.assertEqual(b"", client.recv(4096))
+            [request] = server.requests(1)
+            self.assertEqual(("incomplete", 700), (request["outcome"], request["bytesRead"]))
+
+
 class CommandLine(unittest.TestCase):
 
     def test_refuses_addresses_outside_loopback(self):

@@ -119,7 +119,7 @@ std::wstring ErrorReportUploadThread::SendReport()
     const DWORD status = QueryStatusCode(request.Get());
     if (!IsSuccessStatus(status))
         throw std::runtime_error("Server returned status code " + std::to_string(status));
-    return status == 200 ? PromptFromReply(ReadReply(request.Get())) : std::wstring();
+    return status == 200 ? PromptFromReply(ReadReply(request.Get(), kLongestPromptReply + 1)) : std::wstring();
 }
 
 void ErrorReportUploadThread::SendDumpFile(HINTERNET request, HANDLE file, std::uint32_t size)

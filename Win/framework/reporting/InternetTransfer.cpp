@@ -76,13 +76,15 @@ std::size_t ReadExactly(HINTERNET request, char* buffer, std::size_t count)
     return count;
 }
 
-std::string ReadReply(HINTERNET request)
+std::string ReadReply(HINTERNET request, std::size_t maxBytes)
 {
     std::string reply;
-    for (DWORD available = BytesAvailable(request); available != 0; available = BytesAvailable(request)) {
+    for (DWORD available = BytesAvailable(request); available != 0 && reply.size() < maxBytes;
+         available = BytesAvailable(request)) {
         const std::size_t start = reply.size();
-        reply.resize(start + available);
-        if (ReadExactly(request, &reply[start], available) == 0) {
+        const std::size_t wanted = std::min<std::size_t>(available, maxBytes - start);
+        reply.resize(start + wanted);
+        if (ReadExactly(request, &reply[start], wanted) == 0) {
             reply.resize(start);
             break;
         }

@@ -23,7 +23,8 @@ DWORD QueryStatusCode(HINTERNET request);
 // Reads exactly `count` bytes into `buffer`; returns `count`, or 0 when a read fails or the
 // reply ends first (what that pass had read is dropped).
 std::size_t ReadExactly(HINTERNET request, char* buffer, std::size_t count);
-// The reply's body, as far as the server makes it available.
-std::string ReadReply(HINTERNET request);
+// The reply's body, as far as the server makes it available, up to `maxBytes`: reading
+// stops there, so a huge or endless reply neither fills the memory nor holds the caller.
+std::string ReadReply(HINTERNET request, std::size_t maxBytes);
 
 }  // namespace VtUI

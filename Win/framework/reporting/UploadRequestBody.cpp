@@ -15,8 +15,6 @@ constexpr std::uint64_t kBoundaryNumber = 17410635927624;
 
 constexpr char kPromptMarker[] = "VT_ERROR_PROMPT:";
 constexpr std::size_t kPromptMarkerLength = sizeof(kPromptMarker) - 1;
-// Longer replies are pages of the server, not prompts.
-constexpr std::size_t kLongestPromptReply = 1999;
 
 bool AnyContains(const std::vector<FormField>& fields, const std::string& fileName, const std::string& text)
 {

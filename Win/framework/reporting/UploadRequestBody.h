@@ -46,9 +46,12 @@ int ProgressAfterDumpBytes(std::uint64_t sent, std::uint64_t size);
 // never came, is a failure.
 bool IsSuccessStatus(DWORD status);
 
+// The longest reply that can carry a prompt; longer replies are pages of the server.
+constexpr std::size_t kLongestPromptReply = 1999;
+
 // The prompt a server's 200 reply carries: the text after the marker "VT_ERROR_PROMPT:"
-// (any letter case) of a reply shorter than 2000 bytes, decoded from UTF-8. Empty for
-// any other reply.
+// (any letter case) of a reply of at most kLongestPromptReply bytes, decoded from UTF-8.
+// Empty for any other reply.
 std::wstring PromptFromReply(const std::string& reply);
 
 }  // namespace VtUI

@@ -24,6 +24,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 #include <exception>
@@ -39,6 +40,8 @@ namespace {
 int g_answer = 1;
 // The next report faults once it is printed, as a broken presentation would.
 bool g_faultInNextReport = false;
+// Runs once a report is printed, before it is answered: the user is still reading it.
+std::function<void()> g_whileTheReportShows;
 
 int PrintReport(const std::wstring& kind, const std::wstring& text, CWnd* window, const std::wstring& dumpPath)
 {
@@ -52,6 +55,8 @@ int PrintReport(const std::wstring& kind, const std::wstring& text, CWnd* window
                     TestSupport::EscapeLineBreaks(dumpPath).c_str());
         std::fflush(stdout);
     }
+    if (g_whileTheReportShows)
+        g_whileTheReportShows();
     // Outside the lock: the frame that takes the fault skips the lock's release.
     if (g_faultInNextReport) {
         g_faultInNextReport = false;
@@ -64,6 +69,7 @@ void Guarded(const std::function<void()>& action, const wchar_t* context = L"Gua
 {
     Util::RunProtected(action, nullptr, context);
     std::printf("returned\n");
+    std::fflush(stdout);
 }
 
 // A fault on this thread while another thread, inside a DLL's load, holds the loader
@@ -154,6 +160,43 @@ void TerminateBesideAnotherGuardedThread()
 {
     StartThreadInsideAGuardedCall();
     Guarded([] { std::terminate(); }, L"Second");
+}
+
+// Four threads inside guarded calls at once, "Thread 1" to "Thread 4"; the second one
+// terminates. The others stay inside their calls until its report shows, and the report is
+// answered once they have finished (or after 20 seconds, with "others hang").
+void TerminateOnOneOfFourGuardedThreads()
+{
+    constexpr int kThreads = 4;
+    constexpr int kTerminating = 2;
+    const HANDLE allInside = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE reportShows = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE othersFinished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> inside{0};
+    std::atomic<int> finished{0};
+    g_whileTheReportShows = [&] {
+        ::SetEvent(reportShows);
+        if (::WaitForSingleObject(othersFinished, 20000) != WAIT_OBJECT_0)
+            std::printf("others hang\n");
+    };
+    const std::wstring contexts[kThreads] = {L"Thread 1", L"Thread 2", L"Thread 3", L"Thread 4"};
+    std::vector<std::thread> threads;
+    for (int number = 1; number <= kThreads; ++number) {
+        threads.emplace_back([&, number] {
+            Guarded([&] {
+                if (++inside == kThreads)
+                    ::SetEvent(allInside);
+                ::WaitForSingleObject(allInside, INFINITE);
+                if (number == kTerminating)
+                    std::terminate();
+                ::WaitForSingleObject(reportShows, INFINITE);
+            }, contexts[number - 1].c_str());
+            if (++finished == kThreads - 1)
+                ::SetEvent(othersFinished);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 // Two threads fault in guarded calls at the same moment.
@@ -340,6 +383,9 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
      }},
     {"terminate", [] {
         Guarded([] { std::terminate(); });
+     }},
+    {"terminate-on-one-of-four-threads", [] {
+        TerminateOnOneOfFourGuardedThreads();
      }},
     {"terminate-beside-other-thread", [] {
         TerminateBesideAnotherGuardedThread();

@@ -12,9 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <sddl.h>
+
 #include <cstdio>
 #include <algorithm>
 #include <ostream>
+#include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -209,6 +214,22 @@ TEST_F(GuardedCall, TerminateIsReportedWhileAnotherThreadIsInsideAGuardedCall)
     ASSERT_EQ(1u, run.reports.size()) << run.output;
     EXPECT_EQ(0u, run.reports[0].text.find("An abnormal termination occurred.\r\n")) << run.reports[0].text;
     EXPECT_NE(std::string::npos, run.reports[0].text.find("\r\nSecond\r\nVersion: ")) << run.reports[0].text;
+}
+
+// The terminate handler acts on the record of the thread that terminates, whatever the
+// other threads' calls published; those calls go on to their ends.
+TEST_F(GuardedCall, TerminateOnOneOfFourGuardedThreadsReportsThatThreadOnlyAndTheOthersFinish)
+{
+    WithoutDumps();
+    const ChildRun run = Run("terminate-on-one-of-four-threads", "exit");
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("others hang")) << run.output;
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    EXPECT_EQ("WIN32", run.reports[0].kind);
+    EXPECT_EQ(0u, run.reports[0].text.find("An abnormal termination occurred.\r\n")) << run.reports[0].text;
+    EXPECT_NE(std::string::npos, run.reports[0].text.find("\r\nThread 2\r\nVersion: ")) << run.reports[0].text;
+    const std::vector<std::string> lines = TestSupport::SplitLines(run.output);
+    EXPECT_EQ(3, std::count(lines.begin(), lines.end(), "returned")) << run.output;
 }
 
 TEST_F(GuardedCall, SecondErrorRefersToTheFirstDump)
@@ -472,5 +493,115 @@ TEST_F(GuardedCall, FaultWhileReportingLeavesTheNextCallOnTheThreadWorking)
     EXPECT_EQ(0u, second.find("An abnormal termination occurred.\r\n")) << second;
     EXPECT_NE(std::string::npos, second.find("\r\nSecond\r\nVersion: ")) << second;
 }
+
+}  // namespace
+
+namespace {
+
+// --- dumps that cannot be written where the option says
+
+// What creating a file in `folder` gives, created as the dump writer creates its dump: 0
+// when the file can be created (it is removed again), else the system's error.
+DWORD CreateFileErrorIn(const std::wstring& folder)
+{
+    const std::wstring probe = folder + L"\\probe.dmp";
+    const HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ::GetLastError();
+    ::CloseHandle(file);
+    ::DeleteFileW(probe.c_str());
+    return 0;
+}
+
+std::wstring MissingFolder(const TestSupport::ScratchFolder& scratch) { return scratch.File(L"missing"); }
+
+// A folder in which nobody may create files: its security denies adding a file to everyone.
+std::wstring ReadOnlyFolder(const TestSupport::ScratchFolder& scratch)
+{
+    const std::wstring folder = scratch.File(L"read-only");
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;;0x2;;;WD)(A;OICI;FA;;;WD)", SDDL_REVISION_1,
+                                                                &descriptor, nullptr))
+        throw std::runtime_error("cannot build the read-only folder's security");
+    const BOOL set = ::SetFileSecurityW(folder.c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    ::LocalFree(descriptor);
+    if (!set)
+        throw std::runtime_error("cannot set the read-only folder's security");
+    return folder;
+}
+
+// A folder path of 300 characters (more where the scratch folder's own path is longer),
+// beyond MAX_PATH; all folders but the last exist.
+std::wstring PathOf300Characters(const TestSupport::ScratchFolder& scratch)
+{
+    constexpr std::size_t kLength = 300;
+    std::wstring path = scratch.CreateFolderBeyondMaxPath();
+    if (path.size() + 1 < kLength)
+        path += L"\\" + std::wstring(kLength - path.size() - 1, L'z');
+    return path;
+}
+
+std::wstring MissingFolderOf300Characters(const TestSupport::ScratchFolder& scratch)
+{
+    return PathOf300Characters(scratch);
+}
+
+std::wstring ExistingFolderOf300Characters(const TestSupport::ScratchFolder& scratch)
+{
+    const std::wstring path = PathOf300Characters(scratch);
+    ::CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr);
+    return path;
+}
+
+struct UnwritableDumpFolder {
+    const char* name;
+    std::wstring (*make)(const TestSupport::ScratchFolder& scratch);
+};
+
+void PrintTo(const UnwritableDumpFolder& row, std::ostream* os) { *os << row.name; }
+
+class GuardedCallWithADumpFolder : public GuardedCall, public testing::WithParamInterface<UnwritableDumpFolder> {};
+
+TEST_P(GuardedCallWithADumpFolder, WhereTheDumpCannotBeCreatedStillReportsWithTheExactFailure)
+{
+    const std::wstring folder = GetParam().make(m_folder);
+    m_options.WriteString(L"MiniDumpPath", folder);
+    const DWORD error = CreateFileErrorIn(folder);
+    // Wine keeps no file security (and its files belong to root here), and it creates
+    // files beyond MAX_PATH; Windows refuses both unless long paths are switched on.
+    if (error == 0)
+        GTEST_SKIP() << "this system lets the test create files in " << Util::WideToUtf8(folder) << " ("
+                     << folder.size() << " characters)";
+
+    const ChildRun run = Run("access-violation", "continue");
+
+    EXPECT_TRUE(run.returned) << run.output;
+    ASSERT_EQ(1u, run.reports.size()) << run.output;
+    const Report& report = run.reports[0];
+    EXPECT_EQ(0u, report.text.find(FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\r\n"))) << report.text;
+    EXPECT_NE(std::string::npos, report.text.find("\r\nGuardChild\r\nVersion: ")) << report.text;
+    EXPECT_EQ("", report.dump);
+    const std::string failureStart = "\r\n\r\n(MiniDump failed - Failed to create dump file (Error " +
+                                     std::to_string(error) + ") " + Util::WideToUtf8(folder) + "\\guard_child.exe.";
+    const std::size_t start = report.text.find(failureStart);
+    ASSERT_NE(std::string::npos, start) << report.text;
+    const std::size_t idsStart = start + failureStart.size();
+    const std::size_t end = report.text.find(")\r\n\r\n", idsStart);
+    ASSERT_NE(std::string::npos, end) << report.text;
+    EXPECT_TRUE(std::regex_match(report.text.substr(idsStart, end - idsStart), std::regex("[0-9]+\\.[0-9]+\\.dmp")))
+        << report.text;
+}
+
+const UnwritableDumpFolder kUnwritableDumpFolders[] = {
+    {"FolderThatDoesNotExist", MissingFolder},
+    {"ReadOnlyFolder", ReadOnlyFolder},
+    {"MissingFolderOf300Characters", MissingFolderOf300Characters},
+    {"ExistingFolderOf300Characters", ExistingFolderOf300Characters},
+};
+
+INSTANTIATE_TEST_SUITE_P(GuardedCall, GuardedCallWithADumpFolder, testing::ValuesIn(kUnwritableDumpFolders),
+                         [](const testing::TestParamInfo<UnwritableDumpFolder>& info) { return info.param.name; });
 
 }  // namespace

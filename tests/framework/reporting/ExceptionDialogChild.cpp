@@ -20,6 +20,7 @@
 #include "reporting/ShowExceptionDialog.h"
 #include "support/ChildProcess.h"
 #include "support/ChildScenario.h"
+#include "support/HardwareFaults.h"
 
 #include <windows.h>
 
@@ -29,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,18 +59,44 @@ void ShowAndPrintResult()
 }
 
 // A failure in a guarded call, reported as the running program would report it.
-void ThrowInAGuardedCall(const std::string& what)
+void FailInAGuardedCall(const std::function<void()>& failure)
 {
-    Util::RunProtected([&what] { throw std::runtime_error(what); }, nullptr, L"ExceptionDialogChild");
+    Util::RunProtected(failure, nullptr, L"ExceptionDialogChild");
     Print("returned");
 }
 
-// Reports a second error from inside the first dialog's message loop, as a failing
-// handler running while the dialog is open would.
-void CALLBACK ReportWhileTheDialogIsOpen(HWND, UINT, UINT_PTR timer, DWORD)
+void ThrowInAGuardedCall(const std::string& what)
+{
+    FailInAGuardedCall([&what] { throw std::runtime_error(what); });
+}
+
+void ThrowSecondError() { ThrowInAGuardedCall("second error"); }
+void FaultInAGuardedCall() { FailInAGuardedCall(TestSupport::WriteThroughNullPointer); }
+
+// The second failure of a scenario, started from inside the first dialog's message loop
+// as a failing handler running while the dialog is open would; a thread it starts is
+// joined once the dialog has closed.
+std::function<void()> g_secondFailure;
+std::thread g_secondFailureThread;
+
+void CALLBACK FailWhileTheDialogIsOpen(HWND, UINT, UINT_PTR timer, DWORD)
 {
     ::KillTimer(nullptr, timer);
-    ThrowInAGuardedCall("second error");
+    g_secondFailure();
+}
+
+void ShowWhileFailing(std::function<void()> secondFailure)
+{
+    g_secondFailure = std::move(secondFailure);
+    ::SetTimer(nullptr, 0, 100, &FailWhileTheDialogIsOpen);
+    ShowAndPrintResult();
+    if (g_secondFailureThread.joinable())
+        g_secondFailureThread.join();
+}
+
+void OnAnotherThread(void (*failure)())
+{
+    g_secondFailureThread = std::thread(failure);
 }
 
 void ReportOnTwoThreadsAtOnce()
@@ -142,8 +170,16 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
         ThrowInAGuardedCall(Util::WideToUtf8(g_report.text));
      }},
     {"error-while-open", [] {
-        ::SetTimer(nullptr, 0, 100, &ReportWhileTheDialogIsOpen);
-        ShowAndPrintResult();
+        ShowWhileFailing(ThrowSecondError);
+     }},
+    {"fault-while-open", [] {
+        ShowWhileFailing(FaultInAGuardedCall);
+     }},
+    {"error-on-other-thread-while-open", [] {
+        ShowWhileFailing([] { OnAnotherThread(ThrowSecondError); });
+     }},
+    {"fault-on-other-thread-while-open", [] {
+        ShowWhileFailing([] { OnAnotherThread(FaultInAGuardedCall); });
      }},
     {"two-threads", [] {
         ReportOnTwoThreadsAtOnce();

@@ -436,10 +436,21 @@ TEST_F(ExceptionDialog, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgai
 
 // --- one dialog per process
 
-TEST_F(ExceptionDialog, AnErrorWhileTheDialogIsOpenContinuesWithoutASecondDialog)
+// A second failure, thrown or a hardware fault, on the dialog's own thread (from inside its
+// message loop) or on another thread, while the first report is open.
+struct SecondFailure {
+    const char* name;
+    const char* scenario;
+};
+
+void PrintTo(const SecondFailure& row, std::ostream* os) { *os << row.name; }
+
+class ExceptionDialogSecondFailure : public ExceptionDialog, public testing::WithParamInterface<SecondFailure> {};
+
+TEST_P(ExceptionDialogSecondFailure, ContinuesAtOnceWithoutASecondDialog)
 {
     SetChoices(false, false, L"");
-    const std::unique_ptr<RunningChild> child = Start("error-while-open");
+    const std::unique_ptr<RunningChild> child = Start(GetParam().scenario);
     const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(child->ProcessId());
 
     bool continued = false;
@@ -453,6 +464,15 @@ TEST_F(ExceptionDialog, AnErrorWhileTheDialogIsOpenContinuesWithoutASecondDialog
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
     EXPECT_EQ((std::vector<std::string>{"returned", "result=2", "end"}), SplitLines(finished.result.output));
 }
+
+const SecondFailure kSecondFailures[] = {
+    {"ErrorOnTheDialogsThread", "error-while-open"},
+    {"FaultOnTheDialogsThread", "fault-while-open"},
+    {"ErrorOnAnotherThread", "error-on-other-thread-while-open"},
+    {"FaultOnAnotherThread", "fault-on-other-thread-while-open"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSecondFailure, testing::ValuesIn(kSecondFailures), RowName());
 
 TEST_F(ExceptionDialog, TwoThreadsReportingAtOnceShowOneDialog)
 {

@@ -20,6 +20,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -70,13 +71,77 @@ void WriteDumpBytes(const std::wstring& path, std::size_t size)
     }
 }
 
-SIZE_T PeakWorkingSet()
+PROCESS_MEMORY_COUNTERS_EX MemoryCounters()
 {
-    PROCESS_MEMORY_COUNTERS counters = {};
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
     counters.cb = sizeof(counters);
-    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters)))
+    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                sizeof(counters)))
         throw std::runtime_error("cannot read the process's memory counters");
-    return counters.PeakWorkingSetSize;
+    return counters;
+}
+
+SIZE_T PeakWorkingSet() { return MemoryCounters().PeakWorkingSetSize; }
+
+// The handle values of this process that name an open handle. Wine's GetProcessHandleCount
+// gives 0; asking each value in turn works on both.
+DWORD OpenHandleValues()
+{
+    constexpr ULONG_PTR kHighestValue = 0x20000;
+    DWORD count = 0;
+    DWORD flags = 0;
+    for (ULONG_PTR value = 4; value <= kHighestValue; value += 4)
+        count += ::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
+    return count;
+}
+
+// The committed private memory of the address space. Wine's PrivateUsage is 0; summing
+// the regions works on both.
+SIZE_T CommittedPrivateBytes()
+{
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    for (const char* address = nullptr; ::VirtualQuery(address, &region, sizeof(region)) == sizeof(region);
+         address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            total += region.RegionSize;
+        if (static_cast<const char*>(region.BaseAddress) + region.RegionSize < address)
+            break;  // the last region ends at the top of the address space
+    }
+    return total;
+}
+
+// What the process holds, each as the system reports it and as counted here.
+struct ProcessHoldings {
+    DWORD handleCount = 0;       // GetProcessHandleCount
+    DWORD handleValues = 0;      // OpenHandleValues
+    SIZE_T privateUsage = 0;     // GetProcessMemoryInfo's PrivateUsage
+    SIZE_T committedPrivate = 0; // CommittedPrivateBytes
+};
+
+ProcessHoldings CurrentHoldings()
+{
+    ProcessHoldings holdings;
+    if (!::GetProcessHandleCount(::GetCurrentProcess(), &holdings.handleCount))
+        throw std::runtime_error("cannot read the process's handle count");
+    holdings.handleValues = OpenHandleValues();
+    holdings.privateUsage = MemoryCounters().PrivateUsage;
+    holdings.committedPrivate = CommittedPrivateBytes();
+    return holdings;
+}
+
+// Each figure at most its tolerance above the baseline's.
+bool WithinTolerance(const ProcessHoldings& baseline, const ProcessHoldings& now, DWORD handles, SIZE_T bytes)
+{
+    return now.handleCount <= baseline.handleCount + handles && now.handleValues <= baseline.handleValues + handles &&
+           now.privateUsage <= baseline.privateUsage + bytes && now.committedPrivate <= baseline.committedPrivate + bytes;
+}
+
+std::ostream& operator<<(std::ostream& os, const ProcessHoldings& holdings)
+{
+    return os << "handle count " << holdings.handleCount << ", open handle values " << holdings.handleValues
+              << ", private usage " << holdings.privateUsage << ", committed private bytes "
+              << holdings.committedPrivate;
 }
 
 class UploadErrorReportTest : public testing::Test {
@@ -386,6 +451,158 @@ TEST_F(UploadErrorReportTest, AnExplicitPortIsIgnored)
 
     EXPECT_TRUE(run.sent);
     EXPECT_EQ(1u, server.WaitForRequests(1).size());
+}
+
+// --- a server that fails in every way the upload can meet
+
+// A server that ends the connection part-way through the body, by a reset or in order,
+// after a number of body bytes: before any, in the first part, or in the dump.
+TEST_F(UploadErrorReportTest, AConnectionResetOrClosedAfterSomeBodyBytesIsAFailure)
+{
+    struct Case {
+        const char* name;
+        long long resetAfterBytes;
+        long long closeAfterBytes;
+    };
+    const Case cases[] = {
+        {"reset before the body", 0, -1},
+        {"reset in the first part", 60, -1},
+        {"reset in the dump", 12000, -1},
+        {"closed before the body", -1, 0},
+        {"closed in the first part", -1, 60},
+        {"closed in the dump", -1, 12000},
+    };
+    const std::wstring dump = MakeDump(L"broken.dmp", 20000);
+    for (const Case& c : cases) {
+        ErrorServerSettings settings;
+        settings.dropAfterBytes = c.resetAfterBytes;
+        settings.closeAfterBytes = c.closeAfterBytes;
+        ErrorServer server(settings);
+
+        const UploadRun run = Upload(server.Url(), dump);
+
+        const std::wstring text = FailureText(run);
+        EXPECT_EQ(0u, text.find(FailedStepPrefix(dump, L""))) << c.name << ": " << Util::WideToUtf8(text);
+        const ReceivedRequest request = server.WaitForRequests(1)[0];
+        EXPECT_FALSE(request.complete) << c.name;
+        EXPECT_EQ(static_cast<unsigned long long>(std::max(c.resetAfterBytes, c.closeAfterBytes)), request.bytesRead)
+            << c.name;
+    }
+}
+
+
+ErrorServerSettings SlowHeaders()
+{
+    ErrorServerSettings settings;
+    settings.slowHeadersSeconds = 1;
+    settings.replyBody = kMarker + "Slow but there";
+    return settings;
+}
+
+ErrorServerSettings HugeReply()
+{
+    ErrorServerSettings settings;
+    settings.replyBytes = 5000000;
+    return settings;
+}
+
+ErrorServerSettings EndlessReply()
+{
+    ErrorServerSettings settings;
+    settings.endlessReply = true;
+    return settings;
+}
+
+// Replies that take long to begin, are huge or never end: the upload still ends, and the
+// worker holds no more of a reply than a prompt can be. (WinINet under Wine reads the rest
+// of a reply of known length when its handle closes, so the huge reply is kept to a few
+// megabytes.)
+TEST_F(UploadErrorReportTest, ASlowAHugeOrAnEndlessReplyStillEndsInASuccess)
+{
+    struct Case {
+        const char* name;
+        ErrorServerSettings settings;
+        std::wstring prompt;
+    };
+    const Case cases[] = {
+        {"slow headers", SlowHeaders(), L"Slow but there"},
+        {"huge reply beginning with the marker", HugeReply(), L""},
+        {"endless reply beginning with the marker", EndlessReply(), L""},
+    };
+    constexpr SIZE_T kAllowedGrowth = 2 * 1024 * 1024;
+    const std::wstring dump = MakeDump(L"reply.dmp", 1000);
+    {
+        // The first upload of the process loads what every upload needs.
+        ErrorServer plain;
+        ASSERT_TRUE(Upload(plain.Url(), dump).sent);
+    }
+    for (const Case& c : cases) {
+        ErrorServer server(c.settings);
+        const SIZE_T peakBefore = PeakWorkingSet();
+
+        const UploadRun run = Upload(server.Url(), dump);
+
+        EXPECT_TRUE(run.sent) << c.name;
+        EXPECT_EQ(c.prompt, run.prompt) << c.name;
+        EXPECT_TRUE(run.boxes.empty()) << c.name << ": " << testing::PrintToString(run.boxes);
+        const SIZE_T peakAfter = PeakWorkingSet();
+        EXPECT_LE(peakAfter - peakBefore, kAllowedGrowth)
+            << c.name << ": peak working set " << peakBefore << " -> " << peakAfter;
+    }
+}
+
+// While the upload waits for the server's answer the bar stands at 95; Cancel still ends
+// the dialog at once, and the worker, once the answer comes, ends quietly.
+TEST_F(UploadErrorReportTest, TheUserCanCancelWhileTheServerIsSlowToAnswer)
+{
+    ErrorServerSettings settings = SlowHeaders();
+    settings.slowHeadersSeconds = 20;
+    ErrorServer server(settings);
+
+    const UploadRun run = Upload(server.Url(), MakeDump(L"slow.dmp", 1000), 95);
+
+    EXPECT_FALSE(run.sent);
+    EXPECT_TRUE(run.cancelled);
+    EXPECT_EQ(95, run.positions.back());
+    EXPECT_TRUE(run.boxes.empty()) << testing::PrintToString(run.boxes);
+}
+
+// Every upload, sent or failed, gives back the handles and the memory it took. Measured
+// after two warm-up uploads (one of each kind), since the system's libraries allocate on
+// first use; the tolerance is for what they still allocate lazily.
+TEST_F(UploadErrorReportTest, FiftyUploadsLeaveTheHandleCountAndPrivateBytesWhereTheyWere)
+{
+    constexpr int kUploads = 50;
+    constexpr DWORD kHandleTolerance = 8;
+    constexpr SIZE_T kPrivateBytesTolerance = 1024 * 1024;
+    constexpr DWORD kSettleMs = 5000;
+    ErrorServer accepting;
+    ErrorServerSettings failingSettings;
+    failingSettings.status = 500;
+    ErrorServer failing(failingSettings);
+    const std::wstring dump = MakeDump(L"repeated.dmp", 1000);
+    auto uploadNumber = [&](int i) {
+        const UploadRun run = Upload(i % 2 == 0 ? accepting.Url() : failing.Url(), dump);
+        EXPECT_EQ(i % 2 == 0, run.sent) << "upload " << i;
+        EXPECT_EQ(i % 2 == 0 ? 0u : 1u, run.boxes.size()) << "upload " << i;
+    };
+    uploadNumber(0);
+    uploadNumber(1);
+    // The workers end on their own after their dialogs: give their threads time to go.
+    ::Sleep(500);
+    const ProcessHoldings before = CurrentHoldings();
+
+    for (int i = 0; i < kUploads; ++i)
+        uploadNumber(i);
+
+    ProcessHoldings after = CurrentHoldings();
+    for (const ULONGLONG deadline = ::GetTickCount64() + kSettleMs;
+         !WithinTolerance(before, after, kHandleTolerance, kPrivateBytesTolerance) && ::GetTickCount64() < deadline;
+         after = CurrentHoldings())
+        ::Sleep(100);
+    EXPECT_TRUE(WithinTolerance(before, after, kHandleTolerance, kPrivateBytesTolerance))
+        << "before: " << before << "\nafter:  " << after;
+    std::cout << "before: " << before << "\nafter:  " << after << std::endl;
 }
 
 }  // namespace
