@@ -47,7 +47,8 @@ std::string MostlyInvalidUtf8(size_t bytes)
     return text;
 }
 
-// Bytes of the ANSI code page; on 1252 the five undefined bytes make text mostly invalid.
+// Bytes of the ANSI code page: one in four a letter above 0x9F; mostly invalid, the five
+// bytes 1252 leaves undefined.
 std::string AnsiText(bool mostlyInvalid, size_t bytes)
 {
     static const unsigned char kUndefined1252[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
@@ -140,6 +141,11 @@ void RunTextConversionBench()
                               WideCase{"invalid", &invalidWide}}) {
         Compare(std::string("WideToUtf8/") + c.name, [&] { return Util::WideToUtf8(*c.text); },
                 [&] { return SystemToNarrow(CP_UTF8, *c.text); });
+    }
+    // Text of the code page is what the ANSI direction takes as valid.
+    const std::wstring codePageWide = SystemToWide(CP_ACP, ansiMixed);
+    for (const WideCase& c : {WideCase{"ascii", &wideAscii}, WideCase{"mixed", &codePageWide},
+                              WideCase{"invalid", &invalidWide}}) {
         Compare(std::string("WideToAnsi/") + c.name, [&] { return Util::WideToAnsi(*c.text); },
                 [&] { return SystemToNarrow(CP_ACP, *c.text); });
     }

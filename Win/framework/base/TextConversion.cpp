@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <locale.h>
+#include <type_traits>
 
 namespace Util {
 
@@ -68,18 +69,50 @@ void AppendUtf16(std::wstring& out, std::uint32_t value)
     }
 }
 
+// Copies the text unit for unit when every unit is seven-bit; false (nothing copied)
+// otherwise. Seven-bit text reads the same in every ANSI code page, NUL included, so it
+// needs neither the locale switch nor the C library: each switch builds a locale, which
+// costs far more than the short option names and literals that make up most conversions.
+// Two plain passes, without an early exit, let the compiler use vector instructions.
+template <typename From, typename To>
+bool CopyIfSevenBit(const From* from, std::size_t count, To* to)
+{
+    using Unit = std::make_unsigned_t<From>;
+    Unit allBits = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        allBits = static_cast<Unit>(allBits | static_cast<Unit>(from[i]));
+    if (allBits >= 0x80)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        to[i] = static_cast<To>(from[i]);
+    return true;
+}
+
+// The bytes WideToUtf8 writes for `unitCount` units: 1, 2 or 3 per unit.
+std::size_t Utf8Length(const wchar_t* text, std::size_t unitCount)
+{
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < unitCount; ++i) {
+        const unsigned int u = static_cast<unsigned short>(text[i]);
+        length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+    return length;
+}
+
 }  // namespace
 
 std::wstring AnsiToWide(const std::string& text)
 {
     if (text.empty())
         return std::wstring();
+    const std::size_t n = text.size();
+    std::wstring result(n, L'\0');
+    if (CopyIfSevenBit(text.data(), n, &result[0]))
+        return result;
 
     // The C library's locale and conversion calls may change the thread's last error.
     LastErrorPreserver keepLastError;
     ThreadAnsiLocale locale;
-    const std::size_t n = text.size();
-    std::wstring result(n, L'\0');
     const std::size_t converted = std::mbstowcs(&result[0], text.c_str(), n);
     if (converted == n)
         return result;
@@ -105,11 +138,13 @@ std::string WideToAnsi(const std::wstring& text)
 {
     if (text.empty())
         return std::string();
+    const std::size_t n = text.size();
+    std::string result(n, '\0');
+    if (CopyIfSevenBit(text.data(), n, &result[0]))
+        return result;
 
     LastErrorPreserver keepLastError;
     ThreadAnsiLocale locale;
-    const std::size_t n = text.size();
-    std::string result(n, '\0');
     if (text.find(L'\0') == std::wstring::npos) {
         const std::size_t converted = std::wcstombs(&result[0], text.c_str(), n);
         if (converted == n)
@@ -127,19 +162,24 @@ std::string WideToAnsi(const std::wstring& text)
 
 std::string WideToUtf8(const wchar_t* text, std::size_t unitCount)
 {
-    std::string out;
-    out.reserve(unitCount);
+    // Sized before it is written, not appended to byte by byte, which was slower than the
+    // system's conversion.
+    std::string out(unitCount, '\0');
+    if (unitCount == 0 || CopyIfSevenBit(text, unitCount, &out[0]))
+        return out;
+    out.resize(Utf8Length(text, unitCount));
+    char* next = &out[0];
     for (std::size_t i = 0; i < unitCount; ++i) {
         const unsigned int u = static_cast<unsigned short>(text[i]);
         if (u < 0x80) {
-            out += static_cast<char>(u);
+            *next++ = static_cast<char>(u);
         } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
+            *next++ = static_cast<char>(0xC0 | (u >> 6));
+            *next++ = static_cast<char>(0x80 | (u & 0x3F));
         } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
+            *next++ = static_cast<char>(0xE0 | (u >> 12));
+            *next++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *next++ = static_cast<char>(0x80 | (u & 0x3F));
         }
     }
     return out;
