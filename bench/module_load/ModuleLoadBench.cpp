@@ -1,7 +1,8 @@
 // Row 2: loading and freeing a module in a host that tools/bench runs under a browser's
 // file name, so that the add-on's load policy lets it start. Like a browser, the host has
 // the system DLLs loaded that the add-on imports (and, through its manifest, version 6 of
-// the common controls) before any add-on arrives; with --bare-host it has only its own.
+// the common controls) and has read the user's registry before any add-on arrives; with
+// --bare-host it has done nothing.
 //   module_load_bench [--bare-host] warm <subject dll> <baseline dll>
 //       loads and frees each many times, alternating, after a first load of each
 //   module_load_bench [--bare-host] cold <dll> <case>
@@ -23,8 +24,14 @@ void LoadAndFree(const wchar_t* path)
     ::FreeLibrary(module);
 }
 
-void LoadBrowserDlls()
+// What a browser has done before its first add-on arrives: loaded the system DLLs the
+// add-on imports, and opened the user's part of the registry.
+void ActLikeABrowser()
 {
+    HKEY software = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &software) != ERROR_SUCCESS)
+        Bench::Fail("cannot open the user's registry");
+    ::RegCloseKey(software);
     for (const wchar_t* name : {L"advapi32.dll", L"user32.dll", L"gdi32.dll", L"ole32.dll", L"oleaut32.dll",
                                 L"shell32.dll", L"comctl32.dll", L"uxtheme.dll", L"wininet.dll", L"version.dll",
                                 L"msimg32.dll"}) {
@@ -49,7 +56,7 @@ int wmain(int argc, wchar_t** argv)
         --argc;
         ++argv;
     } else {
-        LoadBrowserDlls();
+        ActLikeABrowser();
     }
     if (argc != 4)
         return Usage();

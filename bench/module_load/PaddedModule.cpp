@@ -1,5 +1,6 @@
-// The baseline of the module load benchmark: a DLL of the add-on's size that does no
-// start-up work. Its size comes from constant data the loader maps like the add-on's code.
+// The baseline of the module load benchmark: a DLL of the add-on's size, with its manifest,
+// that does no start-up work. Its size comes from constant data the loader maps like the
+// add-on's code.
 #include <windows.h>
 
 // Exported, so that the linker keeps it; a non-zero start, so that it is stored in the file.

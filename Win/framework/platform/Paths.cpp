@@ -17,6 +17,13 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 std::wstring GetModulePathName(HMODULE module)
 {
+    if (module == nullptr) {
+        // The executable's path is fixed for the life of the process, and the long path
+        // takes a look at every folder on the way: the add-on's start-up asks twice.
+        // A first attempt that throws is made again on the next call.
+        static const std::wstring executablePath = GetLongPath(GetModuleFilePath(nullptr));
+        return executablePath;
+    }
     return GetLongPath(GetModuleFilePath(module));
 }
 
