@@ -1,6 +1,7 @@
 #include "SizingDialog.h"
 
 #include "CDCAutoDetach.h"
+#include "CommonControls.h"
 #include "DCStateGuard.h"
 #include "Accelerators.h"
 #include "Gradient.h"
@@ -123,8 +124,7 @@ BOOL SizingDialog::OnInitDialog()
 
 void SizingDialog::CreateSizeGrip()
 {
-    const INITCOMMONCONTROLSEX classes = {sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES};
-    ::InitCommonControlsEx(&classes);
+    InitCommonControlClasses(ICC_BAR_CLASSES);
     const HWND grip = ::CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, kSizeGripStyle, 0, 0, 0, 0, m_hWnd, nullptr,
                                         GetThisModuleInstance(), nullptr);
     // The grip is only a hint that the window can be sized: without it the dialog works.

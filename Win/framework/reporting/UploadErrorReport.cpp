@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/TextConversion.h"
 #include "classlib/CException.h"
+#include "gui/CommonControls.h"
 #include "gui/MessageBox.h"
 
 #include <commctrl.h>
@@ -41,8 +42,7 @@ bool UploadErrorReport(const std::wstring& dumpPath, const std::wstring& details
         cancelled = false;
         // The dialog's progress bar is a common control: its class must be registered
         // before the template can be created (version 6 of the library needs the call).
-        const INITCOMMONCONTROLSEX progressClass = {sizeof(progressClass), ICC_PROGRESS_CLASS};
-        ::InitCommonControlsEx(&progressClass);
+        GUI::InitCommonControlClasses(ICC_PROGRESS_CLASS);
         ErrorReportUploadDlg dialog(parent, email, details, dumpPath);
         const INT_PTR result = dialog.DoModal();
         cancelled = result == IDCANCEL;
