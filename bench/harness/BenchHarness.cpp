@@ -37,15 +37,6 @@ double TimeBatch(const std::function<void()>& action, size_t calls)
     return (Now() - start) / static_cast<double>(calls);
 }
 
-}  // namespace
-
-double Now()
-{
-    LARGE_INTEGER value;
-    ::QueryPerformanceCounter(&value);
-    return static_cast<double>(value.QuadPart) / CounterFrequency();
-}
-
 Summary Summarize(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -55,6 +46,23 @@ Summary Summarize(std::vector<double> values)
     summary.p90 = Percentile(values, 0.9);
     summary.samples = values.size();
     return summary;
+}
+
+void PrintMeasure(const std::string& row, const std::string& caseName, const std::string& role,
+                  const Summary& summary, const std::string& unit, double scale)
+{
+    std::printf("measure %s %s %s %s %.6g %.6g %.6g %zu\n", row.c_str(), caseName.c_str(), role.c_str(), unit.c_str(),
+                summary.median * scale, summary.p10 * scale, summary.p90 * scale, summary.samples);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+double Now()
+{
+    LARGE_INTEGER value;
+    ::QueryPerformanceCounter(&value);
+    return static_cast<double>(value.QuadPart) / CounterFrequency();
 }
 
 Comparison CompareInterleaved(const std::function<void()>& subject, const std::function<void()>& baseline,
@@ -80,14 +88,6 @@ Comparison CompareInterleaved(const std::function<void()>& subject, const std::f
 double TimeOnce(const std::function<void()>& action)
 {
     return TimeBatch(action, 1);
-}
-
-void PrintMeasure(const std::string& row, const std::string& caseName, const std::string& role,
-                  const Summary& summary, const std::string& unit, double scale)
-{
-    std::printf("measure %s %s %s %s %.6g %.6g %.6g %zu\n", row.c_str(), caseName.c_str(), role.c_str(), unit.c_str(),
-                summary.median * scale, summary.p10 * scale, summary.p90 * scale, summary.samples);
-    std::fflush(stdout);
 }
 
 void PrintComparison(const std::string& row, const std::string& caseName, const Comparison& comparison,

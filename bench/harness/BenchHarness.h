@@ -25,9 +25,6 @@ struct Summary {
     size_t samples = 0;
 };
 
-// The median and the 10th and 90th percentiles; `values` must not be empty.
-Summary Summarize(std::vector<double> values);
-
 struct Comparison {
     Summary subject;
     Summary baseline;
@@ -41,9 +38,8 @@ Comparison CompareInterleaved(const std::function<void()>& subject, const std::f
 // Times one call of `action`; for actions that are whole runs (a process, an upload).
 double TimeOnce(const std::function<void()>& action);
 
-// Prints a measure line; `scale` turns seconds into `unit` (1e6 for "us").
-void PrintMeasure(const std::string& row, const std::string& caseName, const std::string& role,
-                  const Summary& summary, const std::string& unit, double scale);
+// Prints the subject's and the baseline's measure lines; `scale` turns seconds into `unit`
+// (1e6 for "us").
 void PrintComparison(const std::string& row, const std::string& caseName, const Comparison& comparison,
                      const std::string& unit, double scale);
 void PrintFigure(const std::string& row, const std::string& caseName, double value, const std::string& unit);

@@ -12,6 +12,8 @@
 #include "base/TextConversion.h"
 #include "identity/ReportContext.h"
 #include "reporting/ErrorServerAddress.h"
+#include "reporting/InternetHandle.h"
+#include "reporting/InternetTransfer.h"
 #include "reporting/UploadErrorReport.h"
 #include "reporting/UploadRequestBody.h"
 
@@ -89,37 +91,16 @@ void UploadThroughFramework(const std::wstring& dumpPath)
         Bench::Fail("UploadErrorReport did not send the report");
 }
 
-class InternetHandle {
-public:
-    explicit InternetHandle(HINTERNET handle, const char* what) : m_handle(handle)
-    {
-        if (!handle)
-            Bench::Fail(std::string(what) + " failed, error " + std::to_string(::GetLastError()));
-    }
-    ~InternetHandle() { ::InternetCloseHandle(m_handle); }
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    HINTERNET Get() const { return m_handle; }
-
-private:
-    HINTERNET m_handle;
-};
-
 void Check(BOOL succeeded, const char* what)
 {
     if (!succeeded)
         Bench::Fail(std::string(what) + " failed, error " + std::to_string(::GetLastError()));
 }
 
-void WriteAll(HINTERNET request, const char* data, size_t length)
+HINTERNET Opened(HINTERNET handle, const char* what)
 {
-    while (length > 0) {
-        DWORD written = 0;
-        Check(::InternetWriteFile(request, data, static_cast<DWORD>(length), &written) && written > 0,
-              "InternetWriteFile");
-        data += written;
-        length -= written;
-    }
+    Check(handle != nullptr, what);
+    return handle;
 }
 
 // The bare loop: the same body, the same 4000-byte writes of the dump, no progress.
@@ -132,14 +113,14 @@ void UploadThroughBareLoop(const std::wstring& host, const std::wstring& path, c
         Bench::Fail("cannot open the dump");
     const DWORD size = ::GetFileSize(file, nullptr);
     {
-        const InternetHandle session(::InternetOpenW(L"bench", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0),
-                                     "InternetOpen");
-        const InternetHandle connection(::InternetConnectW(session.Get(), host.c_str(), 80, L"", nullptr,
-                                                           INTERNET_SERVICE_HTTP, 0, 0),
-                                        "InternetConnect");
-        const InternetHandle request(
+        const VtUI::AutoCloseInternetHandle session(
+            Opened(::InternetOpenW(L"bench", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0), "InternetOpen"));
+        const VtUI::AutoCloseInternetHandle connection(Opened(
+            ::InternetConnectW(session.Get(), host.c_str(), 80, L"", nullptr, INTERNET_SERVICE_HTTP, 0, 0),
+            "InternetConnect"));
+        const VtUI::AutoCloseInternetHandle request(Opened(
             ::HttpOpenRequestW(connection.Get(), L"POST", path.c_str(), nullptr, nullptr, nullptr, 0, 0),
-            "HttpOpenRequest");
+            "HttpOpenRequest"));
         Check(::HttpAddRequestHeadersW(request.Get(), body.contentTypeHeader.c_str(), static_cast<DWORD>(-1),
                                        HTTP_ADDREQ_FLAG_ADD),
               "HttpAddRequestHeaders");
@@ -147,16 +128,16 @@ void UploadThroughBareLoop(const std::wstring& host, const std::wstring& path, c
         buffers.dwStructSize = sizeof(buffers);
         buffers.dwBufferTotal = static_cast<DWORD>(body.head.size() + size + body.tail.size());
         Check(::HttpSendRequestExW(request.Get(), &buffers, nullptr, HSR_INITIATE | HSR_SYNC, 0), "HttpSendRequestEx");
-        WriteAll(request.Get(), body.head.data(), body.head.size());
+        VtUI::WriteAll(request.Get(), body.head.data(), body.head.size());
         char chunk[kChunkBytes];
         for (DWORD sent = 0; sent < size;) {
             const DWORD length = std::min(kChunkBytes, size - sent);
             DWORD read = 0;
             Check(::ReadFile(file, chunk, length, &read, nullptr) && read == length, "ReadFile");
-            WriteAll(request.Get(), chunk, length);
+            VtUI::WriteAll(request.Get(), chunk, length);
             sent += length;
         }
-        WriteAll(request.Get(), body.tail.data(), body.tail.size());
+        VtUI::WriteAll(request.Get(), body.tail.data(), body.tail.size());
         Check(::HttpEndRequestW(request.Get(), nullptr, HSR_SYNC, 0), "HttpEndRequest");
         DWORD status = 0;
         DWORD statusBytes = sizeof(status);

@@ -57,8 +57,11 @@ InitCommonControlsExProc BindInitCommonControlsEx()
 
 void InitCommonControlClasses(DWORD classes)
 {
+    // Bound once: the activation context is built from the manifest only for the first
+    // call. A binding that throws is tried again by the next call.
+    static const InitCommonControlsExProc initCommonControlsEx = BindInitCommonControlsEx();
     const INITCOMMONCONTROLSEX request = {sizeof(request), classes};
-    BindInitCommonControlsEx()(&request);
+    initCommonControlsEx(&request);
 }
 
 }  // namespace GUI
