@@ -151,14 +151,17 @@ void ErrorDialogWindow::Press(int id) const
 // Posted, as the keyboard's messages come: the dialog's loop sees it before the control.
 void ErrorDialogWindow::HitEscape() const
 {
-    // A dialog just shown may not have the focus yet.
+    // A dialog just shown may not have the focus yet, and while other tests' windows come
+    // and go on the same display it may not get it at all. The key then goes to the dialog
+    // itself, whose loop handles it as it does for any of its controls.
     HWND focus = Focus();
     const ULONGLONG deadline = ::GetTickCount64() + kFocusSettleTimeLimitMs;
-    while (!focus && ::GetTickCount64() < deadline) {
+    while (!::IsChild(m_window, focus) && ::GetTickCount64() < deadline) {
         ::Sleep(kPollIntervalMs);
         focus = Focus();
     }
-    if (!::IsChild(m_window, focus) || !::PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001))
+    const HWND target = ::IsChild(m_window, focus) ? focus : m_window;
+    if (!::PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001))
         throw std::runtime_error("cannot post the Escape key to the error dialog");
 }
 
