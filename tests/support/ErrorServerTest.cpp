@@ -171,7 +171,9 @@ private:
 std::string BinaryContent(std::size_t size)
 {
     const std::string nearBoundary = std::string(kBoundary, sizeof(kBoundary) - 2) + "x";
-    const std::string pattern = "\r\n--" + nearBoundary + "\r\n" + std::string("\0\xff\r\r\n\n-", 9);
+    constexpr char kAwkwardBytes[] = "\0\xff\r\r\n\n-";
+    const std::string pattern =
+        "\r\n--" + nearBoundary + "\r\n" + std::string(kAwkwardBytes, sizeof(kAwkwardBytes) - 1);
     std::string content;
     content.reserve(size);
     for (std::size_t i = 0; content.size() < size; ++i)
