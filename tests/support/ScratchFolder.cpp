@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -62,7 +63,10 @@ ScratchFolder::ScratchFolder(const std::wstring& name)
     const std::wstring parent = std::wstring(temp) + L"VantrelTests";
     ::CreateDirectoryW(parent.c_str(), nullptr);
     RemoveLeftOvers(parent);
-    m_path = parent + L"\\" + PerProcessName(name);
+    // Numbered, since a folder that a test could not remove (a file in it still open) must
+    // not keep a later test of the same process from its own.
+    static std::atomic<unsigned> s_created{0};
+    m_path = parent + L"\\" + PerProcessName(name + L"-" + std::to_wstring(++s_created));
     RemoveTree(m_path);
     if (!::CreateDirectoryW(m_path.c_str(), nullptr))
         throw std::runtime_error("cannot create the scratch folder");
