@@ -308,9 +308,9 @@ TEST_P(MiniDumpType, HeaderRecordsTheTypeTheOptionChose)
     SetDumpFolder(m_folder.Path());
     if (GetParam().fullMemoryOption)
         m_options.WriteDWORD(L"WriteFullMiniDump", *GetParam().fullMemoryOption);
-    // A full-memory dump of the child takes half a minute alone here, and more while other
-    // tests run beside it.
-    const ChildRun run = Run("once", TestSupport::SiblingPath(L"minidump_child.exe"), {}, 110000);
+    // A full-memory dump of the child takes half a minute alone here, and more than two
+    // minutes while other tests and the next build run beside it.
+    const ChildRun run = Run("once", TestSupport::SiblingPath(L"minidump_child.exe"), {}, 240000);
     ASSERT_EQ(1u, run.calls.size()) << run.output;
     const TestSupport::MiniDumpSummary summary = TestSupport::ReadMiniDump(run.calls[0].path);
     ASSERT_TRUE(summary.isMiniDump) << Util::WideToUtf8(run.calls[0].message);
