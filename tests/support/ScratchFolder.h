@@ -1,6 +1,7 @@
-// A folder that belongs to one test process, in the folder VantrelTests below the
-// temporary folder: emptied when the test starts and removed with its contents when it
-// ends. Folders that crashed test processes left there are removed at the start too.
+// A folder that belongs to one test, in the folder VantrelTests below the temporary
+// folder: named after the test process and numbered within it, created empty and removed
+// with its contents when the test ends. Folders that crashed test processes left there
+// are removed at the start too.
 #pragma once
 
 #include <string>
