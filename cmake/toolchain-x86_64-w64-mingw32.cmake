@@ -1,11 +1,12 @@
-# Cross-compiles for x86_64 Windows with mingw-w64 GCC (POSIX thread model);
-# test programs run under Wine through tools/wine-run.
+# Cross-compiles for x86_64 Windows with mingw-w64 GCC (win32 thread model);
+# test programs run under Wine through tools/wine-run. Not the POSIX model: its thread
+# library, linked into every module, takes a TLS slot per module load and never frees it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(triple x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER   ${triple}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${triple}-g++-posix)
+set(CMAKE_C_COMPILER   ${triple}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${triple}-g++-win32)
 set(CMAKE_RC_COMPILER  ${triple}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})

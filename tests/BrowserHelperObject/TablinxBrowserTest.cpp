@@ -8,6 +8,7 @@
 #include "support/ChildProcess.h"
 #include "support/EngineJournalFormat.h"
 #include "support/Journal.h"
+#include "support/ProcessResources.h"
 #include "support/ReferenceEngine.h"
 #include "support/ScratchFolder.h"
 #include "support/TestName.h"
@@ -16,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -290,6 +293,39 @@ TEST_F(TablinxInTheBrowser, EightThreadsOpeningAndClosingFramesLeaveTheModuleUnl
     }
     EXPECT_EQ("", DifferenceFromOneToN(attached, kThreads * kFramesPerThread)) << "attach cookies";
     EXPECT_EQ("", DifferenceFromOneToN(detached, kThreads * kFramesPerThread)) << "detach cookies";
+}
+
+// Frames opened and closed in rounds, each on eight new threads, leave the host as the
+// first round left it: the first round may set up what a process keeps once (the
+// browser's own libraries, COM's tables); every later frame must leave nothing behind.
+TEST_F(TablinxInTheBrowser, RoundsOfFramesLeaveTheHostAsTheFirstRoundLeftIt)
+{
+    constexpr int kRounds = 4;
+    m_hostFolder.CopyIn(TestSupport::ReferenceEnginePath(L"current"), TestSupport::ReferenceEngineFileName());
+
+    const std::vector<std::string> lines = RunHost(
+        L"iexplore.exe", L"--threads 8 --frames 25 --one-at-a-time --resources --rounds " + std::to_wstring(kRounds));
+    std::optional<TestSupport::ProcessResources> first;
+    std::optional<TestSupport::ProcessResources> last;
+    for (const std::string& line : lines) {
+        const std::string firstPrefix = "resources after round 1: ";
+        const std::string lastPrefix = "resources after round " + std::to_string(kRounds) + ": ";
+        if (line.rfind(firstPrefix, 0) == 0)
+            first = TestSupport::ParseProcessResources(line.substr(firstPrefix.size()));
+        else if (line.rfind(lastPrefix, 0) == 0)
+            last = TestSupport::ParseProcessResources(line.substr(lastPrefix.size()));
+    }
+    ASSERT_TRUE(first && last) << (lines.empty() ? "no output" : lines.back());
+    EXPECT_EQ(first->freeTlsSlots, last->freeTlsSlots);
+    EXPECT_EQ(first->freeFlsSlots, last->freeFlsSlots);
+    EXPECT_EQ(first->threads, last->threads);
+    EXPECT_EQ(first->handles, last->handles);
+    // 600 frames after the first round; Wine's browser objects keep a little of their own.
+    EXPECT_LE(static_cast<std::int64_t>(last->privateCommittedBytes) -
+                  static_cast<std::int64_t>(first->privateCommittedBytes),
+              1024 * 1024)
+        << TestSupport::FormatProcessResources(*first) << " -> " << TestSupport::FormatProcessResources(*last);
+    EXPECT_EQ(kHelper + " module " + Util::WideToUtf8(TablinxPath()) + " DllCanUnloadNow 0x00000000", lines.back());
 }
 
 }  // namespace

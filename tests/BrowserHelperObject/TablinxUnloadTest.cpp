@@ -1,16 +1,21 @@
 // What tablinx.dll leaves behind in a host that loads it and lets it go again, or whose
-// load it refuses: the process's unhandled-exception filter and its TLS slots. Each case
-// runs in a fresh module host.
+// load it refuses: the process's unhandled-exception filter, and the slots, threads,
+// handles and memory of many loads. Each case runs in a fresh module host.
 #include "TablinxMachineState.h"
 
 #include "support/ChildProcess.h"
+#include "support/ProcessResources.h"
+#include "support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,33 +63,95 @@ TEST_P(TablinxUnload, AFaultAfterTheModuleReachesTheHostsFilter)
     EXPECT_EQ(0u, result.exitCode);
 }
 
-// The TLS slots five loads of `module` in a fresh module host leave taken.
-long SlotsLeftByFiveLoads(const std::wstring& module)
-{
-    const auto result =
-        TestSupport::RunChildScenario(TestSupport::SiblingPath(L"module_host.exe"), L"tls", {module, L"5"});
-    unsigned long before = 0;
-    unsigned long after = 0;
-    if (std::sscanf(result.output.c_str(), "first free slot before=%lu after=%lu", &before, &after) != 2) {
-        ADD_FAILURE() << result.output;
-        return -1;
-    }
-    return static_cast<long>(after) - static_cast<long>(before);
-}
-
-// One browser frame loads the module once: a slot lost per load would run out. The
-// toolchain's thread library may take a slot of its own in a module it is linked into and
-// never give it back; a module without the add-on's code shows what that costs at most.
-TEST_P(TablinxUnload, LoadsLeaveNoTlsSlotBeyondTheRuntimesOwn)
-{
-    const long runtimeAlone = SlotsLeftByFiveLoads(TestSupport::SiblingPath(L"runtime_baseline_module.dll"));
-    ASSERT_GE(runtimeAlone, 0);
-    const long addOn = SlotsLeftByFiveLoads(TablinxPath());
-    ASSERT_GE(addOn, 0);
-    EXPECT_LE(addOn, runtimeAlone);
-}
-
 INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxUnload, testing::ValuesIn(kUnloads),
                          [](const testing::TestParamInfo<UnloadCase>& info) { return info.param.name; });
+
+// A browser, or the shell, tries the add-on in every new frame or window for days: each
+// load must leave the host as a DLL with nothing in it leaves it. The loads run in copies
+// of the module host under a browser's name, which the load policy accepts, and under the
+// shell's, which it refuses.
+struct SoakCase {
+    const char* name;
+    const wchar_t* hostName;
+    const wchar_t* module;
+    bool loads;
+};
+
+constexpr wchar_t kBareModule[] = L"bare_module.dll";
+
+const SoakCase kSoaks[] = {
+    {"bare DLL in a browser", L"iexplore.exe", kBareModule, true},
+    {"add-on accepted by a browser", L"iexplore.exe", L"tablinx.dll", true},
+    {"add-on refused by the shell", L"explorer.exe", L"tablinx.dll", false},
+    {"module using the runtime's per-module state", L"iexplore.exe", L"runtime_state_module.dll", true},
+};
+
+constexpr int kSoakLoads = 300;
+
+struct SoakResult {
+    TestSupport::ProcessResources before;
+    TestSupport::ProcessResources after;
+    int loaded;
+    int refused;
+};
+
+std::int64_t CommittedGrowth(const SoakResult& soak)
+{
+    return static_cast<std::int64_t>(soak.after.privateCommittedBytes) -
+           static_cast<std::int64_t>(soak.before.privateCommittedBytes);
+}
+
+std::optional<SoakResult> Soak(const SoakCase& row, const TestSupport::ScratchFolder& folder)
+{
+    folder.CopyIn(TestSupport::SiblingPath(L"module_host.exe"), row.hostName);
+    const std::wstring module = TestSupport::SiblingPath(row.module);
+    const auto result = TestSupport::RunChildScenario(folder.File(row.hostName), L"soak",
+                                                      {module, std::to_wstring(kSoakLoads)});
+    const std::vector<std::string> lines = TestSupport::SplitLines(result.output);
+    SoakResult soak = {};
+    std::optional<TestSupport::ProcessResources> before;
+    std::optional<TestSupport::ProcessResources> after;
+    if (lines.size() != 3 || lines[0].rfind("before ", 0) != 0 || lines[1].rfind("after ", 0) != 0 ||
+        !(before = TestSupport::ParseProcessResources(lines[0].substr(7))) ||
+        !(after = TestSupport::ParseProcessResources(lines[1].substr(6))) ||
+        std::sscanf(lines[2].c_str(), "loaded %d refused %d", &soak.loaded, &soak.refused) != 2) {
+        ADD_FAILURE() << row.name << ": " << result.output;
+        return std::nullopt;
+    }
+    soak.before = *before;
+    soak.after = *after;
+    return soak;
+}
+
+TEST(TablinxSoak, LoadsLeaveTheHostAsLoadsOfABareDllLeaveIt)
+{
+    const TablinxOptions noOptions;  // the load policy decides by the host's name alone
+    const TestSupport::ScratchFolder folder(L"TablinxSoak");
+    std::optional<SoakResult> bare;
+    for (const SoakCase& row : kSoaks) {
+        SCOPED_TRACE(row.name);
+        const std::optional<SoakResult> soak = Soak(row, folder);
+        if (!soak)
+            continue;
+        const TestSupport::ProcessResources& before = soak->before;
+        const TestSupport::ProcessResources& after = soak->after;
+        EXPECT_EQ(row.loads ? kSoakLoads : 0, soak->loaded);
+        EXPECT_EQ(before.freeTlsSlots, after.freeTlsSlots);
+        EXPECT_EQ(before.freeFlsSlots, after.freeFlsSlots);
+        EXPECT_EQ(before.threads, after.threads);
+        EXPECT_EQ(before.handles, after.handles);
+        if (row.module == kBareModule) {
+            bare = soak;
+            continue;
+        }
+        ASSERT_TRUE(bare) << "the bare DLL's loads come first";
+        // Wine's loader keeps a little of every load; a module may keep no more than 64 KiB
+        // beyond what the bare DLL's loads kept, however many loads there were.
+        EXPECT_LE(CommittedGrowth(*soak), CommittedGrowth(*bare) + 64 * 1024)
+            << "before " << FormatProcessResources(before) << ", after " << FormatProcessResources(after)
+            << "; the bare DLL's: " << FormatProcessResources(bare->before) << ", "
+            << FormatProcessResources(bare->after);
+    }
+}
 
 }  // namespace

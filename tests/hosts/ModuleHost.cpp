@@ -7,8 +7,10 @@
 //       "after load: <owner>", "after unload: <owner>" (owner of the process's unhandled-
 //       exception filter: host, the module's file name, or unmapped), then faults;
 //       "host filter ran" when its own filter sees the fault
-//   module_host tls <dll> <loads>           -> loads (and unloads) the module that often:
-//       "first free slot before=<index> after=<index>"
+//   module_host soak <dll> <loads>          -> loads (and frees) the module that often, after
+//       loading the DLLs it imports, as a browser has them loaded already, and once:
+//       "before <resources>", "after <resources>" (TestSupport::FormatProcessResources),
+//       "loaded <n> refused <n>"
 //   module_host register-moved <dll> <new path>
 //                                           -> "loaded", then "moved" (or "move failed
 //                                              <error>") once the loaded file was renamed,
@@ -19,12 +21,14 @@
 #include "BrowserHelperObject.h"
 
 #include "support/ChildScenario.h"
+#include "support/ProcessResources.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,25 +118,57 @@ int FilterAfterModule(const TestSupport::ScenarioArguments& arguments)
     return 2;
 }
 
-// The lowest free TLS index, which TlsAlloc hands out first.
-DWORD FirstFreeTlsSlot()
+// The DLLs that `path` imports, directly or on first use, as named in its import tables.
+std::vector<std::string> ImportedDllNames(const std::wstring& path)
 {
-    const DWORD slot = ::TlsAlloc();
-    ::TlsFree(slot);
-    return slot;
+    std::vector<std::string> names;
+    const HMODULE image = ::LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (!image)
+        return names;
+    const auto* base = reinterpret_cast<const BYTE*>(image);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress) {
+        for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             entry->Name; ++entry)
+            names.emplace_back(reinterpret_cast<const char*>(base + entry->Name));
+    }
+    const IMAGE_DATA_DIRECTORY& delayed = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
+    if (delayed.VirtualAddress) {
+        for (auto* entry = reinterpret_cast<const IMAGE_DELAYLOAD_DESCRIPTOR*>(base + delayed.VirtualAddress);
+             entry->DllNameRVA; ++entry)
+            names.emplace_back(reinterpret_cast<const char*>(base + entry->DllNameRVA));
+    }
+    ::FreeLibrary(image);
+    return names;
 }
 
-int TlsSlotsAcrossLoads(const TestSupport::ScenarioArguments& arguments)
+bool LoadAndFree(const std::wstring& path)
+{
+    const HMODULE module = ::LoadLibraryW(path.c_str());
+    if (module)
+        ::FreeLibrary(module);
+    return module != nullptr;
+}
+
+// Loads the module that often and prints the process's resources before and after. The
+// DLLs it imports stay loaded throughout, and a first load before the count may set up
+// what a process keeps once, so what the loads leave is what each load leaves.
+int SoakLoads(const TestSupport::ScenarioArguments& arguments)
 {
     if (arguments.size() != 2)
         return 1;
-    const DWORD before = FirstFreeTlsSlot();
-    for (int load = std::stoi(arguments[1]); load > 0; --load) {
-        if (const HMODULE module = ::LoadLibraryW(arguments[0].c_str()))
-            ::FreeLibrary(module);
-    }
-    std::printf("first free slot before=%lu after=%lu\n", static_cast<unsigned long>(before),
-                static_cast<unsigned long>(FirstFreeTlsSlot()));
+    for (const std::string& name : ImportedDllNames(arguments[0]))
+        ::LoadLibraryA(name.c_str());
+    LoadAndFree(arguments[0]);
+    const int loads = std::stoi(arguments[1]);
+    int loaded = 0;
+    std::printf("before %s\n", TestSupport::FormatProcessResources(TestSupport::MeasureProcessResources()).c_str());
+    for (int load = 0; load < loads; ++load)
+        loaded += LoadAndFree(arguments[0]) ? 1 : 0;
+    std::printf("after %s\n", TestSupport::FormatProcessResources(TestSupport::MeasureProcessResources()).c_str());
+    std::printf("loaded %d refused %d\n", loaded, loads - loaded);
     return 0;
 }
 
@@ -201,7 +237,7 @@ int main()
         {"unregister",
          [](const ScenarioArguments& arguments) { return LoadAndCall(arguments, "DllUnregisterServer"); }},
         {"filter", FilterAfterModule},
-        {"tls", TlsSlotsAcrossLoads},
+        {"soak", SoakLoads},
         {"register-moved", RegisterMoved},
         {"reload", Reload},
     });

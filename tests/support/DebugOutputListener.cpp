@@ -1,10 +1,9 @@
 #include "DebugOutputListener.h"
 
+#include "base/Lock.h"
 #include "base/TextConversion.h"
 
 #include <windows.h>
-
-#include <mutex>
 
 namespace TestSupport {
 
@@ -13,7 +12,7 @@ namespace {
 constexpr DWORD kPrintExceptionAnsi = 0x40010006;  // DBG_PRINTEXCEPTION_C
 constexpr DWORD kPrintExceptionWide = 0x4001000A;  // DBG_PRINTEXCEPTION_WIDE_C
 
-std::mutex g_lock;
+Util::Lock g_lock;
 std::vector<std::wstring> g_texts;
 
 // Parameters: [0] length including the terminator, [1] the text.
@@ -32,7 +31,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* info)
     else
         return EXCEPTION_CONTINUE_SEARCH;
 
-    std::lock_guard<std::mutex> hold(g_lock);
+    const Util::AutoLock hold(g_lock);
     g_texts.push_back(text);
     // As a debugger would: the text is consumed and the program goes on.
     return EXCEPTION_CONTINUE_EXECUTION;
@@ -43,7 +42,7 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* info)
 DebugOutputListener::DebugOutputListener()
 {
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        const Util::AutoLock hold(g_lock);
         g_texts.clear();
     }
     m_handler = ::AddVectoredExceptionHandler(1, OnException);
@@ -56,7 +55,7 @@ DebugOutputListener::~DebugOutputListener()
 
 std::vector<std::wstring> DebugOutputListener::Texts() const
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    const Util::AutoLock hold(g_lock);
     return g_texts;
 }
 

@@ -3,6 +3,7 @@
 #include "support/ErrorServer.h"
 #include "support/FileSha256.h"
 #include "support/ScratchFolder.h"
+#include "support/TestThread.h"
 
 #include "base/AutoClose.h"
 #include "base/TextConversion.h"
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -312,11 +312,11 @@ TEST(ErrorServer, ReadsSlowlyWhenToldWhileTheListingStaysQuick)
     const std::wstring file = folder.WriteFile(L"dump.dmp", BinaryContent(100000));
     const auto started = std::chrono::steady_clock::now();
     UploadOutcome outcome;
-    std::thread upload([&] { outcome = WinInetClient(server.Address()).Upload(kSmallReport, "C:\\d.dmp", file); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    TestSupport::TestThread upload([&] { outcome = WinInetClient(server.Address()).Upload(kSmallReport, "C:\\d.dmp", file); });
+    ::Sleep(500);
     const auto listing = WinInetClient(server.Address()).Get(L"/reports.json");
     const auto listed = std::chrono::steady_clock::now();
-    upload.join();
+    upload.Join();
     const auto finished = std::chrono::steady_clock::now();
 
     EXPECT_EQ(200u, listing.first);

@@ -4,24 +4,25 @@
 #include "ChildScenario.h"
 #include "Journal.h"
 
+#include "TestThread.h"
+
 #include "base/TextConversion.h"
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 void AppendFromThreads(const std::wstring& variable, const std::string& tag, int threads, int linesPerThread)
 {
-    std::vector<std::thread> writers;
+    std::vector<TestSupport::TestThread> writers;
     for (int thread = 0; thread < threads; ++thread)
         writers.emplace_back([=] {
             for (int line = 0; line < linesPerThread; ++line)
                 TestSupport::AppendJournalLine(variable.c_str(), tag + " " + std::to_string(thread) + " " + std::to_string(line));
         });
-    for (std::thread& writer : writers)
-        writer.join();
+    for (TestSupport::TestThread& writer : writers)
+        writer.Join();
 }
 
 }  // namespace

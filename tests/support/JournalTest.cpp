@@ -2,11 +2,11 @@
 // the same time by many threads of several processes all arrive, each whole.
 #include "support/ChildProcess.h"
 #include "support/Journal.h"
+#include "support/TestThread.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,17 +22,19 @@ TEST(Journal, LinesFromManyThreadsOfSeveralProcessesAllArriveWhole)
 {
     const TestSupport::TempFile journal(L"journal");
     ::SetEnvironmentVariableW(kVariable, journal.Path().c_str());
-    std::vector<std::future<TestSupport::ProcessResult>> children;
-    for (int process = 0; process < kProcesses; ++process)
-        children.push_back(std::async(std::launch::async, [process] {
-            return TestSupport::RunChildScenario(TestSupport::SiblingPath(L"journal_child.exe"), L"append",
-                                                 {kVariable, L"p" + std::to_wstring(process), std::to_wstring(kThreads),
-                                                  std::to_wstring(kLinesPerThread)});
-        }));
-    for (auto& child : children) {
-        const TestSupport::ProcessResult result = child.get();
-        EXPECT_EQ(0u, result.exitCode) << result.output;
+    std::vector<TestSupport::ProcessResult> results(kProcesses);
+    {
+        std::vector<TestSupport::TestThread> children;
+        for (int process = 0; process < kProcesses; ++process)
+            children.emplace_back([process, &results] {
+                results[process] = TestSupport::RunChildScenario(
+                    TestSupport::SiblingPath(L"journal_child.exe"), L"append",
+                    {kVariable, L"p" + std::to_wstring(process), std::to_wstring(kThreads),
+                     std::to_wstring(kLinesPerThread)});
+            });
     }
+    for (const TestSupport::ProcessResult& result : results)
+        EXPECT_EQ(0u, result.exitCode) << result.output;
     ::SetEnvironmentVariableW(kVariable, nullptr);
 
     std::map<std::string, int> seen;

@@ -1,13 +1,13 @@
 #include "MessageBoxAnswers.h"
 
 #include "ProcessWindows.h"
+#include "TestThread.h"
 
 #include "base/AutoCloseHandle.h"
 
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
-#include <thread>
 
 namespace TestSupport {
 
@@ -85,7 +85,7 @@ std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>
         throw std::runtime_error("cannot create the event that ends the watch");
     std::vector<SeenMessageBox> boxes;
     std::exception_ptr watchError;
-    std::thread watcher([&] {
+    TestThread watcher([&] {
         try {
             AnswerMessageBoxesUntil(shown.Get(), ::GetCurrentProcessId(), timeLimitMs, isBox, boxes);
         } catch (...) {
@@ -99,7 +99,7 @@ std::vector<SeenMessageBox> AnswerMessageBoxesDuring(const std::function<void()>
         showError = std::current_exception();
     }
     ::SetEvent(shown.Get());
-    watcher.join();
+    watcher.Join();
     if (showError)
         std::rethrow_exception(showError);
     if (watchError)

@@ -8,9 +8,9 @@
 #include "SehFrame.h"
 #include "StackGuard.h"
 #include "base/LastErrorPreserver.h"
+#include "base/Lock.h"
 
 #include <exception>
-#include <mutex>
 #include <new>
 
 namespace Util {
@@ -167,14 +167,14 @@ class SharedTerminateHandler {
 public:
     static void Acquire()
     {
-        const std::lock_guard<std::mutex> lock(s_lock);
+        const AutoLock lock(s_lock);
         if (s_users++ == 0)
             s_previous = std::set_terminate(TerminateHandler);
     }
 
     static void Release()
     {
-        const std::lock_guard<std::mutex> lock(s_lock);
+        const AutoLock lock(s_lock);
         if (--s_users == 0)
             std::set_terminate(s_previous);
     }
@@ -182,17 +182,17 @@ public:
     // What a terminate on a thread without a guarded call falls back to.
     static std::terminate_handler Previous()
     {
-        const std::lock_guard<std::mutex> lock(s_lock);
+        const AutoLock lock(s_lock);
         return s_previous;
     }
 
 private:
-    static std::mutex s_lock;
+    static Lock s_lock;
     static int s_users;
     static std::terminate_handler s_previous;
 };
 
-std::mutex SharedTerminateHandler::s_lock;
+Lock SharedTerminateHandler::s_lock;
 int SharedTerminateHandler::s_users = 0;
 std::terminate_handler SharedTerminateHandler::s_previous = nullptr;
 

@@ -1,9 +1,9 @@
 #include "classlib/CWnd.h"
+#include "support/TestThread.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -133,14 +133,14 @@ TEST(Wnd, RectanglesMapBetweenScreenAndClient)
 TEST(Wnd, MapsOfEndedThreadsLeaveTheHeapsIntact)
 {
     for (int round = 0; round < 8; ++round) {
-        std::thread([] {
+        TestSupport::TestThread([] {
             const HWND window = CreateStaticWindow();
             CWnd wrapper;
             EXPECT_TRUE(wrapper.Attach(window));
             EXPECT_NE(nullptr, CWnd::FromHandle(::GetDesktopWindow()));
             wrapper.Detach();
             ::DestroyWindow(window);
-        }).join();
+        }).Join();
     }
     HANDLE heaps[64];
     const DWORD count = ::GetProcessHeaps(64, heaps);

@@ -1,12 +1,12 @@
 // The presenter of error reports.
 #include "errors/ExceptionPresenter.h"
+#include "support/TestThread.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 TEST(ExceptionPresenter, WithoutPresenterAMessageBoxShowsTheReport)
 {
     std::atomic<bool> found{false};
-    std::thread answerer([&] {
+    TestSupport::TestThread answerer([&] {
         for (int i = 0; i < 200 && !found; ++i) {
             if (const HWND box = ::FindWindowW(nullptr, L" - WIN32")) {
                 found = true;
@@ -26,7 +26,7 @@ TEST(ExceptionPresenter, WithoutPresenterAMessageBoxShowsTheReport)
         }
     });
     const int answer = Util::PresentException(L"WIN32", L"report text", nullptr, L"");
-    answerer.join();
+    answerer.Join();
     EXPECT_TRUE(found) << "no message box appeared";
     EXPECT_EQ(IDOK, answer);
 }

@@ -11,6 +11,7 @@
 #include "errors/CatchMsgLevelException.h"
 #include "errors/ExceptionPresenter.h"
 #include "base/Exceptions.h"
+#include "base/Lock.h"
 #include "errors/MiniDump.h"
 #include "errors/RunProtected.h"
 #include "errors/SehFrame.h"
@@ -21,6 +22,7 @@
 #include "support/ChildScenario.h"
 #include "support/ClockLongAfterLoad.h"
 #include "support/HardwareFaults.h"
+#include "support/TestThread.h"
 
 #include <windows.h>
 
@@ -29,10 +31,8 @@
 #include <cwchar>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -47,8 +47,8 @@ int PrintReport(const std::wstring& kind, const std::wstring& text, CWnd* window
 {
     {
         // Reports of several threads keep their lines together.
-        static std::mutex printing;
-        const std::lock_guard<std::mutex> lock(printing);
+        static Util::Lock printing;
+        const Util::AutoLock lock(printing);
         std::printf("report kind=%s\ntext=%s\nwindow=%p\ndump=%s\n", TestSupport::EscapeLineBreaks(kind).c_str(),
                     TestSupport::EscapeLineBreaks(text).c_str(),
                     static_cast<void*>(window ? window->GetSafeHwnd() : nullptr),
@@ -91,10 +91,10 @@ void FaultBesideALoaderLockHolder()
     std::swprintf(address, sizeof address / sizeof address[0], L"%llx",
                   static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(&FaultInsideAttach)));
     ::SetEnvironmentVariableW(L"ATTACH_CALLBACK", address);
-    std::thread loader([] { ::LoadLibraryW(TestSupport::SiblingPath(L"attach_callback_module.dll").c_str()); });
+    TestSupport::TestThread loader([] { ::LoadLibraryW(TestSupport::SiblingPath(L"attach_callback_module.dll").c_str()); });
     ::WaitForSingleObject(g_loaderLockHeld, INFINITE);
     Guarded(TestSupport::WriteThroughNullPointer, L"Beside the loader");
-    loader.join();
+    loader.Join();
 }
 
 // The option key of this run.
@@ -141,17 +141,20 @@ void SendToThrowingWindow()
     ::DestroyWindow(handle);
 }
 
+DWORD WINAPI StayInsideAGuardedCall(void* inside)
+{
+    Util::RunProtected([inside] {
+        ::SetEvent(inside);
+        ::Sleep(INFINITE);
+    }, nullptr, L"Other");
+    return 0;
+}
+
 // Returns once another thread is inside a guarded call that never ends.
 void StartThreadInsideAGuardedCall()
 {
     HANDLE inside = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread other([inside] {
-        Util::RunProtected([inside] {
-            ::SetEvent(inside);
-            ::Sleep(INFINITE);
-        }, nullptr, L"Other");
-    });
-    other.detach();
+    ::CloseHandle(::CreateThread(nullptr, 0, StayInsideAGuardedCall, inside, 0, nullptr));
     ::WaitForSingleObject(inside, INFINITE);
 }
 
@@ -180,7 +183,7 @@ void TerminateOnOneOfFourGuardedThreads()
             std::printf("others hang\n");
     };
     const std::wstring contexts[kThreads] = {L"Thread 1", L"Thread 2", L"Thread 3", L"Thread 4"};
-    std::vector<std::thread> threads;
+    std::vector<TestSupport::TestThread> threads;
     for (int number = 1; number <= kThreads; ++number) {
         threads.emplace_back([&, number] {
             Guarded([&] {
@@ -195,8 +198,8 @@ void TerminateOnOneOfFourGuardedThreads()
                 ::SetEvent(othersFinished);
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (TestSupport::TestThread& thread : threads)
+        thread.Join();
 }
 
 // Two threads fault in guarded calls at the same moment.
@@ -207,11 +210,11 @@ void FaultOnTwoThreadsAtOnce()
         ::WaitForSingleObject(start, INFINITE);
         Guarded(TestSupport::WriteThroughNullPointer);
     };
-    std::thread first(faultWhenStarted);
-    std::thread second(faultWhenStarted);
+    TestSupport::TestThread first(faultWhenStarted);
+    TestSupport::TestThread second(faultWhenStarted);
     ::SetEvent(start);
-    first.join();
-    second.join();
+    first.Join();
+    second.Join();
     ::CloseHandle(start);
 }
 
@@ -335,7 +338,7 @@ __attribute__((noinline)) void OverwriteStackBelow()
 void FaultOnAnotherThread()
 {
     const HANDLE finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread other([finished] {
+    TestSupport::TestThread other([finished] {
         Guarded(TestSupport::DivideIntegerByZero, L"Other");
         ::SetEvent(finished);
     });
@@ -344,7 +347,7 @@ void FaultOnAnotherThread()
         std::fflush(stdout);
         ::TerminateProcess(::GetCurrentProcess(), 9);
     }
-    other.join();
+    other.Join();
     ::CloseHandle(finished);
 }
 

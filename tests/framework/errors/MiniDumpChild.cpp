@@ -11,6 +11,7 @@
 #include "support/ClockLongAfterLoad.h"
 #include "support/HardwareFaults.h"
 #include "support/ImportReplacement.h"
+#include "support/TestThread.h"
 
 #include <windows.h>
 
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <string>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -77,7 +77,7 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
     {"forced-on-other-thread", [] {
          Print(DumpOnFault(true, false));
          DumpCall forced;
-         std::thread([&] { forced = DumpOnFault(true, true); }).join();
+         TestSupport::TestThread([&] { forced = DumpOnFault(true, true); }).Join();
          Print(forced);
          Print(DumpOnFault(true, false));
      }},

@@ -1,6 +1,7 @@
 #include "errors/SehFrame.h"
 #include "support/ExpectThrows.h"
 #include "support/HardwareFaults.h"
+#include "support/TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -158,13 +158,13 @@ TEST(SehFrame, ManyRecoveriesInARowLeaveNothingBehind)
 TEST(SehFrame, WorksOnAnotherThread)
 {
     std::atomic<DWORD> code{0};
-    std::thread worker([&] {
+    TestSupport::TestThread worker([&] {
         DWORD c = 0;
         auto body = [] { WriteThroughNullPointer(); };
         if (RunInSehFrame(body, Take, &c))
             code = c;
     });
-    worker.join();
+    worker.Join();
     EXPECT_EQ(DeliveredFaultCode(EXCEPTION_ACCESS_VIOLATION), code.load());
 }
 

@@ -3,6 +3,7 @@
 #include "identity/WindowsDescription.h"
 #include "support/ChildProcess.h"
 #include "support/Wine.h"
+#include "support/TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -93,7 +93,7 @@ TEST_F(ReportContextTest, ConcurrentReadersAlwaysSeeAWholeList)
 {
     std::atomic<bool> stop{false};
     std::atomic<int> broken{0};
-    std::vector<std::thread> readers;
+    std::vector<TestSupport::TestThread> readers;
     for (int i = 0; i < 3; ++i)
         readers.emplace_back([&] {
             while (!stop) {
@@ -107,8 +107,8 @@ TEST_F(ReportContextTest, ConcurrentReadersAlwaysSeeAWholeList)
         VtUI::SetReportContext(std::make_shared<ReportContext>(ReportContext{{"A", value}, {"B", value}}));
     }
     stop = true;
-    for (auto& reader : readers)
-        reader.join();
+    for (TestSupport::TestThread& reader : readers)
+        reader.Join();
     EXPECT_EQ(0, broken.load());
 }
 

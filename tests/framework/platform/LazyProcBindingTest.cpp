@@ -3,13 +3,13 @@
 #include "base/Exceptions.h"
 #include "support/ExpectThrows.h"
 #include "support/ReferenceEngine.h"
+#include "support/TestThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -159,7 +159,7 @@ TEST_F(LazyProcBindingTest, ConcurrentBindingKeepsOneLoadOfTheModule)
     constexpr int kThreads = 8;
     std::atomic<int> waiting{kThreads};
     std::vector<FARPROC> results(kThreads);
-    std::vector<std::thread> threads;
+    std::vector<TestSupport::TestThread> threads;
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             --waiting;
@@ -168,8 +168,8 @@ TEST_F(LazyProcBindingTest, ConcurrentBindingKeepsOneLoadOfTheModule)
             results[i] = binding.Resolve();
         });
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (TestSupport::TestThread& thread : threads)
+        thread.Join();
 
     const HMODULE module = ::GetModuleHandleW(engine.c_str());
     ASSERT_NE(nullptr, module);

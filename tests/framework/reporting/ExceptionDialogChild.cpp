@@ -10,6 +10,7 @@
 // count while it shows), and "end" before it ends with exit code 7.
 #include "ExceptionDialogChild.h"
 
+#include "base/Lock.h"
 #include "base/TextConversion.h"
 #include "classlib/CWinApp.h"
 #include "errors/ExceptionPresenter.h"
@@ -21,15 +22,15 @@
 #include "support/ChildProcess.h"
 #include "support/ChildScenario.h"
 #include "support/HardwareFaults.h"
+#include "support/TestThread.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <functional>
-#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,8 +47,8 @@ Report g_report;
 void Print(const char* line)
 {
     // Lines of several threads stay whole.
-    static std::mutex printing;
-    const std::lock_guard<std::mutex> lock(printing);
+    static Util::Lock printing;
+    const Util::AutoLock lock(printing);
     std::printf("%s\n", line);
     std::fflush(stdout);
 }
@@ -77,7 +78,7 @@ void FaultInAGuardedCall() { FailInAGuardedCall(TestSupport::WriteThroughNullPoi
 // as a failing handler running while the dialog is open would; a thread it starts is
 // joined once the dialog has closed.
 std::function<void()> g_secondFailure;
-std::thread g_secondFailureThread;
+std::optional<TestSupport::TestThread> g_secondFailureThread;
 
 void CALLBACK FailWhileTheDialogIsOpen(HWND, UINT, UINT_PTR timer, DWORD)
 {
@@ -90,13 +91,13 @@ void ShowWhileFailing(std::function<void()> secondFailure)
     g_secondFailure = std::move(secondFailure);
     ::SetTimer(nullptr, 0, 100, &FailWhileTheDialogIsOpen);
     ShowAndPrintResult();
-    if (g_secondFailureThread.joinable())
-        g_secondFailureThread.join();
+    if (g_secondFailureThread)
+        g_secondFailureThread->Join();
 }
 
 void OnAnotherThread(void (*failure)())
 {
-    g_secondFailureThread = std::thread(failure);
+    g_secondFailureThread.emplace(failure);
 }
 
 void ReportOnTwoThreadsAtOnce()
@@ -106,11 +107,11 @@ void ReportOnTwoThreadsAtOnce()
         ::WaitForSingleObject(start, INFINITE);
         ShowAndPrintResult();
     };
-    std::thread first(showWhenStarted);
-    std::thread second(showWhenStarted);
+    TestSupport::TestThread first(showWhenStarted);
+    TestSupport::TestThread second(showWhenStarted);
     ::SetEvent(start);
-    first.join();
-    second.join();
+    first.Join();
+    second.Join();
     ::CloseHandle(start);
 }
 

@@ -50,8 +50,7 @@ ProgressDialogUser::~ProgressDialogUser()
 std::vector<int> ProgressDialogUser::Finish()
 {
     m_stop = true;
-    if (m_watcher.joinable())
-        m_watcher.join();
+    m_watcher.Join();
     return m_positions;
 }
 

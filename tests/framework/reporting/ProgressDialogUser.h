@@ -3,10 +3,11 @@
 // once the bar reaches a given position.
 #pragma once
 
+#include "support/TestThread.h"
+
 #include <windows.h>
 
 #include <atomic>
-#include <thread>
 #include <vector>
 
 constexpr wchar_t kProgressDialogCaption[] = L"Sending Error To Corvane Limited";
@@ -37,5 +38,5 @@ private:
     std::atomic<bool> m_sawDialog{false};
     std::atomic<bool> m_pressedCancel{false};
     std::vector<int> m_positions;
-    std::thread m_watcher;
+    TestSupport::TestThread m_watcher;
 };

@@ -13,6 +13,7 @@
 #include "identity/ReportContext.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/UploadErrorReport.h"
+#include "support/TestThread.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -433,10 +433,10 @@ TEST_F(UploadErrorReportTest, AnHttpsAddressOpensASecureRequestOnPort443)
 {
     LoopbackListener listener(443);
     std::string firstBytes;
-    std::thread server([&] { firstBytes = listener.FirstBytes(2, 20000); });
+    TestSupport::TestThread server([&] { firstBytes = listener.FirstBytes(2, 20000); });
 
     const UploadRun run = Upload("https://" + listener.Address() + ":8443/upload", L"", 5);
-    server.join();
+    server.Join();
 
     EXPECT_TRUE(run.cancelled);
     EXPECT_TRUE(run.boxes.empty()) << testing::PrintToString(run.boxes);

@@ -4,11 +4,14 @@
 // every helper attached. Once all frames are open they are all closed again; at the end
 // each helper's module is asked DllCanUnloadNow. One line per step on standard output.
 //
-//   browser_host [--threads N] [--frames N] [--one-at-a-time]
+//   browser_host [--threads N] [--frames N] [--one-at-a-time] [--rounds N] [--resources]
 //
 // N frames on each of N threads (2 and 2; frames up to 1000). With --one-at-a-time each
 // thread opens and closes its frames one after another instead, all threads starting
-// together, so that helpers are created and released on every thread at once.
+// together, so that helpers are created and released on every thread at once. --rounds
+// does all that N times over, each round with new threads (up to 1000 rounds); with
+// --resources the host prints what it holds (TestSupport::FormatProcessResources) after
+// the first round and after the last: "resources after round <n>: <resources>".
 //
 // Exit code 0 when it ran (whatever the helpers answered), 2 for a bad command line,
 // 1 when COM could not be started.
@@ -17,6 +20,8 @@
 #include "HostOutput.h"
 #include "RegisteredHelpers.h"
 #include "base/AutoCloseHandle.h"
+#include "support/ProcessResources.h"
+#include "support/TestThread.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -25,7 +30,6 @@
 #include <cwchar>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace BrowserHost {
@@ -35,6 +39,8 @@ struct Options {
     int threads = 2;
     int framesPerThread = 2;
     bool oneAtATime = false;
+    int rounds = 1;
+    bool resources = false;
 };
 
 bool ParseCount(const wchar_t* text, long largest, int& count)
@@ -51,11 +57,14 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::wstring name = argv[i];
-        if (name == L"--one-at-a-time") {
-            options.oneAtATime = true;
+        if (name == L"--one-at-a-time" || name == L"--resources") {
+            (name == L"--resources" ? options.resources : options.oneAtATime) = true;
             continue;
         }
-        int* count = name == L"--threads" ? &options.threads : name == L"--frames" ? &options.framesPerThread : nullptr;
+        int* count = name == L"--threads"  ? &options.threads
+                     : name == L"--frames" ? &options.framesPerThread
+                     : name == L"--rounds" ? &options.rounds
+                                           : nullptr;
         const long largest = name == L"--threads" ? 64 : 1000;
         if (!count || i + 1 >= argc || !ParseCount(argv[++i], largest, *count))
             return false;
@@ -126,6 +135,21 @@ void RunFrameThread(int thread, const Options& options, const std::vector<Regist
     ::CoUninitialize();
 }
 
+// Frames on every thread, each thread new; returns once all threads have ended.
+void RunRound(const Options& options, const std::vector<RegisteredHelper>& helpers, HelperModules& modules)
+{
+    FrameRound round(options.threads);
+    std::vector<TestSupport::TestThread> threads;
+    for (int thread = 1; thread <= options.threads; ++thread)
+        threads.emplace_back([&, thread] { RunFrameThread(thread, options, helpers, modules, round); });
+    round.WaitUntilAllReady();
+    PrintLine(options.oneAtATime ? "all threads ready; each opens and closes its frames one at a time"
+                                 : "all frames open; closing them");
+    round.Go();
+    for (TestSupport::TestThread& thread : threads)
+        thread.Join();
+}
+
 int Run(const Options& options)
 {
     const HRESULT result = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -139,18 +163,11 @@ int Run(const Options& options)
         PrintLine("helper " + helper.name);
 
     HelperModules modules;
-    {
-        FrameRound round(options.threads);
-        std::vector<std::thread> threads;
-        for (int thread = 1; thread <= options.threads; ++thread)
-            threads.emplace_back(RunFrameThread, thread, std::cref(options), std::cref(helpers), std::ref(modules),
-                                 std::ref(round));
-        round.WaitUntilAllReady();
-        PrintLine(options.oneAtATime ? "all threads ready; each opens and closes its frames one at a time"
-                                     : "all frames open; closing them");
-        round.Go();
-        for (std::thread& thread : threads)
-            thread.join();
+    for (int number = 1; number <= options.rounds; ++number) {
+        RunRound(options, helpers, modules);
+        if (options.resources && (number == 1 || number == options.rounds))
+            PrintLine("resources after round " + std::to_string(number) + ": " +
+                      TestSupport::FormatProcessResources(TestSupport::MeasureProcessResources()));
     }
     modules.AskCanUnloadNowAndRelease();
     ::CoUninitialize();
@@ -164,8 +181,8 @@ int wmain(int argc, wchar_t** argv)
 {
     BrowserHost::Options options;
     if (!BrowserHost::ParseOptions(argc, argv, options)) {
-        BrowserHost::PrintLine("usage: browser_host [--threads N] [--frames N] [--one-at-a-time]"
-                               "   (threads from 1 to 64, frames from 1 to 1000)");
+        BrowserHost::PrintLine("usage: browser_host [--threads N] [--frames N] [--one-at-a-time] [--rounds N]"
+                               " [--resources]   (threads from 1 to 64, frames and rounds from 1 to 1000)");
         return 2;
     }
     return BrowserHost::Run(options);

@@ -8,7 +8,7 @@ namespace BrowserHost {
 
 void HelperModules::Keep(const RegisteredHelper& helper, IUnknown* object)
 {
-    const std::lock_guard<std::mutex> lock(m_lock);
+    const Util::AutoLock lock(m_lock);
     if (m_modules.count(helper.name))
         return;
     // The object's first method lives in the module that implements it.
@@ -20,7 +20,7 @@ void HelperModules::Keep(const RegisteredHelper& helper, IUnknown* object)
 
 void HelperModules::AskCanUnloadNowAndRelease()
 {
-    const std::lock_guard<std::mutex> lock(m_lock);
+    const Util::AutoLock lock(m_lock);
     for (auto& entry : m_modules) {
         const HMODULE module = entry.second.Get();
         wchar_t path[MAX_PATH] = {};

@@ -5,12 +5,12 @@
 
 #include "RegisteredHelpers.h"
 #include "base/AutoFreeLibrary.h"
+#include "base/Lock.h"
 
 #include <windows.h>
 #include <unknwn.h>
 
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace BrowserHost {
@@ -29,7 +29,7 @@ public:
     void AskCanUnloadNowAndRelease();
 
 private:
-    std::mutex m_lock;
+    Util::Lock m_lock;
     std::map<std::string, Cmn::AutoFreeLibrary> m_modules;  // by helper name
 };
 

@@ -1,19 +1,20 @@
 #include "HostOutput.h"
 
+#include "base/Lock.h"
+
 #include <cstdio>
-#include <mutex>
 
 namespace BrowserHost {
 
 namespace {
 
-std::mutex s_outputLock;
+Util::Lock s_outputLock;
 
 }  // namespace
 
 void PrintLine(const std::string& line)
 {
-    const std::lock_guard<std::mutex> lock(s_outputLock);
+    const Util::AutoLock lock(s_outputLock);
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -3,13 +3,13 @@
 // its own, which may be in an apartment of its own before the object is made.
 #include "ComApartment.h"
 #include "ThreadApartment.h"
+#include "support/TestThread.h"
 
 #include <gtest/gtest.h>
 
 #include <objbase.h>
 
 #include <stdexcept>
-#include <thread>
 
 namespace EnrolixTests {
 namespace {
@@ -43,7 +43,7 @@ struct Observed {
 Observed RunOnThreadOfItsOwn(const ApartmentCase& row)
 {
     Observed observed;
-    std::thread thread([&] {
+    TestSupport::TestThread thread([&] {
         const DWORD ownModel = row.threadsOwn == Apartment::kMultithreaded ? COINIT_MULTITHREADED
                                                                            : COINIT_APARTMENTTHREADED;
         if (row.threadsOwn != Apartment::kNone && FAILED(::CoInitializeEx(nullptr, ownModel)))
@@ -61,7 +61,7 @@ Observed RunOnThreadOfItsOwn(const ApartmentCase& row)
             ::CoUninitialize();
         observed.afterThreadsOwn = ThreadApartment();
     });
-    thread.join();
+    thread.Join();
     return observed;
 }
 

@@ -1,0 +1,31 @@
+// What a process holds of the resources that a module loaded and freed, or a browser
+// frame opened and closed, may leave behind: free TLS and FLS slots, threads, handles and
+// private committed memory. A soak measures them before and after many rounds.
+//
+// Wine 8 answers 0 to GetProcessHandleCount and to the PrivateUsage of
+// K32GetProcessMemoryInfo, so handles are counted by asking every handle value up to the
+// last one in use, and committed memory is summed over the address space's regions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace TestSupport {
+
+struct ProcessResources {
+    long freeTlsSlots;
+    long freeFlsSlots;
+    long threads;
+    long handles;
+    std::uint64_t privateCommittedBytes;
+};
+
+ProcessResources MeasureProcessResources();
+
+// "tls=<n> fls=<n> threads=<n> handles=<n> committed=<bytes>", and back; nothing when the
+// text does not hold all five.
+std::string FormatProcessResources(const ProcessResources& resources);
+std::optional<ProcessResources> ParseProcessResources(const std::string& text);
+
+}  // namespace TestSupport
