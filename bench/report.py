@@ -90,6 +90,25 @@ def goal_for(case):
     return "", None
 
 
+# Row 9: what 10,000 loads or frames left behind. Slots, threads and handles: nothing.
+# Committed memory: no more than the baseline's in the same run (the bare DLL's loads, the
+# bare helper's frames) and this margin.
+SOAK_MARGIN_KIB = {"loads": 64, "frames": 1024}
+
+
+def soak_goal(name, value, figures):
+    kind, case, what = name.split("/")
+    if what != "committed-growth":
+        return "0", "met" if value == 0 else "missed"
+    if case == "bare":
+        return "", "-"
+    baseline = figures.get(("9", f"{kind}/bare/{what}"))
+    if not baseline:
+        return "", "not measured"
+    limit = statistics.median(baseline[0]) + SOAK_MARGIN_KIB[kind]
+    return f"<= {limit:g} KiB (bare + {SOAK_MARGIN_KIB[kind]})", "met" if value <= limit else "missed"
+
+
 def spread(m):
     return f"{m.p10:.4g}-{m.p90:.4g}"
 
@@ -132,6 +151,8 @@ def run_table(cases, figures):
             if row == "4" and name.startswith("peak-working-set-growth"):
                 goal = "<= 2 MiB"
                 result = "met" if median <= 2.0 else "missed"
+            if row == "9":
+                goal, result = soak_goal(name, median, figures)
             lines.append(f"| {row} | {name} | {median:.4g} {unit} | {min(values):.4g}-{max(values):.4g} | "
                          f"{len(values)} | {goal} | {result} |")
         lines.append("")
