@@ -50,7 +50,7 @@ private:
     void Upload();
     // Sends the request and gives the server's prompt; every handle is closed on return.
     std::wstring SendReport();
-    void SendDumpFile(HINTERNET request, HANDLE file, std::uint32_t size);
+    void SendDumpFile(HINTERNET request, HANDLE file, std::uint64_t size);
 
     // Holds the worker alive from Start until Run takes it over.
     std::shared_ptr<ErrorReportUploadThread> m_self;

@@ -18,8 +18,10 @@
 
 #include <windows.h>
 #include <psapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -69,6 +71,37 @@ void WriteDumpBytes(const std::wstring& path, std::size_t size)
             throw std::runtime_error("cannot write the dump file");
         done += length;
     }
+}
+
+// A file of `size` bytes that takes no disk space: marked sparse, with only its end set.
+// Throws when the file system gave it real space after all, rather than fill the disk.
+void MakeSparseFile(const std::wstring& path, std::uint64_t size)
+{
+    constexpr LONGLONG kMostAllocated = 1024 * 1024;
+    const Util::AutoCloseFileHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        throw std::runtime_error("cannot create the sparse file");
+    DWORD returned = 0;
+    LARGE_INTEGER end = {};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    FILE_STANDARD_INFO info = {};
+    if (!::DeviceIoControl(file.Get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr) ||
+        !::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.Get()) ||
+        !::GetFileInformationByHandleEx(file.Get(), FileStandardInfo, &info, sizeof(info)))
+        throw std::runtime_error("cannot make the sparse file: error " + std::to_string(::GetLastError()));
+    if (info.EndOfFile.QuadPart != end.QuadPart || info.AllocationSize.QuadPart > kMostAllocated)
+        throw std::runtime_error("the sparse file has " + std::to_string(info.EndOfFile.QuadPart) + " bytes, of which " +
+                                 std::to_string(info.AllocationSize.QuadPart) + " take disk space");
+}
+
+// The file's size, or -1 when it is gone.
+long long FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return static_cast<long long>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
 PROCESS_MEMORY_COUNTERS_EX MemoryCounters()
@@ -393,6 +426,43 @@ TEST_F(UploadErrorReportTest, AnEmptyDumpFileIsAFailureNamingTheFile)
     const std::wstring text = FailureText(run);
     EXPECT_EQ(0u, text.find(FailedStepPrefix(dump, L"Failed to find size of file '" + dump + L"'")))
         << Util::WideToUtf8(text);
+}
+
+// A request carries its body's length in 32 bits. A dump whose body would not fit fails
+// with its size and path before anything is sent, and stays where it is: one a few bytes
+// past 4 GiB is not sent as those few bytes, nor one just below 4 GiB with a length that
+// wrapped in a 32-bit sum.
+TEST_F(UploadErrorReportTest, ADumpTooLargeForOneRequestFailsNamingItsSizeAndSendsNothing)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"4 GiB less 256 bytes: the dump fits, the body around it does not", 0xFFFFFF00ull},
+        {"4 GiB less a byte, the size a failed GetFileSize gives", 0xFFFFFFFFull},
+        {"exactly 4 GiB: its lower 32 bits are 0", 0x100000000ull},
+        {"4 GiB and 100 bytes: its lower 32 bits are 100", 0x100000064ull},
+    };
+    ErrorServer server;
+    for (const Case& c : cases) {
+        const std::wstring dump = m_folder.File(L"huge.dmp");
+        MakeSparseFile(dump, c.size);
+
+        const UploadRun run = Upload(server.Url(), dump);
+
+        EXPECT_EQ(L"Failed to upload " + dump + L" (Error: File '" + dump + L"' is too large to send (" +
+                      std::to_wstring(c.size) + L" bytes))",
+                  FailureText(run))
+            << c.name;
+        EXPECT_EQ(static_cast<long long>(c.size), FileSize(dump)) << c.name;
+    }
+    // A report that does go out afterwards is the only one the server ever saw.
+    ASSERT_TRUE(Upload(server.Url(), L"").sent);
+    const std::vector<ReceivedRequest> requests = server.WaitForRequests(1);
+    ASSERT_EQ(1u, requests.size());
+    ASSERT_EQ(3u, requests[0].parts.size());
+    EXPECT_EQ("", requests[0].parts[2].fileName);
 }
 
 // The dump goes out a chunk at a time: the bar moves through the whole range, the server
