@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -37,9 +38,13 @@ bool IsProgressDialog(HWND window)
            std::wstring(caption) == kProgressDialogCaption;
 }
 
-ProgressDialogUser::ProgressDialogUser(int cancelAtPosition)
-    : m_cancelAtPosition(cancelAtPosition), m_watcher([this] { Watch(); })
+ProgressDialogUser::ProgressDialogUser(int cancelAtPosition, DWORD cancelAfterMs)
+    : m_cancelAtPosition(cancelAtPosition),
+      m_cancelAfterMs(cancelAfterMs),
+      m_watcher(::CreateThread(nullptr, 0, &WatchThread, this, 0, nullptr))
 {
+    if (!m_watcher.IsValid())
+        throw std::runtime_error("cannot start the progress dialog's user: error " + std::to_string(::GetLastError()));
 }
 
 ProgressDialogUser::~ProgressDialogUser()
@@ -50,9 +55,14 @@ ProgressDialogUser::~ProgressDialogUser()
 std::vector<int> ProgressDialogUser::Finish()
 {
     m_stop = true;
-    if (m_watcher.joinable())
-        m_watcher.join();
+    ::WaitForSingleObject(m_watcher.Get(), INFINITE);
     return m_positions;
+}
+
+DWORD WINAPI ProgressDialogUser::WatchThread(void* user)
+{
+    static_cast<ProgressDialogUser*>(user)->Watch();
+    return 0;
 }
 
 void ProgressDialogUser::Watch()
@@ -75,7 +85,12 @@ void ProgressDialogUser::Look(HWND dialog)
         return;
     if (m_positions.empty() || m_positions.back() != static_cast<int>(position))
         m_positions.push_back(static_cast<int>(position));
-    if (m_cancelAtPosition != kNeverCancel && !m_pressedCancel && static_cast<int>(position) >= m_cancelAtPosition) {
+    if (m_cancelAtPosition == kNeverCancel || m_pressedCancel || static_cast<int>(position) < m_cancelAtPosition)
+        return;
+    const ULONGLONG now = ::GetTickCount64();
+    if (m_reachedCancelPositionAt == 0)
+        m_reachedCancelPositionAt = now;
+    if (now - m_reachedCancelPositionAt >= m_cancelAfterMs) {
         ::PostMessageW(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
         m_pressedCancel = true;
     }
