@@ -65,7 +65,7 @@ int ErrorReportUploadThread::Run()
 
 void ErrorReportUploadThread::ThrowUnlessTransferMayGoOn() const
 {
-    if (m_cancel)
+    if (m_state == TransferState::Cancelled)
         throw FileUploadCancelException();
     if (!::IsWindow(m_callbackWnd))
         throw std::runtime_error("Callback window not available");
@@ -79,13 +79,14 @@ void ErrorReportUploadThread::ReportProgress(int percentage, const std::wstring&
         throw std::runtime_error("Callback window not available");
 }
 
-void ErrorReportUploadThread::Upload()
+bool ErrorReportUploadThread::Cancel()
 {
-    const std::wstring prompt = SendReport();
-    ReportProgress(100, prompt);
+    TransferState expected = TransferState::Running;
+    return m_state.compare_exchange_strong(expected, TransferState::Cancelled) ||
+           expected == TransferState::Cancelled;
 }
 
-std::wstring ErrorReportUploadThread::SendReport()
+void ErrorReportUploadThread::Upload()
 {
     Util::AutoCloseFileHandle file;
     std::uint64_t size = 0;
@@ -117,11 +118,24 @@ std::wstring ErrorReportUploadThread::SendReport()
     WriteAll(request.Get(), tail.data(), tail.size());
     ReportProgress(95, {});
 
-    EndRequest(request.Get());
-    const DWORD status = QueryStatusCode(request.Get());
+    const std::wstring prompt = ReceiveAnswer(request.Get());
+    // Before the handles close: closing a request whose reply was not read to its end reads
+    // the rest first (WinINet under Wine), and a long reply would keep the dialog waiting.
+    ReportProgress(100, prompt);
+}
+
+std::wstring ErrorReportUploadThread::ReceiveAnswer(HINTERNET request)
+{
+    EndRequest(request);
+    const DWORD status = QueryStatusCode(request);
     if (!IsSuccessStatus(status))
         throw std::runtime_error("Server returned status code " + std::to_string(status));
-    return status == 200 ? PromptFromReply(ReadReply(request.Get(), kLongestPromptReply + 1)) : std::wstring();
+    // The server has the report. A cancel that came first still counts; one that comes from
+    // now on no longer can, since the report would be sent again by the next error dialog.
+    TransferState expected = TransferState::Running;
+    if (!m_state.compare_exchange_strong(expected, TransferState::Delivered))
+        throw FileUploadCancelException();
+    return status == 200 ? PromptFromReply(ReadReply(request, kLongestPromptReply + 1)) : std::wstring();
 }
 
 void ErrorReportUploadThread::SendDumpFile(HINTERNET request, HANDLE file, std::uint64_t size)

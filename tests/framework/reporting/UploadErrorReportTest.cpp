@@ -48,6 +48,7 @@ struct UploadRun {
     std::vector<SeenMessageBox> boxes;  // the message boxes, each answered with OK
     std::vector<int> positions;         // the progress bar, each change once
     bool sawDialog = false;
+    bool pressedCancel = false;
 };
 
 // Pseudo-random bytes (so that a shifted or repeated chunk changes the hash), written a
@@ -192,10 +193,13 @@ protected:
         return path;
     }
 
-    // Uploads to `url` while the user watches the dialog (and presses Cancel once the bar
-    // reaches `cancelAt`) and answers every message box with OK.
     // How long one upload may take before the test fails it.
     DWORD m_uploadTimeLimitMs = TestSupport::kChildTimeLimitMs;
+    // How long the bar stands at the cancel position before the user presses Cancel.
+    DWORD m_cancelAfterMs = 0;
+
+    // Uploads to `url` while the user watches the dialog (and presses Cancel once the bar
+    // reaches `cancelAt`) and answers every message box with OK.
 
     UploadRun Upload(const std::string& url, const std::wstring& dumpPath,
                      int cancelAt = ProgressDialogUser::kNeverCancel, const std::wstring& details = L"It failed",
@@ -203,12 +207,13 @@ protected:
     {
         VtUI::SetErrorServerUrlForTesting(url);
         UploadRun run;
-        ProgressDialogUser user(cancelAt);
+        ProgressDialogUser user(cancelAt, m_cancelAfterMs);
         run.boxes = TestSupport::AnswerMessageBoxesDuring(
             [&] { run.sent = VtUI::UploadErrorReport(dumpPath, details, email, nullptr, run.cancelled, run.prompt); },
             m_uploadTimeLimitMs, [](HWND window) { return !IsProgressDialog(window); });
         run.positions = user.Finish();
         run.sawDialog = user.SawDialog();
+        run.pressedCancel = user.PressedCancel();
         return run;
     }
 
@@ -635,6 +640,43 @@ TEST_F(UploadErrorReportTest, TheUserCanCancelWhileTheServerIsSlowToAnswer)
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(95, run.positions.back());
     EXPECT_TRUE(run.boxes.empty()) << testing::PrintToString(run.boxes);
+}
+
+// Once the server has answered, it has stored the report: a Cancel pressed after that must
+// leave the report sent, or the next error dialog of the process would send it again. The
+// bar stands at 95 from just before the answer; the user presses Cancel once it has stood
+// there far longer than the server takes to answer. While the reply's body is still on its
+// way the dialog is open and takes that Cancel; it does not stay open for the request's
+// close, which under Wine first reads out the rest of a long reply (here about 10 s).
+TEST_F(UploadErrorReportTest, ACancelPressedAfterTheServerAnsweredLeavesTheReportSent)
+{
+    ErrorServerSettings lateBody;
+    lateBody.replyBody = kMarker + "Stored";
+    lateBody.replyDelaySeconds = 30;
+    ErrorServerSettings longReply;
+    longReply.replyBytes = 100000000;
+    struct Case {
+        const char* name;
+        ErrorServerSettings settings;
+        bool dialogOpenAtTheCancel;
+    };
+    const Case cases[] = {
+        {"the reply's body comes 30 s after its head", lateBody, true},
+        {"a reply of 100 MB, left to the close to read out", longReply, false},
+    };
+    const std::wstring dump = MakeDump(L"late-cancel.dmp", 1000);
+    m_cancelAfterMs = 5000;
+    for (const Case& c : cases) {
+        ErrorServer server(c.settings);
+
+        const UploadRun run = Upload(server.Url(), dump, 95);
+
+        EXPECT_TRUE(run.sent) << c.name;
+        EXPECT_FALSE(run.cancelled) << c.name;
+        EXPECT_EQ(c.dialogOpenAtTheCancel, run.pressedCancel) << c.name;
+        EXPECT_TRUE(run.boxes.empty()) << c.name << ": " << testing::PrintToString(run.boxes);
+        EXPECT_EQ(1u, server.StoredReportCount()) << c.name;
+    }
 }
 
 // Every upload, sent or failed, gives back the handles and the memory it took. Measured
