@@ -62,6 +62,8 @@ std::wstring CommandLine(const ErrorServerSettings& settings, const ScratchFolde
         line += L" --slow " + std::to_wstring(settings.slowBytesPerSecond);
     if (settings.slowHeadersSeconds > 0)
         line += L" --slow-headers " + Util::Utf8ToWide(std::to_string(settings.slowHeadersSeconds));
+    if (settings.replyDelaySeconds > 0)
+        line += L" --reply-delay " + Util::Utf8ToWide(std::to_string(settings.replyDelaySeconds));
     if (settings.dropAfterBytes >= 0)
         line += L" --drop-after " + std::to_wstring(settings.dropAfterBytes);
     if (settings.closeAfterBytes >= 0)
@@ -223,6 +225,18 @@ std::vector<ReceivedRequest> ErrorServer::WaitForRequests(size_t count, DWORD ti
                                      " uploads within " + std::to_string(timeoutMs) + " ms");
         ::Sleep(kPollMs);
     }
+}
+
+// A report's folder is made when its body begins; its report.json, written whole (a
+// rename), once the body is complete and stored.
+std::size_t ErrorServer::StoredReportCount() const
+{
+    std::size_t count = 0;
+    std::error_code noFolderYet;
+    for (const auto& folder :
+         std::filesystem::directory_iterator(std::filesystem::path(m_store->File(L"reports")), noFolderYet))
+        count += std::filesystem::exists(folder.path() / "report.json") ? 1 : 0;
+    return count;
 }
 
 // The server rewrites requests.json whole (a rename) after each request: a read sees one

@@ -22,6 +22,7 @@ struct ErrorServerSettings {
     bool endlessReply = false;        // a 200 reply that never ends, the prompt marker first
     unsigned slowBytesPerSecond = 0;  // 0: reads at full speed
     double slowHeadersSeconds = 0;    // > 0: the reply's head goes out a byte at a time over that time
+    double replyDelaySeconds = 0;     // > 0: a 200 reply's body goes out that long after its head
     long long dropAfterBytes = -1;    // >= 0: resets the connection after that many body bytes
     long long closeAfterBytes = -1;   // >= 0: closes the connection in order after that many body bytes
     bool answer = true;               // false: stores an upload, then resets without answering
@@ -67,6 +68,9 @@ public:
     // not) and returns them in the order they finished; throws std::runtime_error after
     // `timeoutMs`.
     std::vector<ReceivedRequest> WaitForRequests(size_t count, DWORD timeoutMs = 30000) const;
+    // The reports stored so far. The server stores a report before it answers, so this
+    // also counts those whose answer is still going out, which WaitForRequests waits for.
+    std::size_t StoredReportCount() const;
 
 private:
     class Control;

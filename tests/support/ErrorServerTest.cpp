@@ -253,6 +253,7 @@ TEST(ErrorServer, ReceivesTheFieldsAndTheFileInBodyOrder)
         EXPECT_TRUE(requests[0].complete);
         EXPECT_EQ("/upload", requests[0].path);
         ExpectSameParts(expected, requests[0].parts);
+        EXPECT_EQ(1u, server.StoredReportCount());
     }
 }
 
@@ -301,6 +302,7 @@ TEST(ErrorServer, DroppingTheConnectionAfterSomeBytesLeavesAnIncompleteRequest)
     ASSERT_EQ(1u, requests.size());
     EXPECT_FALSE(requests[0].complete);
     EXPECT_EQ(50000u, requests[0].bytesRead);
+    EXPECT_EQ(0u, server.StoredReportCount());
 }
 
 TEST(ErrorServer, ReadsSlowlyWhenToldWhileTheListingStaysQuick)

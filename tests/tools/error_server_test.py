@@ -179,6 +179,24 @@ class FailingAnswers(unittest.TestCase):
             self.assertEqual((200, b"VT_ERROR_PROMPT:ok"), server.upload([("Email", "")], "", b""))
             self.assertGreaterEqual(time.monotonic() - started, 0.45)
 
+    def test_reply_delay_sends_the_head_at_once_and_the_body_that_much_later(self):
+        with RunningServer("--reply-delay", "0.5", "--prompt", "ok") as server:
+            body = multipart_body([("Email", "")], "", b"")
+            with socket.create_connection((server.host, server.port), timeout=10) as client:
+                client.sendall(("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n"
+                                "Content-Type: multipart/form-data; boundary=%s\r\n\r\n"
+                                % (len(body), BOUNDARY)).encode("ascii") + body)
+                received = b""
+                while b"\r\n\r\n" not in received:
+                    received += client.recv(4096)
+                head_arrived = time.monotonic()
+                head, reply = received.split(b"\r\n\r\n", 1)
+                while len(reply) < len(b"VT_ERROR_PROMPT:ok"):
+                    reply += client.recv(4096)
+                self.assertGreaterEqual(time.monotonic() - head_arrived, 0.45)
+            self.assertTrue(head.startswith(b"HTTP/1.0 200 ") or head.startswith(b"HTTP/1.1 200 "), head)
+            self.assertEqual(b"VT_ERROR_PROMPT:ok", reply)
+
     def test_reply_bytes_gives_a_reply_of_that_length_after_the_marker(self):
         with RunningServer("--reply-bytes", "300000") as server:
             status, body = server.upload([("Email", "")], "", b"")

@@ -13,12 +13,12 @@ Util::AutoCloseFileHandle OpenDumpFile(const std::wstring& path)
     return file;
 }
 
-std::uint32_t GetDumpFileSize(HANDLE file, const std::wstring& path)
+std::uint64_t GetDumpFileSize(HANDLE file, const std::wstring& path)
 {
-    const DWORD size = ::GetFileSize(file, nullptr);
-    if (size == 0 || size == INVALID_FILE_SIZE)
+    LARGE_INTEGER size = {};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart == 0)
         throw Util::Win32Exception(L"Failed to find size of file '" + path + L"'", ::GetLastError());
-    return size;
+    return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 void ReadDumpChunk(HANDLE file, char* buffer, DWORD length)

@@ -14,9 +14,9 @@ namespace VtUI {
 // Opened for reading; others may go on reading and writing it.
 Util::AutoCloseFileHandle OpenDumpFile(const std::wstring& path);
 
-// The lower 32 bits of the file's size; an empty file, or a size that cannot be read,
+// The file's size, all 64 bits of it; an empty file, or a size that cannot be read,
 // throws "Failed to find size of file '<path>'".
-std::uint32_t GetDumpFileSize(HANDLE file, const std::wstring& path);
+std::uint64_t GetDumpFileSize(HANDLE file, const std::wstring& path);
 
 // Reads the next `length` bytes; fewer throws "Failed to read dump file".
 void ReadDumpChunk(HANDLE file, char* buffer, DWORD length);

@@ -29,9 +29,12 @@ BOOL ErrorReportUploadDlg::OnInitDialog()
 
 void ErrorReportUploadDlg::OnCancel()
 {
-    if (m_worker) {
-        m_worker->Cancel();
-        m_worker.reset();
+    const bool delivered = m_worker && !m_worker->Cancel();
+    m_worker.reset();
+    if (delivered) {
+        // The server has answered: the report is sent, whatever of the reply is still to come.
+        EndDialog(IDOK);
+        return;
     }
     SizingDialog::OnCancel();
 }

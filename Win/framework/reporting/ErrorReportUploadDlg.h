@@ -26,7 +26,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
-    // Tells the worker to stop and lets go of it, then ends the dialog without waiting.
+    // Tells the worker to stop and lets go of it, then ends the dialog without waiting: with
+    // IDCANCEL, or with IDOK when the server had already answered (the prompt is then lost).
     void OnCancel() override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 

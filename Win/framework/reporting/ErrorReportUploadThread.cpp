@@ -5,7 +5,6 @@
 #include "InternetTransfer.h"
 #include "UploadMessages.h"
 #include "UploadRequestBody.h"
-#include "base/CheckedToDWORD.h"
 #include "base/Exceptions.h"
 #include "base/TextConversion.h"
 #include "identity/ReportContext.h"
@@ -18,7 +17,7 @@ namespace VtUI {
 namespace {
 
 // Only one chunk of the dump is in memory at a time.
-constexpr std::uint32_t kDumpChunkSize = 4000;
+constexpr DWORD kDumpChunkSize = 4000;
 
 }  // namespace
 
@@ -66,7 +65,7 @@ int ErrorReportUploadThread::Run()
 
 void ErrorReportUploadThread::ThrowUnlessTransferMayGoOn() const
 {
-    if (m_cancel)
+    if (m_state == TransferState::Cancelled)
         throw FileUploadCancelException();
     if (!::IsWindow(m_callbackWnd))
         throw std::runtime_error("Callback window not available");
@@ -80,32 +79,36 @@ void ErrorReportUploadThread::ReportProgress(int percentage, const std::wstring&
         throw std::runtime_error("Callback window not available");
 }
 
-void ErrorReportUploadThread::Upload()
+bool ErrorReportUploadThread::Cancel()
 {
-    const std::wstring prompt = SendReport();
-    ReportProgress(100, prompt);
+    TransferState expected = TransferState::Running;
+    return m_state.compare_exchange_strong(expected, TransferState::Cancelled) ||
+           expected == TransferState::Cancelled;
 }
 
-std::wstring ErrorReportUploadThread::SendReport()
+void ErrorReportUploadThread::Upload()
 {
     Util::AutoCloseFileHandle file;
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;
     if (!m_dumpPath.empty()) {
         file = OpenDumpFile(m_dumpPath);
         size = GetDumpFileSize(file.Get(), m_dumpPath);
     }
-    const AutoCloseInternetHandle session = OpenInternetSession();
-    const AutoCloseInternetHandle connection = ConnectToErrorServer(session.Get());
-    const AutoCloseInternetHandle request = OpenUploadRequest(connection.Get());
-    ReportProgress(5, {});
-
+    // The body and its length are settled before any connection opens: a dump too large for
+    // one request fails here, with nothing sent.
     const std::vector<FormField> fields = BuildFormFields(m_email, m_details, GetReportContext().get());
     const std::string fileName = Util::WideToUtf8(m_dumpPath);
     const std::string boundary = ChooseBoundary(fields, fileName);
     const std::string head = BuildBodyHead(boundary, fields, fileName);
     const std::string tail = BuildBodyTail(boundary);
+    const DWORD bodyLength = RequestBodyLength(head.size(), size, tail.size(), m_dumpPath);
+
+    const AutoCloseInternetHandle session = OpenInternetSession();
+    const AutoCloseInternetHandle connection = ConnectToErrorServer(session.Get());
+    const AutoCloseInternetHandle request = OpenUploadRequest(connection.Get());
+    ReportProgress(5, {});
     AddRequestHeader(request.Get(), BuildContentTypeHeader(boundary));
-    StartRequest(request.Get(), Util::CheckedToDWORD(head.size() + std::size_t{size} + tail.size()));
+    StartRequest(request.Get(), bodyLength);
 
     ReportProgress(10, {});
     WriteAll(request.Get(), head.data(), head.size());
@@ -115,19 +118,32 @@ std::wstring ErrorReportUploadThread::SendReport()
     WriteAll(request.Get(), tail.data(), tail.size());
     ReportProgress(95, {});
 
-    EndRequest(request.Get());
-    const DWORD status = QueryStatusCode(request.Get());
-    if (!IsSuccessStatus(status))
-        throw std::runtime_error("Server returned status code " + std::to_string(status));
-    return status == 200 ? PromptFromReply(ReadReply(request.Get(), kLongestPromptReply + 1)) : std::wstring();
+    const std::wstring prompt = ReceiveAnswer(request.Get());
+    // Before the handles close: closing a request whose reply was not read to its end reads
+    // the rest first (WinINet under Wine), and a long reply would keep the dialog waiting.
+    ReportProgress(100, prompt);
 }
 
-void ErrorReportUploadThread::SendDumpFile(HINTERNET request, HANDLE file, std::uint32_t size)
+std::wstring ErrorReportUploadThread::ReceiveAnswer(HINTERNET request)
+{
+    EndRequest(request);
+    const DWORD status = QueryStatusCode(request);
+    if (!IsSuccessStatus(status))
+        throw std::runtime_error("Server returned status code " + std::to_string(status));
+    // The server has the report. A cancel that came first still counts; one that comes from
+    // now on no longer can, since the report would be sent again by the next error dialog.
+    TransferState expected = TransferState::Running;
+    if (!m_state.compare_exchange_strong(expected, TransferState::Delivered))
+        throw FileUploadCancelException();
+    return status == 200 ? PromptFromReply(ReadReply(request, kLongestPromptReply + 1)) : std::wstring();
+}
+
+void ErrorReportUploadThread::SendDumpFile(HINTERNET request, HANDLE file, std::uint64_t size)
 {
     std::array<char, kDumpChunkSize> chunk;
     int shownPercentage = ProgressAfterDumpBytes(0, size);
-    for (std::uint32_t sent = 0; sent < size;) {
-        const DWORD length = std::min(kDumpChunkSize, size - sent);
+    for (std::uint64_t sent = 0; sent < size;) {
+        const auto length = static_cast<DWORD>(std::min<std::uint64_t>(kDumpChunkSize, size - sent));
         ReadDumpChunk(file, chunk.data(), length);
         WriteAll(request, chunk.data(), length);
         sent += length;

@@ -29,8 +29,9 @@ public:
     static std::shared_ptr<ErrorReportUploadThread> Create(const std::wstring& dumpPath, const std::wstring& details,
                                                            const std::wstring& email, HWND callbackWnd);
 
-    // Asks the worker to stop at its next progress report; safe from any thread.
-    void Cancel() { m_cancel = true; }
+    // Asks the worker to stop at its next progress report; safe from any thread. False when
+    // the server has already answered: the report has arrived, and the cancel changes nothing.
+    bool Cancel();
 
     BOOL InitInstance() override { return TRUE; }
     // The thread body: the upload, then a failure's text to the window (a cancel reports
@@ -47,10 +48,13 @@ private:
     void ReportProgress(int percentage, const std::wstring& text);
     // The checks of ReportProgress without sending anything: a cancel, a window gone.
     void ThrowUnlessTransferMayGoOn() const;
+    // Sends the request, then reports 100 with the server's prompt; every handle is closed
+    // on return.
     void Upload();
-    // Sends the request and gives the server's prompt; every handle is closed on return.
-    std::wstring SendReport();
-    void SendDumpFile(HINTERNET request, HANDLE file, std::uint32_t size);
+    void SendDumpFile(HINTERNET request, HANDLE file, std::uint64_t size);
+    // Waits for the server's answer and gives its prompt; a failure status throws. An
+    // answered request counts as delivered unless the user had cancelled before.
+    std::wstring ReceiveAnswer(HINTERNET request);
 
     // Holds the worker alive from Start until Run takes it over.
     std::shared_ptr<ErrorReportUploadThread> m_self;
@@ -58,7 +62,10 @@ private:
     std::wstring m_details;
     std::wstring m_dumpPath;
     HWND m_callbackWnd;
-    std::atomic<bool> m_cancel{false};
+    // Moves once, from Running to Cancelled (by the dialog) or to Delivered (by the worker):
+    // whichever comes first decides.
+    enum class TransferState { Running, Cancelled, Delivered };
+    std::atomic<TransferState> m_state{TransferState::Running};
 };
 
 }  // namespace VtUI

@@ -63,7 +63,7 @@ BOOL ExceptionDlg::OnInitDialog()
     const std::wstring appName = CWinApp::GetCurrentAppName();
     SetWindowText(appName.c_str());
     m_detailsEdit.SetWindowText((m_text + L"\r\n\r\nException type: " + m_type).c_str());
-    GetDlgItem(IDC_ERROR_PROMPT)->SetWindowText((L"An error occured in " + appName + L":").c_str());
+    GetChildWindow(IDC_ERROR_PROMPT)->SetWindowText((L"An error occured in " + appName + L":").c_str());
     m_icon.SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(::LoadIconW(nullptr, IDI_ERROR)));
     UpdateControls();
     return TRUE;
@@ -76,7 +76,7 @@ void ExceptionDlg::UpdateControls()
     m_contactCheck.EnableWindow(!sent && m_sendError);
     const bool emailEnabled = !sent && m_sendError && m_errorEmail;
     m_emailEdit.EnableWindow(emailEnabled);
-    GetDlgItem(IDC_EMAIL_LABEL)->EnableWindow(emailEnabled);
+    GetChildWindow(IDC_EMAIL_LABEL)->EnableWindow(emailEnabled);
 }
 
 void ExceptionDlg::OnOptionClicked()

@@ -48,8 +48,9 @@ bool UploadErrorReport(const std::wstring& dumpPath, const std::wstring& details
         cancelled = result == IDCANCEL;
         if (result == kUploadFailedResult)
             throw std::runtime_error(Util::WideToUtf8(dialog.GetErrorText()));
-        // Only the worker's own "done" counts as sent: a dialog that ended any other way
-        // (its window destroyed from outside) sent nothing anyone confirmed.
+        // Only IDOK counts as sent: the worker's "done", or a Cancel after the server had
+        // answered. A dialog that ended any other way (its window destroyed from outside)
+        // sent nothing anyone confirmed.
         if (result != IDOK)
             return false;
         prompt = dialog.GetPrompt();

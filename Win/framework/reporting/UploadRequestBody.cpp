@@ -5,6 +5,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace VtUI {
 
@@ -70,6 +71,18 @@ std::string BuildBodyTail(const std::string& boundary)
 std::wstring BuildContentTypeHeader(const std::string& boundary)
 {
     return L"Content-Type: multipart/form-data; boundary=" + Util::AnsiToWide(boundary) + L"\r\n";
+}
+
+DWORD RequestBodyLength(std::size_t headLength, std::uint64_t dumpSize, std::size_t tailLength,
+                        const std::wstring& dumpPath)
+{
+    const std::uint64_t head = headLength;
+    const std::uint64_t tail = tailLength;
+    // Each length is checked first, so that their sum cannot wrap even in 64 bits.
+    if (head > MAXDWORD || dumpSize > MAXDWORD || tail > MAXDWORD || head + dumpSize + tail > MAXDWORD)
+        throw std::runtime_error(Util::WideToUtf8(L"File '" + dumpPath + L"' is too large to send (" +
+                                                  std::to_wstring(dumpSize) + L" bytes)"));
+    return static_cast<DWORD>(head + dumpSize + tail);
 }
 
 int ProgressAfterDumpBytes(std::uint64_t sent, std::uint64_t size)

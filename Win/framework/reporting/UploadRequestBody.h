@@ -39,6 +39,13 @@ std::string BuildBodyTail(const std::string& boundary);
 // The request header that names the body's type and boundary, ended by CR LF.
 std::wstring BuildContentTypeHeader(const std::string& boundary);
 
+// The length of the whole body, the dump's `dumpSize` bytes between the head and the tail,
+// added in 64 bits. A request states its body's length in 32 bits: a longer body throws
+// std::runtime_error "File '<dumpPath>' is too large to send (<dumpSize> bytes)", so that
+// the report fails before anything is sent instead of going out cut short.
+DWORD RequestBodyLength(std::size_t headLength, std::uint64_t dumpSize, std::size_t tailLength,
+                        const std::wstring& dumpPath);
+
 // The progress shown once `sent` of the dump's `size` bytes went out: 20 rising towards 90.
 int ProgressAfterDumpBytes(std::uint64_t sent, std::uint64_t size);
 

@@ -37,8 +37,10 @@ bool IsProgressDialog(HWND window)
            std::wstring(caption) == kProgressDialogCaption;
 }
 
-ProgressDialogUser::ProgressDialogUser(int cancelAtPosition)
-    : m_cancelAtPosition(cancelAtPosition), m_watcher([this] { Watch(); })
+ProgressDialogUser::ProgressDialogUser(int cancelAtPosition, DWORD cancelAfterMs)
+    : m_cancelAtPosition(cancelAtPosition),
+      m_cancelAfterMs(cancelAfterMs),
+      m_watcher([this] { Watch(); })
 {
 }
 
@@ -74,7 +76,12 @@ void ProgressDialogUser::Look(HWND dialog)
         return;
     if (m_positions.empty() || m_positions.back() != static_cast<int>(position))
         m_positions.push_back(static_cast<int>(position));
-    if (m_cancelAtPosition != kNeverCancel && !m_pressedCancel && static_cast<int>(position) >= m_cancelAtPosition) {
+    if (m_cancelAtPosition == kNeverCancel || m_pressedCancel || static_cast<int>(position) < m_cancelAtPosition)
+        return;
+    const ULONGLONG now = ::GetTickCount64();
+    if (m_reachedCancelPositionAt == 0)
+        m_reachedCancelPositionAt = now;
+    if (now - m_reachedCancelPositionAt >= m_cancelAfterMs) {
         ::PostMessageW(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
         m_pressedCancel = true;
     }

@@ -1,6 +1,6 @@
 // A user in front of the upload's progress dialog, on a thread of its own: finds the dialog
 // of this process by its caption, watches its bar until told to stop, and presses Cancel
-// once the bar reaches a given position.
+// once the bar has stood at or beyond a given position for a given time.
 #pragma once
 
 #include "support/TestThread.h"
@@ -19,7 +19,8 @@ class ProgressDialogUser {
 public:
     static constexpr int kNeverCancel = -1;
 
-    explicit ProgressDialogUser(int cancelAtPosition = kNeverCancel);
+    // Throws when the watching thread cannot be started.
+    explicit ProgressDialogUser(int cancelAtPosition = kNeverCancel, DWORD cancelAfterMs = 0);
     ~ProgressDialogUser();
     ProgressDialogUser(const ProgressDialogUser&) = delete;
     ProgressDialogUser& operator=(const ProgressDialogUser&) = delete;
@@ -34,6 +35,8 @@ private:
     void Look(HWND dialog);
 
     const int m_cancelAtPosition;
+    const DWORD m_cancelAfterMs;
+    ULONGLONG m_reachedCancelPositionAt = 0;  // 0: not yet
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_sawDialog{false};
     std::atomic<bool> m_pressedCancel{false};

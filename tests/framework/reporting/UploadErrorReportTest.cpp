@@ -19,8 +19,10 @@
 
 #include <windows.h>
 #include <psapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -46,6 +48,7 @@ struct UploadRun {
     std::vector<SeenMessageBox> boxes;  // the message boxes, each answered with OK
     std::vector<int> positions;         // the progress bar, each change once
     bool sawDialog = false;
+    bool pressedCancel = false;
 };
 
 // Pseudo-random bytes (so that a shifted or repeated chunk changes the hash), written a
@@ -69,6 +72,37 @@ void WriteDumpBytes(const std::wstring& path, std::size_t size)
             throw std::runtime_error("cannot write the dump file");
         done += length;
     }
+}
+
+// A file of `size` bytes that takes no disk space: marked sparse, with only its end set.
+// Throws when the file system gave it real space after all, rather than fill the disk.
+void MakeSparseFile(const std::wstring& path, std::uint64_t size)
+{
+    constexpr LONGLONG kMostAllocated = 1024 * 1024;
+    const Util::AutoCloseFileHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        throw std::runtime_error("cannot create the sparse file");
+    DWORD returned = 0;
+    LARGE_INTEGER end = {};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    FILE_STANDARD_INFO info = {};
+    if (!::DeviceIoControl(file.Get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr) ||
+        !::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(file.Get()) ||
+        !::GetFileInformationByHandleEx(file.Get(), FileStandardInfo, &info, sizeof(info)))
+        throw std::runtime_error("cannot make the sparse file: error " + std::to_string(::GetLastError()));
+    if (info.EndOfFile.QuadPart != end.QuadPart || info.AllocationSize.QuadPart > kMostAllocated)
+        throw std::runtime_error("the sparse file has " + std::to_string(info.EndOfFile.QuadPart) + " bytes, of which " +
+                                 std::to_string(info.AllocationSize.QuadPart) + " take disk space");
+}
+
+// The file's size, or -1 when it is gone.
+long long FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return static_cast<long long>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
 PROCESS_MEMORY_COUNTERS_EX MemoryCounters()
@@ -159,10 +193,13 @@ protected:
         return path;
     }
 
-    // Uploads to `url` while the user watches the dialog (and presses Cancel once the bar
-    // reaches `cancelAt`) and answers every message box with OK.
     // How long one upload may take before the test fails it.
     DWORD m_uploadTimeLimitMs = TestSupport::kChildTimeLimitMs;
+    // How long the bar stands at the cancel position before the user presses Cancel.
+    DWORD m_cancelAfterMs = 0;
+
+    // Uploads to `url` while the user watches the dialog (and presses Cancel once the bar
+    // reaches `cancelAt`) and answers every message box with OK.
 
     UploadRun Upload(const std::string& url, const std::wstring& dumpPath,
                      int cancelAt = ProgressDialogUser::kNeverCancel, const std::wstring& details = L"It failed",
@@ -170,12 +207,13 @@ protected:
     {
         VtUI::SetErrorServerUrlForTesting(url);
         UploadRun run;
-        ProgressDialogUser user(cancelAt);
+        ProgressDialogUser user(cancelAt, m_cancelAfterMs);
         run.boxes = TestSupport::AnswerMessageBoxesDuring(
             [&] { run.sent = VtUI::UploadErrorReport(dumpPath, details, email, nullptr, run.cancelled, run.prompt); },
             m_uploadTimeLimitMs, [](HWND window) { return !IsProgressDialog(window); });
         run.positions = user.Finish();
         run.sawDialog = user.SawDialog();
+        run.pressedCancel = user.PressedCancel();
         return run;
     }
 
@@ -395,6 +433,43 @@ TEST_F(UploadErrorReportTest, AnEmptyDumpFileIsAFailureNamingTheFile)
         << Util::WideToUtf8(text);
 }
 
+// A request carries its body's length in 32 bits. A dump whose body would not fit fails
+// with its size and path before anything is sent, and stays where it is: one a few bytes
+// past 4 GiB is not sent as those few bytes, nor one just below 4 GiB with a length that
+// wrapped in a 32-bit sum.
+TEST_F(UploadErrorReportTest, ADumpTooLargeForOneRequestFailsNamingItsSizeAndSendsNothing)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"4 GiB less 256 bytes: the dump fits, the body around it does not", 0xFFFFFF00ull},
+        {"4 GiB less a byte, the size a failed GetFileSize gives", 0xFFFFFFFFull},
+        {"exactly 4 GiB: its lower 32 bits are 0", 0x100000000ull},
+        {"4 GiB and 100 bytes: its lower 32 bits are 100", 0x100000064ull},
+    };
+    ErrorServer server;
+    for (const Case& c : cases) {
+        const std::wstring dump = m_folder.File(L"huge.dmp");
+        MakeSparseFile(dump, c.size);
+
+        const UploadRun run = Upload(server.Url(), dump);
+
+        EXPECT_EQ(L"Failed to upload " + dump + L" (Error: File '" + dump + L"' is too large to send (" +
+                      std::to_wstring(c.size) + L" bytes))",
+                  FailureText(run))
+            << c.name;
+        EXPECT_EQ(static_cast<long long>(c.size), FileSize(dump)) << c.name;
+    }
+    // A report that does go out afterwards is the only one the server ever saw.
+    ASSERT_TRUE(Upload(server.Url(), L"").sent);
+    const std::vector<ReceivedRequest> requests = server.WaitForRequests(1);
+    ASSERT_EQ(1u, requests.size());
+    ASSERT_EQ(3u, requests[0].parts.size());
+    EXPECT_EQ("", requests[0].parts[2].fileName);
+}
+
 // The dump goes out a chunk at a time: the bar moves through the whole range, the server
 // stores the same bytes, and the uploading process does not hold the file in memory.
 TEST_F(UploadErrorReportTest, AHundredMillionByteDumpIsStreamedWithRisingProgress)
@@ -565,6 +640,43 @@ TEST_F(UploadErrorReportTest, TheUserCanCancelWhileTheServerIsSlowToAnswer)
     EXPECT_TRUE(run.cancelled);
     EXPECT_EQ(95, run.positions.back());
     EXPECT_TRUE(run.boxes.empty()) << testing::PrintToString(run.boxes);
+}
+
+// Once the server has answered, it has stored the report: a Cancel pressed after that must
+// leave the report sent, or the next error dialog of the process would send it again. The
+// bar stands at 95 from just before the answer; the user presses Cancel once it has stood
+// there far longer than the server takes to answer. While the reply's body is still on its
+// way the dialog is open and takes that Cancel; it does not stay open for the request's
+// close, which under Wine first reads out the rest of a long reply (here about 10 s).
+TEST_F(UploadErrorReportTest, ACancelPressedAfterTheServerAnsweredLeavesTheReportSent)
+{
+    ErrorServerSettings lateBody;
+    lateBody.replyBody = kMarker + "Stored";
+    lateBody.replyDelaySeconds = 30;
+    ErrorServerSettings longReply;
+    longReply.replyBytes = 100000000;
+    struct Case {
+        const char* name;
+        ErrorServerSettings settings;
+        bool dialogOpenAtTheCancel;
+    };
+    const Case cases[] = {
+        {"the reply's body comes 30 s after its head", lateBody, true},
+        {"a reply of 100 MB, left to the close to read out", longReply, false},
+    };
+    const std::wstring dump = MakeDump(L"late-cancel.dmp", 1000);
+    m_cancelAfterMs = 5000;
+    for (const Case& c : cases) {
+        ErrorServer server(c.settings);
+
+        const UploadRun run = Upload(server.Url(), dump, 95);
+
+        EXPECT_TRUE(run.sent) << c.name;
+        EXPECT_FALSE(run.cancelled) << c.name;
+        EXPECT_EQ(c.dialogOpenAtTheCancel, run.pressedCancel) << c.name;
+        EXPECT_TRUE(run.boxes.empty()) << c.name << ": " << testing::PrintToString(run.boxes);
+        EXPECT_EQ(1u, server.StoredReportCount()) << c.name;
+    }
 }
 
 // Every upload, sent or failed, gives back the handles and the memory it took. Measured

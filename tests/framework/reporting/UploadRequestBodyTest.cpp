@@ -2,9 +2,13 @@
 // pure functions of their inputs.
 #include "reporting/UploadRequestBody.h"
 
+#include "support/ExpectThrows.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +83,40 @@ TEST(UploadRequestBody, BoundaryOccursInNoFieldNorTheFileName)
         EXPECT_EQ(c.expected, boundary) << c.name;
         for (const FormField& field : c.fields)
             EXPECT_EQ(std::string::npos, field.value.find(boundary)) << c.name;
+    }
+}
+
+// Sums made in a 32-bit size_t would wrap in the first three rows that throw (the last
+// would even wrap in 64 bits): each must fail, naming the dump, instead of giving a short
+// length.
+TEST(UploadRequestBody, BodyLengthIsTheSumUpToTheLargestDwordAndAFailureNamingTheDumpBeyond)
+{
+    constexpr std::uint64_t kFourGiB = 0x100000000ull;
+    struct Case {
+        const char* name;
+        std::size_t head;
+        std::uint64_t dump;
+        std::size_t tail;
+        std::optional<DWORD> expected;  // none: too large
+    };
+    const Case cases[] = {
+        {"no dump", 300, 0, 50, 350},
+        {"a usual dump", 300, 100000000, 50, 100000350},
+        {"the body exactly as long as a DWORD allows", 300, MAXDWORD - 350, 50, MAXDWORD},
+        {"one byte more than that", 300, MAXDWORD - 349, 50, std::nullopt},
+        {"a dump of 4 GiB less a byte", 300, MAXDWORD, 50, std::nullopt},
+        {"a dump of 4 GiB and 100 bytes, 100 in its lower 32 bits", 300, kFourGiB + 100, 50, std::nullopt},
+        {"a dump that would wrap a 64-bit sum", 300, ~std::uint64_t{0} - 100, 50, std::nullopt},
+    };
+    const std::wstring dump = L"C:\\d\\\u00e9.dmp";
+    for (const Case& c : cases) {
+        const auto length = [&] { return VtUI::RequestBodyLength(c.head, c.dump, c.tail, dump); };
+        if (c.expected)
+            EXPECT_EQ(*c.expected, length()) << c.name;
+        else
+            EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>(
+                length, L"File '" + dump + L"' is too large to send (" + std::to_wstring(c.dump) + L" bytes)"))
+                << c.name;
     }
 }
 

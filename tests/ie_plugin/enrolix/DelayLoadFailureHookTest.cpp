@@ -42,11 +42,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, DelayLoadFailureHookNotification, testing::Values
 
 const std::wstring kBareText = L"Proc lookup failed dliFailGetProc";
 
+// The address is spelled out as the user reads it: a wrong download page fails here.
 std::wstring ReinstallText(const std::wstring& engineVersion, const std::wstring& programFile)
 {
     return kBareText + L" - Vantrel has not been installed correctly. The version of vantrelpro.dll is " +
            engineVersion + L" but the version of " + programFile +
-           L" is 11.0.25. Please reinstall Vantrel using the setup program at " + kDownloadPageAddress + L" . ";
+           L" is 11.0.25. Please reinstall Vantrel using the setup program at https://www.vantrel.com/download/ . ";
 }
 
 struct ProcLookupCase {
@@ -72,15 +73,6 @@ TEST_P(ProcLookupFailedText, AdvisesReinstallingOnlyForAnEngineOfAnotherVersion)
 
 INSTANTIATE_TEST_SUITE_P(Rows, ProcLookupFailedText, testing::ValuesIn(kProcLookupCases),
                          [](const testing::TestParamInfo<ProcLookupCase>& info) { return info.param.name; });
-
-TEST(DownloadPageAddress, IsTheDownloadFolderOverHttps)
-{
-    const std::wstring address = kDownloadPageAddress;
-    const std::wstring folder = L"/download/";
-    ASSERT_GE(address.size(), folder.size());
-    EXPECT_EQ(0u, address.find(L"https://")) << address;
-    EXPECT_EQ(folder, address.substr(address.size() - folder.size()));
-}
 
 // The hook itself finds the loaded engine, reads its file's version and names this
 // program's file.
