@@ -93,10 +93,11 @@ void WINAPI FreeThreadBlocks(void* data)
 volatile LONG s_slot = static_cast<LONG>(FLS_OUT_OF_INDEXES);
 
 // The module's fiber-local slot, allocated on first use. A thread that loses the race to
-// publish its slot frees it again.
+// publish its slot frees it again. Every access of every variable comes here: once the
+// slot exists, this is a plain load.
 DWORD ModuleSlot()
 {
-    const DWORD slot = static_cast<DWORD>(::InterlockedCompareExchange(&s_slot, 0, 0));
+    const DWORD slot = static_cast<DWORD>(__atomic_load_n(&s_slot, __ATOMIC_ACQUIRE));
     if (slot != FLS_OUT_OF_INDEXES)
         return slot;
     const DWORD fresh = ::FlsAlloc(FreeThreadBlocks);
