@@ -11,14 +11,16 @@ namespace __gnu_cxx {
 void __freeres() noexcept;
 }
 
-namespace Util {
+namespace {
 
 struct ExceptionPoolRelease {
     ~ExceptionPoolRelease() { __gnu_cxx::__freeres(); }
 };
 
-// Not static: the framework's link options name it, which pulls this file into every
-// module that links the framework, though no code refers to it.
-__attribute__((init_priority(101))) ExceptionPoolRelease g_exceptionPoolRelease;
+}  // namespace
 
-}  // namespace Util
+// Not static, and with a plain name: the framework's link options require it, which pulls
+// this file into every module that links the framework, though no code refers to it.
+extern "C" {
+__attribute__((init_priority(101))) ExceptionPoolRelease vt_exception_pool_release;
+}
