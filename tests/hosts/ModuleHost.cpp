@@ -21,6 +21,7 @@
 #include "BrowserHelperObject.h"
 
 #include "support/ChildScenario.h"
+#include "support/ImageImports.h"
 #include "support/ProcessResources.h"
 
 #include <windows.h>
@@ -118,28 +119,13 @@ int FilterAfterModule(const TestSupport::ScenarioArguments& arguments)
     return 2;
 }
 
-// The DLLs that `path` imports, directly or on first use, as named in its import tables.
+// The DLLs that the module at `path` imports, at load or on first use.
 std::vector<std::string> ImportedDllNames(const std::wstring& path)
 {
-    std::vector<std::string> names;
     const HMODULE image = ::LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     if (!image)
-        return names;
-    const auto* base = reinterpret_cast<const BYTE*>(image);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress) {
-        for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-             entry->Name; ++entry)
-            names.emplace_back(reinterpret_cast<const char*>(base + entry->Name));
-    }
-    const IMAGE_DATA_DIRECTORY& delayed = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
-    if (delayed.VirtualAddress) {
-        for (auto* entry = reinterpret_cast<const IMAGE_DELAYLOAD_DESCRIPTOR*>(base + delayed.VirtualAddress);
-             entry->DllNameRVA; ++entry)
-            names.emplace_back(reinterpret_cast<const char*>(base + entry->DllNameRVA));
-    }
+        return {};
+    std::vector<std::string> names = TestSupport::ImportedDllNames(reinterpret_cast<const BYTE*>(image));
     ::FreeLibrary(image);
     return names;
 }

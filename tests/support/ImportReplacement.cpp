@@ -1,5 +1,7 @@
 #include "ImportReplacement.h"
 
+#include "ImageImports.h"
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -13,13 +15,7 @@ namespace {
 void** FindImportSlot(const char* dllName, const char* functionName)
 {
     auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0)
-        return nullptr;
-    for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name;
-         ++dll) {
+    for (const IMAGE_IMPORT_DESCRIPTOR* dll : ImportDescriptors(base)) {
         if (::lstrcmpiA(reinterpret_cast<const char*>(base + dll->Name), dllName) != 0)
             continue;
         // The name table stays as linked; the address table holds what the loader bound.
