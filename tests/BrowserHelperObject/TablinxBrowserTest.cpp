@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -305,25 +304,17 @@ TEST_F(TablinxInTheBrowser, RoundsOfFramesLeaveTheHostAsTheFirstRoundLeftIt)
 
     const std::vector<std::string> lines = RunHost(
         L"iexplore.exe", L"--threads 8 --frames 25 --one-at-a-time --resources --rounds " + std::to_wstring(kRounds));
-    std::optional<TestSupport::ProcessResources> first;
-    std::optional<TestSupport::ProcessResources> last;
-    for (const std::string& line : lines) {
-        const std::string firstPrefix = "resources after round 1: ";
-        const std::string lastPrefix = "resources after round " + std::to_string(kRounds) + ": ";
-        if (line.rfind(firstPrefix, 0) == 0)
-            first = TestSupport::ParseProcessResources(line.substr(firstPrefix.size()));
-        else if (line.rfind(lastPrefix, 0) == 0)
-            last = TestSupport::ParseProcessResources(line.substr(lastPrefix.size()));
-    }
+    const std::optional<TestSupport::ProcessResources> first =
+        TestSupport::FindProcessResources(lines, "resources after round 1: ");
+    const std::optional<TestSupport::ProcessResources> last =
+        TestSupport::FindProcessResources(lines, "resources after round " + std::to_string(kRounds) + ": ");
     ASSERT_TRUE(first && last) << (lines.empty() ? "no output" : lines.back());
     EXPECT_EQ(first->freeTlsSlots, last->freeTlsSlots);
     EXPECT_EQ(first->freeFlsSlots, last->freeFlsSlots);
     EXPECT_EQ(first->threads, last->threads);
     EXPECT_EQ(first->handles, last->handles);
     // 600 frames after the first round; Wine's browser objects keep a little of their own.
-    EXPECT_LE(static_cast<std::int64_t>(last->privateCommittedBytes) -
-                  static_cast<std::int64_t>(first->privateCommittedBytes),
-              1024 * 1024)
+    EXPECT_LE(TestSupport::CommittedGrowth(*first, *last), 1024 * 1024)
         << TestSupport::FormatProcessResources(*first) << " -> " << TestSupport::FormatProcessResources(*last);
     EXPECT_EQ(kHelper + " module " + Util::WideToUtf8(TablinxPath()) + " DllCanUnloadNow 0x00000000", lines.back());
 }

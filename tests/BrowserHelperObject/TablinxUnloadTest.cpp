@@ -95,11 +95,7 @@ struct SoakResult {
     int refused;
 };
 
-std::int64_t CommittedGrowth(const SoakResult& soak)
-{
-    return static_cast<std::int64_t>(soak.after.privateCommittedBytes) -
-           static_cast<std::int64_t>(soak.before.privateCommittedBytes);
-}
+std::int64_t CommittedGrowth(const SoakResult& soak) { return TestSupport::CommittedGrowth(soak.before, soak.after); }
 
 std::optional<SoakResult> Soak(const SoakCase& row, const TestSupport::ScratchFolder& folder)
 {
@@ -108,12 +104,10 @@ std::optional<SoakResult> Soak(const SoakCase& row, const TestSupport::ScratchFo
     const auto result = TestSupport::RunChildScenario(folder.File(row.hostName), L"soak",
                                                       {module, std::to_wstring(kSoakLoads)});
     const std::vector<std::string> lines = TestSupport::SplitLines(result.output);
+    const std::optional<TestSupport::ProcessResources> before = TestSupport::FindProcessResources(lines, "before ");
+    const std::optional<TestSupport::ProcessResources> after = TestSupport::FindProcessResources(lines, "after ");
     SoakResult soak = {};
-    std::optional<TestSupport::ProcessResources> before;
-    std::optional<TestSupport::ProcessResources> after;
-    if (lines.size() != 3 || lines[0].rfind("before ", 0) != 0 || lines[1].rfind("after ", 0) != 0 ||
-        !(before = TestSupport::ParseProcessResources(lines[0].substr(7))) ||
-        !(after = TestSupport::ParseProcessResources(lines[1].substr(6))) ||
+    if (!before || !after || lines.size() != 3 ||
         std::sscanf(lines[2].c_str(), "loaded %d refused %d", &soak.loaded, &soak.refused) != 2) {
         ADD_FAILURE() << row.name << ": " << result.output;
         return std::nullopt;

@@ -106,4 +106,19 @@ std::optional<ProcessResources> ParseProcessResources(const std::string& text)
     return resources;
 }
 
+std::optional<ProcessResources> FindProcessResources(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    for (const std::string& line : lines) {
+        if (line.rfind(prefix, 0) == 0)
+            return ParseProcessResources(line.substr(prefix.size()));
+    }
+    return std::nullopt;
+}
+
+std::int64_t CommittedGrowth(const ProcessResources& before, const ProcessResources& after)
+{
+    return static_cast<std::int64_t>(after.privateCommittedBytes) -
+           static_cast<std::int64_t>(before.privateCommittedBytes);
+}
+
 }  // namespace TestSupport

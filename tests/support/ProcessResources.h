@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace TestSupport {
 
@@ -27,5 +28,11 @@ ProcessResources MeasureProcessResources();
 // text does not hold all five.
 std::string FormatProcessResources(const ProcessResources& resources);
 std::optional<ProcessResources> ParseProcessResources(const std::string& text);
+// The resources of the first of `lines` that starts with `prefix`; nothing when none does,
+// or when the rest of that line is not resources.
+std::optional<ProcessResources> FindProcessResources(const std::vector<std::string>& lines, const std::string& prefix);
+
+// How much more private memory is committed `after` than `before`, negative when less.
+std::int64_t CommittedGrowth(const ProcessResources& before, const ProcessResources& after);
 
 }  // namespace TestSupport
