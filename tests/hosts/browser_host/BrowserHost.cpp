@@ -57,8 +57,11 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::wstring name = argv[i];
-        if (name == L"--one-at-a-time" || name == L"--resources") {
-            (name == L"--resources" ? options.resources : options.oneAtATime) = true;
+        bool* flag = name == L"--one-at-a-time" ? &options.oneAtATime
+                     : name == L"--resources"   ? &options.resources
+                                                : nullptr;
+        if (flag) {
+            *flag = true;
             continue;
         }
         int* count = name == L"--threads"  ? &options.threads
