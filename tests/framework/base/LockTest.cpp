@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <vector>
 
 namespace {
@@ -11,12 +13,13 @@ namespace {
 using Util::AutoLock;
 using Util::Lock;
 
-// Two threads on two cores lose updates of an unguarded counter within a few thousand
-// increments; under the lock none is lost.
+// Each thread reads the counter, gives up the processor, and writes it back one higher:
+// without the lock, another thread runs between the read and the write and its update is
+// lost; under the lock none is.
 TEST(Lock, IncrementsUnderTheLockAreNeverLost)
 {
     constexpr int kThreads = 4;
-    constexpr int kIncrements = 100000;
+    constexpr int kIncrements = 2000;
     Lock lock;
     volatile long counter = 0;
     {
@@ -25,7 +28,9 @@ TEST(Lock, IncrementsUnderTheLockAreNeverLost)
             threads.emplace_back([&] {
                 for (int n = 0; n < kIncrements; ++n) {
                     const AutoLock hold(lock);
-                    counter = counter + 1;
+                    const long read = counter;
+                    ::SwitchToThread();
+                    counter = read + 1;
                 }
             });
     }
