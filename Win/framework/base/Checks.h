@@ -1,37 +1,103 @@
 // Turns a failed Windows call into the framework's exception. There is one check per way
 // Windows reports a failure, named after it: a BOOL with the reason in the last error, a
-// registry status that is itself the error, and an HRESULT. LSTATUS and HRESULT are the
-// same type, so the names, not overloads, keep them apart; any other argument type is
-// refused at compile time rather than converted (a HANDLE, a pointer, a bool, a DWORD).
+// null handle or pointer with the reason in the last error, a registry status that is
+// itself the error, and an HRESULT. LSTATUS and HRESULT are the same type, so the names,
+// not overloads, keep them apart; any other argument type is refused at compile time
+// rather than converted (a HANDLE tested as a BOOL, a bool, a DWORD length).
+//
+// Every check takes its message either as text (std::wstring, std::string in the system
+// ANSI code page, or a literal of either) or as a function without arguments that returns
+// such text. The function is called only when the check fails, after the error has been
+// read: a message joined from parts costs nothing on success and may call anything.
 #pragma once
+
+#include "Exceptions.h"
 
 #include <windows.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace Util {
 
+namespace CheckDetail {
+
+template <typename Message>
+decltype(auto) MessageText(Message&& message)
+{
+    if constexpr (std::is_invocable_v<Message>)
+        return std::forward<Message>(message)();
+    else
+        return std::forward<Message>(message);
+}
+
+// Literals become the string class they are written in; a std::string or std::wstring
+// passes as it is.
+inline std::wstring AsString(const wchar_t* text) { return text; }
+inline std::string AsString(const char* text) { return text; }
+inline const std::wstring& AsString(const std::wstring& text) { return text; }
+inline const std::string& AsString(const std::string& text) { return text; }
+
+template <typename Message>
+[[noreturn]] void ThrowWin32(Message&& message, DWORD error)
+{
+    throw Win32Exception(AsString(MessageText(std::forward<Message>(message))), error);
+}
+
+}  // namespace CheckDetail
+
 // Throws Win32Exception(message, GetLastError()) when `result` is FALSE; returns
-// otherwise. The message is built before the check reads the last error, so build it
-// only from code that keeps the last error (string joins, the text conversions).
-void ThrowLastErrorIfFalse(BOOL result, const std::wstring& message);
-// As above; the narrow message is in the system ANSI code page.
-void ThrowLastErrorIfFalse(BOOL result, const std::string& message);
-template <typename NotBool>
-void ThrowLastErrorIfFalse(NotBool result, const std::wstring& message) = delete;
-template <typename NotBool>
-void ThrowLastErrorIfFalse(NotBool result, const std::string& message) = delete;
+// otherwise, also for non-zero values other than TRUE. Text handed over as text is built
+// before the call's result is known, so build it only from code that keeps the last error
+// (string joins, the text conversions), or hand over a function.
+template <typename Message>
+void ThrowLastErrorIfFalse(BOOL result, Message&& message)
+{
+    if (!result) {
+        const DWORD error = ::GetLastError();
+        CheckDetail::ThrowWin32(std::forward<Message>(message), error);
+    }
+}
+template <typename NotBool, typename Message>
+void ThrowLastErrorIfFalse(NotBool result, Message&& message) = delete;
+
+// Returns `value` when it is not null; throws Win32Exception(message, GetLastError())
+// when it is. For the calls that return a handle or a pointer and report a failure as
+// null with the reason in the last error (InternetOpenW, LoadResource, LocalAlloc,
+// CreateEventW). Not for CreateFileW and its kin, which fail with INVALID_HANDLE_VALUE.
+template <typename Pointer, typename Message, std::enable_if_t<std::is_pointer_v<Pointer>, int> = 0>
+Pointer ThrowLastErrorIfNull(Pointer value, Message&& message)
+{
+    if (value == nullptr) {
+        const DWORD error = ::GetLastError();
+        CheckDetail::ThrowWin32(std::forward<Message>(message), error);
+    }
+    return value;
+}
 
 // Throws Win32Exception(message, status) when `status` is not ERROR_SUCCESS; returns
 // otherwise. For the registry's results, which do not set the last error: it is not read.
-void ThrowStatusIfError(LSTATUS status, const std::wstring& message);
-template <typename NotStatus>
-void ThrowStatusIfError(NotStatus status, const std::wstring& message) = delete;
+template <typename Message>
+void ThrowStatusIfError(LSTATUS status, Message&& message)
+{
+    if (status != ERROR_SUCCESS)
+        CheckDetail::ThrowWin32(std::forward<Message>(message), static_cast<DWORD>(status));
+}
+template <typename NotStatus, typename Message>
+void ThrowStatusIfError(NotStatus status, Message&& message) = delete;
 
 // Throws HRESULTException(message, result) when FAILED(result); returns otherwise, also
-// for success codes other than S_OK (S_FALSE).
-void ThrowHResultIfFailed(HRESULT result, const std::wstring& message);
-template <typename NotHResult>
-void ThrowHResultIfFailed(NotHResult result, const std::wstring& message) = delete;
+// for success codes other than S_OK (S_FALSE). The message is wide text or a function
+// returning it.
+template <typename Message>
+void ThrowHResultIfFailed(HRESULT result, Message&& message)
+{
+    if (FAILED(result))
+        throw HRESULTException(CheckDetail::AsString(CheckDetail::MessageText(std::forward<Message>(message))),
+                               result);
+}
+template <typename NotHResult, typename Message>
+void ThrowHResultIfFailed(NotHResult result, Message&& message) = delete;
 
 }  // namespace Util

@@ -2,7 +2,7 @@
 
 #include "ComBoundary.h"
 #include "RegistryScriptWriter.h"
-#include "base/Exceptions.h"
+#include "base/Checks.h"
 #include "base/ModuleFilePath.h"
 #include "base/TextConversion.h"
 
@@ -14,12 +14,11 @@ namespace {
 
 std::wstring LoadScriptResource(HMODULE module, UINT resourceId)
 {
-    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(resourceId), L"REGISTRY");
-    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
-    const void* data = loaded ? ::LockResource(loaded) : nullptr;
-    if (!data)
-        throw Util::Win32Exception(L"Failed to load the registry script " + std::to_wstring(resourceId),
-                                   ::GetLastError());
+    const auto message = [&] { return L"Failed to load the registry script " + std::to_wstring(resourceId); };
+    HRSRC resource =
+        Util::ThrowLastErrorIfNull(::FindResourceW(module, MAKEINTRESOURCEW(resourceId), L"REGISTRY"), message);
+    // A loaded resource is always locked: the call only returns the address of its data.
+    const void* data = ::LockResource(Util::ThrowLastErrorIfNull(::LoadResource(module, resource), message));
     const DWORD size = ::SizeofResource(module, resource);
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)

@@ -13,7 +13,7 @@ void DeleteTree(HKEY parent, const std::wstring& name)
 {
     const LSTATUS status = ::RegDeleteTreeW(parent, name.c_str());
     if (status != ERROR_FILE_NOT_FOUND)
-        Util::ThrowStatusIfError(status, L"Failed to delete key " + name);
+        Util::ThrowStatusIfError(status, [&] { return L"Failed to delete key " + name; });
 }
 
 const wchar_t* ValueName(const RegistryScriptValue& value)
@@ -30,7 +30,7 @@ void WriteValue(CRegKey& key, const RegistryScriptValue& value, const std::wstri
         status = key.SetValue(ValueName(value), REG_SZ, value.text.c_str(),
                               static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t)));
     }
-    Util::ThrowStatusIfError(status, L"Failed to set a value of key " + keyName);
+    Util::ThrowStatusIfError(status, [&] { return L"Failed to set a value of key " + keyName; });
 }
 
 void RegisterKey(HKEY parent, const RegistryScriptKey& key)
@@ -39,7 +39,7 @@ void RegisterKey(HKEY parent, const RegistryScriptKey& key)
         DeleteTree(parent, key.name);
     CRegKey created;
     Util::ThrowStatusIfError(created.Create(parent, key.name.c_str(), KEY_READ | KEY_WRITE),
-                             L"Failed to create key " + key.name);
+                             [&] { return L"Failed to create key " + key.name; });
     for (const RegistryScriptValue& value : key.values)
         WriteValue(created, value, key.name);
     for (const RegistryScriptKey& subkey : key.subkeys)
@@ -52,7 +52,7 @@ bool OpenExistingKey(CRegKey& key, HKEY parent, const std::wstring& name)
     const LSTATUS status = key.Open(parent, name.c_str(), KEY_READ | KEY_WRITE);
     if (status == ERROR_FILE_NOT_FOUND)
         return false;
-    Util::ThrowStatusIfError(status, L"Failed to open key " + name);
+    Util::ThrowStatusIfError(status, [&] { return L"Failed to open key " + name; });
     return true;
 }
 
@@ -62,7 +62,7 @@ bool IsEmptyKey(HKEY key, const std::wstring& name)
     DWORD values = 0;
     Util::ThrowStatusIfError(::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
                                                 nullptr, nullptr, nullptr, nullptr),
-                             L"Failed to query key " + name);
+                             [&] { return L"Failed to query key " + name; });
     return subkeys == 0 && values == 0;
 }
 
@@ -82,7 +82,7 @@ void UnregisterKey(HKEY parent, const RegistryScriptKey& key)
     for (const RegistryScriptValue& value : key.values) {
         const LSTATUS status = opened.DeleteValue(ValueName(value));
         if (status != ERROR_FILE_NOT_FOUND)
-            Util::ThrowStatusIfError(status, L"Failed to delete a value of key " + key.name);
+            Util::ThrowStatusIfError(status, [&] { return L"Failed to delete a value of key " + key.name; });
     }
     // A key that still holds something not written by this script is shared.
     if (!IsEmptyKey(opened.GetHandle(), key.name))
@@ -90,7 +90,7 @@ void UnregisterKey(HKEY parent, const RegistryScriptKey& key)
     opened.Close();
     const LSTATUS status = ::RegDeleteKeyW(parent, key.name.c_str());
     if (status != ERROR_FILE_NOT_FOUND)
-        Util::ThrowStatusIfError(status, L"Failed to delete key " + key.name);
+        Util::ThrowStatusIfError(status, [&] { return L"Failed to delete key " + key.name; });
 }
 
 }  // namespace

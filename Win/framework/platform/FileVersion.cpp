@@ -17,7 +17,7 @@ std::vector<BYTE> GetFileVersionBlock(const std::wstring& fullFilename)
         throw Win32Exception(L"GetFileVersionInfoSize failed", ::GetLastError());
     std::vector<BYTE> block(size);
     ThrowLastErrorIfFalse(::GetFileVersionInfoW(fullFilename.c_str(), 0, size, block.data()),
-                          L"GetFileVersionInfo failed for " + fullFilename);
+                          [&] { return L"GetFileVersionInfo failed for " + fullFilename; });
     return block;
 }
 

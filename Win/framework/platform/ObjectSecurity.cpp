@@ -65,7 +65,7 @@ std::vector<BYTE> ReadFileDacl(const std::wstring& filePath)
     std::vector<BYTE> descriptor(size);
     ThrowLastErrorIfFalse(
         ::GetFileSecurityW(filePath.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size),
-        "Failed to get object security #2 for file " + WideToAnsi(filePath) + " #2");
+        [&] { return "Failed to get object security #2 for file " + WideToAnsi(filePath) + " #2"; });
     return descriptor;
 }
 

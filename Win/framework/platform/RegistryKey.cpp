@@ -27,9 +27,8 @@ bool RegistryKey::Open(bool mustExist, const std::wstring& rootName, const std::
     const LSTATUS status = m_key.Open(HKEY_LOCAL_MACHINE, subKeyPath.c_str(), kReadAccess);
     if (status == ERROR_FILE_NOT_FOUND && !mustExist)
         return false;
-    const std::wstring displayPath = DisplayPath(rootName, subKeyPath);
-    ThrowStatusIfError(status, L"Failed to open key " + displayPath);
-    m_displayPath = displayPath;
+    ThrowStatusIfError(status, [&] { return L"Failed to open key " + DisplayPath(rootName, subKeyPath); });
+    m_displayPath = DisplayPath(rootName, subKeyPath);
     return true;
 }
 
@@ -40,7 +39,8 @@ bool RegistryKey::ReadString(const std::wstring& valueName, std::wstring& value)
     const LSTATUS status = QueryRegistryString(m_key, valueName.c_str(), text);
     if (status == ERROR_FILE_NOT_FOUND || status == ERROR_INVALID_DATA)
         return false;
-    ThrowStatusIfError(status, L"Failed to read value " + valueName + L" in " + DisplayPath(m_displayPath, L""));
+    ThrowStatusIfError(status,
+                       [&] { return L"Failed to read value " + valueName + L" in " + DisplayPath(m_displayPath, L""); });
     if (!text)
         return false;
     value = *text;

@@ -19,11 +19,9 @@ std::shared_ptr<AutoFreeSid> GetIEAppContainerSid()
 
 std::shared_ptr<AutoCloseSecurityDescriptor> CreateAbsoluteSecurityDescriptor()
 {
-    auto descriptor =
-        std::make_shared<AutoCloseSecurityDescriptor>(::LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
-    if (!descriptor->IsValid())
-        throw Win32Exception(std::string("Failed to attach to create security flags. Step #2 failed."),
-                             ::GetLastError());
+    auto descriptor = std::make_shared<AutoCloseSecurityDescriptor>(
+        ThrowLastErrorIfNull(::LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH),
+                             "Failed to attach to create security flags. Step #2 failed."));
     ThrowLastErrorIfFalse(::InitializeSecurityDescriptor(descriptor->Get(), SECURITY_DESCRIPTOR_REVISION),
                           "Failed to attach to create security flags. Step #3 failed.");
     return descriptor;

@@ -1,5 +1,6 @@
 #include "DumpFile.h"
 
+#include "base/Checks.h"
 #include "base/Exceptions.h"
 
 namespace VtUI {
@@ -16,16 +17,20 @@ Util::AutoCloseFileHandle OpenDumpFile(const std::wstring& path)
 std::uint64_t GetDumpFileSize(HANDLE file, const std::wstring& path)
 {
     LARGE_INTEGER size = {};
-    if (!::GetFileSizeEx(file, &size) || size.QuadPart == 0)
-        throw Util::Win32Exception(L"Failed to find size of file '" + path + L"'", ::GetLastError());
+    const auto message = [&] { return L"Failed to find size of file '" + path + L"'"; };
+    Util::ThrowLastErrorIfFalse(::GetFileSizeEx(file, &size), message);
+    if (size.QuadPart == 0)
+        throw Util::Win32Exception(message(), ERROR_HANDLE_EOF);
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 void ReadDumpChunk(HANDLE file, char* buffer, DWORD length)
 {
     DWORD read = 0;
-    if (!::ReadFile(file, buffer, length, &read, nullptr) || read != length)
-        throw Util::Win32Exception("Failed to read dump file", ::GetLastError());
+    Util::ThrowLastErrorIfFalse(::ReadFile(file, buffer, length, &read, nullptr), "Failed to read dump file");
+    // The file ended early: it shrank after its size was read.
+    if (read != length)
+        throw Util::Win32Exception("Failed to read dump file", ERROR_HANDLE_EOF);
 }
 
 }  // namespace VtUI

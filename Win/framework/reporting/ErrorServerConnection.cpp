@@ -1,7 +1,7 @@
 #include "ErrorServerConnection.h"
 
 #include "ErrorServerAddress.h"
-#include "base/Exceptions.h"
+#include "base/Checks.h"
 #include "base/TextConversion.h"
 #include "classlib/CWinApp.h"
 
@@ -35,32 +35,27 @@ ErrorServerUrlParts ParseErrorServerUrl(const std::wstring& url)
 
 AutoCloseInternetHandle OpenInternetSession()
 {
-    AutoCloseInternetHandle session(
-        ::InternetOpenW(CWinApp::GetCurrentAppName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!session.IsValid())
-        throw Util::Win32Exception("InternetOpen failed", ::GetLastError());
-    return session;
+    return AutoCloseInternetHandle(Util::ThrowLastErrorIfNull(
+        ::InternetOpenW(CWinApp::GetCurrentAppName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0),
+        "InternetOpen failed"));
 }
 
 AutoCloseInternetHandle ConnectToErrorServer(HINTERNET session)
 {
     const ErrorServerUrlParts url = CurrentErrorServerUrl();
     const INTERNET_PORT port = url.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
-    AutoCloseInternetHandle connection(
-        ::InternetConnectW(session, url.host.c_str(), port, L"", nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection.IsValid())
-        throw Util::Win32Exception("Failed to connect to Corvane error server", ::GetLastError());
-    return connection;
+    return AutoCloseInternetHandle(Util::ThrowLastErrorIfNull(
+        ::InternetConnectW(session, url.host.c_str(), port, L"", nullptr, INTERNET_SERVICE_HTTP, 0, 0),
+        "Failed to connect to Corvane error server"));
 }
 
 AutoCloseInternetHandle OpenUploadRequest(HINTERNET connection)
 {
     const ErrorServerUrlParts url = CurrentErrorServerUrl();
-    AutoCloseInternetHandle request(::HttpOpenRequestW(connection, L"POST", url.path.c_str(), nullptr, nullptr,
-                                                       nullptr, url.secure ? INTERNET_FLAG_SECURE : 0, 0));
-    if (!request.IsValid())
-        throw Util::Win32Exception("Failed to connect to Corvane error server #2", ::GetLastError());
-    return request;
+    return AutoCloseInternetHandle(Util::ThrowLastErrorIfNull(
+        ::HttpOpenRequestW(connection, L"POST", url.path.c_str(), nullptr, nullptr, nullptr,
+                           url.secure ? INTERNET_FLAG_SECURE : 0, 0),
+        "Failed to connect to Corvane error server #2"));
 }
 
 }  // namespace VtUI

@@ -1,5 +1,6 @@
 #include "InternetTransfer.h"
 
+#include "base/Checks.h"
 #include "base/Exceptions.h"
 
 #include <algorithm>
@@ -21,8 +22,9 @@ DWORD BytesAvailable(HINTERNET request)
 
 void AddRequestHeader(HINTERNET request, const std::wstring& header)
 {
-    if (!::HttpAddRequestHeadersW(request, header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD))
-        throw Util::Win32Exception("Failed to add request headers", ::GetLastError());
+    Util::ThrowLastErrorIfFalse(
+        ::HttpAddRequestHeadersW(request, header.c_str(), static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD),
+        "Failed to add request headers");
 }
 
 void StartRequest(HINTERNET request, DWORD totalLength)
@@ -30,8 +32,8 @@ void StartRequest(HINTERNET request, DWORD totalLength)
     INTERNET_BUFFERSW buffers = {};
     buffers.dwStructSize = sizeof(buffers);
     buffers.dwBufferTotal = totalLength;
-    if (!::HttpSendRequestExW(request, &buffers, nullptr, HSR_INITIATE | HSR_SYNC, 0))
-        throw Util::Win32Exception("Failed to start sending Error file", ::GetLastError());
+    Util::ThrowLastErrorIfFalse(::HttpSendRequestExW(request, &buffers, nullptr, HSR_INITIATE | HSR_SYNC, 0),
+                                "Failed to start sending Error file");
 }
 
 void WriteAll(HINTERNET request, const void* data, std::size_t length)
@@ -40,8 +42,11 @@ void WriteAll(HINTERNET request, const void* data, std::size_t length)
     while (length > 0) {
         DWORD written = 0;
         const auto piece = static_cast<DWORD>(std::min<std::size_t>(length, MAXDWORD));
-        if (!::InternetWriteFile(request, next, piece, &written) || written == 0)
-            throw Util::Win32Exception("Failed to send data to Error server", ::GetLastError());
+        Util::ThrowLastErrorIfFalse(::InternetWriteFile(request, next, piece, &written),
+                                    "Failed to send data to Error server");
+        // A write that took nothing would be retried for ever; it set no last error.
+        if (written == 0)
+            throw Util::Win32Exception("Failed to send data to Error server", ERROR_WRITE_FAULT);
         next += written;
         length -= written;
     }
@@ -49,17 +54,18 @@ void WriteAll(HINTERNET request, const void* data, std::size_t length)
 
 void EndRequest(HINTERNET request)
 {
-    if (!::HttpEndRequestW(request, nullptr, HSR_SYNC, 0))
-        throw Util::Win32Exception("Failed to end upload", ::GetLastError());
+    Util::ThrowLastErrorIfFalse(::HttpEndRequestW(request, nullptr, HSR_SYNC, 0), "Failed to end upload");
 }
 
 DWORD QueryStatusCode(HINTERNET request)
 {
     DWORD status = 0;
     DWORD length = sizeof(status);
-    if (!::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr) ||
-        length != sizeof(status))
-        throw Util::Win32Exception("Failed to read status code", ::GetLastError());
+    Util::ThrowLastErrorIfFalse(
+        ::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr),
+        "Failed to read status code");
+    if (length != sizeof(status))
+        throw Util::Win32Exception("Failed to read status code", ERROR_INVALID_DATA);
     return status;
 }
 

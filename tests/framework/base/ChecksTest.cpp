@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -21,6 +22,10 @@ struct StatusCheck {
     template <typename A>
     static auto Call(A a) -> decltype(Util::ThrowStatusIfError(a, std::wstring()));
 };
+struct NullCheck {
+    template <typename A>
+    static auto Call(A a) -> decltype(Util::ThrowLastErrorIfNull(a, std::wstring()));
+};
 struct HResultCheck {
     template <typename A>
     static auto Call(A a) -> decltype(Util::ThrowHResultIfFailed(a, std::wstring()));
@@ -37,6 +42,10 @@ static_assert(!Takes<BoolCheck, const wchar_t*>::value, "a pointer is no BOOL");
 static_assert(!Takes<BoolCheck, bool>::value, "a bool is no BOOL");
 static_assert(!Takes<BoolCheck, LSTATUS>::value, "a status is no BOOL");
 static_assert(!Takes<BoolCheck, DWORD>::value, "a length is no BOOL");
+static_assert(Takes<NullCheck, HANDLE>::value, "a handle");
+static_assert(Takes<NullCheck, const wchar_t*>::value, "a pointer");
+static_assert(!Takes<NullCheck, BOOL>::value, "a BOOL is no pointer");
+static_assert(!Takes<NullCheck, DWORD>::value, "a length is no pointer");
 static_assert(Takes<StatusCheck, LSTATUS>::value, "a status");
 static_assert(!Takes<StatusCheck, BOOL>::value, "a BOOL is no status");
 static_assert(Takes<HResultCheck, HRESULT>::value, "an HRESULT");
@@ -70,6 +79,13 @@ const CheckCase kChecks[] = {
      [] { Util::ThrowLastErrorIfFalse(FALSE, "Failed to set DACL"); },
      ERROR_INVALID_PARAMETER, "Win32Exception", HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER), L"Failed to set DACL",
      ERROR_INVALID_PARAMETER},
+    {"NonNullPasses",
+     [] { Util::ThrowLastErrorIfNull(::GetModuleHandleW(nullptr), L"Step"); },
+     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    {"NullThrowsTheLastError",
+     [] { Util::ThrowLastErrorIfNull(static_cast<HANDLE>(nullptr), "InternetOpen failed"); },
+     ERROR_NOT_ENOUGH_MEMORY, "Win32Exception", HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY), L"InternetOpen failed",
+     ERROR_NOT_ENOUGH_MEMORY},
     {"SuccessStatusPasses",
      [] { Util::ThrowStatusIfError(ERROR_SUCCESS, L"Step"); },
      ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
@@ -91,6 +107,61 @@ const CheckCase kChecks[] = {
      [] { Util::ThrowHResultIfFailed(E_NOINTERFACE, L"Module load failed"); },
      ERROR_ACCESS_DENIED, "HRESULTException", E_NOINTERFACE, L"Module load failed", static_cast<DWORD>(E_NOINTERFACE)},
 };
+
+// A message handed over as a function is built only when the check fails, and only after
+// the error was read: building it may change the last error.
+struct BuiltMessageCase {
+    const char* name;
+    void (*check)(const std::function<std::wstring()>& build);
+    bool fails;
+    HRESULT hresult;
+};
+
+void PrintTo(const BuiltMessageCase& row, std::ostream* os) { *os << row.name; }
+
+const BuiltMessageCase kBuiltMessages[] = {
+    {"FalseBool", [](const auto& build) { Util::ThrowLastErrorIfFalse(FALSE, build); }, true,
+     HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {"TrueBool", [](const auto& build) { Util::ThrowLastErrorIfFalse(TRUE, build); }, false, S_OK},
+    {"Null", [](const auto& build) { Util::ThrowLastErrorIfNull(static_cast<void*>(nullptr), build); },
+     true, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {"NotNull",
+     [](const auto& build) { Util::ThrowLastErrorIfNull(::GetModuleHandleW(nullptr), build); }, false,
+     S_OK},
+    {"ErrorStatus", [](const auto& build) { Util::ThrowStatusIfError(ERROR_FILE_NOT_FOUND, build); },
+     true, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+    {"SuccessStatus", [](const auto& build) { Util::ThrowStatusIfError(ERROR_SUCCESS, build); }, false,
+     S_OK},
+    {"FailedHResult", [](const auto& build) { Util::ThrowHResultIfFailed(E_NOINTERFACE, build); }, true,
+     E_NOINTERFACE},
+    {"SFalse", [](const auto& build) { Util::ThrowHResultIfFailed(S_FALSE, build); }, false, S_OK},
+};
+
+class ChecksWithBuiltMessage : public testing::TestWithParam<BuiltMessageCase> {};
+
+TEST_P(ChecksWithBuiltMessage, BuildItOnlyOnFailureAfterReadingTheError)
+{
+    const BuiltMessageCase& row = GetParam();
+    int builds = 0;
+    const std::function<std::wstring()> build = [&] {
+        ++builds;
+        ::SetLastError(ERROR_INVALID_HANDLE);  // what a message's own calls may do
+        return std::wstring(L"Failed to open key ") + L"HKEY_LOCAL_MACHINE\\X";
+    };
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    try {
+        row.check(build);
+        EXPECT_FALSE(row.fails) << "nothing was thrown";
+    } catch (const Util::Exception& e) {
+        EXPECT_TRUE(row.fails) << "threw " << e.what();
+        EXPECT_EQ(row.hresult, e.GetHResult());
+        EXPECT_NE(std::wstring::npos, Util::GetExceptionText(e).find(L"Failed to open key HKEY_LOCAL_MACHINE\\X"));
+    }
+    EXPECT_EQ(row.fails ? 1 : 0, builds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, ChecksWithBuiltMessage, testing::ValuesIn(kBuiltMessages),
+                         [](const testing::TestParamInfo<BuiltMessageCase>& info) { return info.param.name; });
 
 std::string ClassOf(const Util::Exception& e)
 {
