@@ -3,6 +3,8 @@
 // withdrawn or the object is finally released.
 #pragma once
 
+#include "base/ComReference.h"
+
 #include <windows.h>
 #include <exdisp.h>
 #include <ocidl.h>
@@ -55,7 +57,8 @@ private:
     void DetachEngine();
 
     LONG m_refCount = 0;
-    IUnknown* m_site = nullptr;
-    IWebBrowser2* m_browser = nullptr;
+    Util::ComReference<IUnknown> m_site;
+    // The engine is handed this field's address.
+    Util::ComReference<IWebBrowser2> m_browser;
     LONG m_cookie = 0;
 };

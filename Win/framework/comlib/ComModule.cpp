@@ -2,6 +2,7 @@
 
 #include "ComBoundary.h"
 #include "Registrar.h"
+#include "base/ComReference.h"
 
 namespace ComLib {
 
@@ -13,6 +14,14 @@ IUnknown* ReadCachedFactory(ObjectTableEntry& row)
 {
     return static_cast<IUnknown*>(
         ::InterlockedCompareExchangePointer(reinterpret_cast<PVOID*>(&row.cachedFactory), nullptr, nullptr));
+}
+
+// The table's reference to the row's factory ends; a caller still holding one of its
+// own keeps the factory alive.
+void ReleaseCachedFactory(ObjectTableEntry& row)
+{
+    const Util::ComReference<IUnknown> factory(
+        static_cast<IUnknown*>(::InterlockedExchangePointer(reinterpret_cast<PVOID*>(&row.cachedFactory), nullptr)));
 }
 
 class CriticalSectionLock {
@@ -52,9 +61,7 @@ void ComModule::Init(ObjectTableEntry* objectTable, HINSTANCE instance)
 void ComModule::Term()
 {
     for (ObjectTableEntry* row = m_objectTable; row && row->clsid; ++row) {
-        if (IUnknown* factory = static_cast<IUnknown*>(
-                ::InterlockedExchangePointer(reinterpret_cast<PVOID*>(&row->cachedFactory), nullptr)))
-            factory->Release();
+        ReleaseCachedFactory(*row);
         if (row->classHook)
             row->classHook(false);
     }

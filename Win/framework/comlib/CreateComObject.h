@@ -2,6 +2,8 @@
 // count starts at 0 and whose last Release deletes it.
 #pragma once
 
+#include "base/ComReference.h"
+
 #include <windows.h>
 #include <unknwn.h>
 
@@ -21,11 +23,9 @@ HRESULT CreateComObject(IUnknown* outer, REFIID iid, void** object)
     if (!created)
         return E_OUTOFMEMORY;
     // The reference held across QueryInterface destroys the object when it refuses
-    // `iid`, and is handed over to the caller when it accepts.
-    created->AddRef();
-    const HRESULT hr = created->QueryInterface(iid, object);
-    created->Release();
-    return hr;
+    // `iid`; when it accepts, the caller's reference keeps it.
+    const auto held = Util::ComReference<T>::AddRefTo(created);
+    return held->QueryInterface(iid, object);
 }
 
 }  // namespace ComLib

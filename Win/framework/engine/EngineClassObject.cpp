@@ -1,6 +1,7 @@
 #include "EngineClassObject.h"
 
 #include "MonitoringEngine.h"
+#include "base/ComReference.h"
 
 #include <objbase.h>
 
@@ -8,12 +9,10 @@ namespace Cmn {
 
 EngineClassRequest RequestEngineClassObject()
 {
-    IUnknown* classObject = nullptr;
-    const HRESULT result = ::CoGetClassObject(ENGINE_CLSID, CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown,
-                                              reinterpret_cast<void**>(&classObject));
-    if (classObject)
-        classObject->Release();
-    return {result, result == S_OK && classObject != nullptr};
+    Util::ComReference<IUnknown> classObject;
+    const HRESULT result =
+        ::CoGetClassObject(ENGINE_CLSID, CLSCTX_INPROC_SERVER, nullptr, IID_IUnknown, classObject.Receive());
+    return {result, result == S_OK && classObject.IsValid()};
 }
 
 }  // namespace Cmn
