@@ -5,7 +5,7 @@
 
 #include "identity/ProductIdentity.h"
 #include "comlib/ComModule.h"
-#include "base/ModuleFilePath.h"
+#include "base/ModuleLoaderPath.h"
 #include "platform/AppContainerAccess.h"
 #include "platform/ShellStrings.h"
 
@@ -34,7 +34,7 @@ bool IsWindows8OrLater()
 // file, or none.
 void GrantAppContainerAccessOutsideProgramFiles()
 {
-    const std::wstring modulePath = Util::GetModuleFilePath(ComLib::GetModule().GetModuleInstance());
+    const std::wstring modulePath = Util::GetModuleLoaderPath(ComLib::GetModule().GetModuleInstance());
     const std::wstring programFiles = Util::GetKnownFolder(FOLDERID_ProgramFilesX86);
     if (!programFiles.empty() && !boost::algorithm::istarts_with(modulePath, programFiles))
         Util::GrantAppContainerAccess(modulePath);

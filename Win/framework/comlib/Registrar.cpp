@@ -3,7 +3,7 @@
 #include "ComBoundary.h"
 #include "RegistryScriptWriter.h"
 #include "base/Checks.h"
-#include "base/ModuleFilePath.h"
+#include "base/ModuleLoaderPath.h"
 #include "base/TextConversion.h"
 
 #include <vector>
@@ -61,7 +61,7 @@ HRESULT Registrar::RunScript(const std::wstring& script, bool doRegister) const
 HRESULT Registrar::RunScriptResource(HMODULE module, UINT resourceId, bool doRegister)
 {
     return CallAtComBoundary([&] {
-        AddModuleReplacements(Util::GetModuleFilePath(module));
+        AddModuleReplacements(Util::GetModuleLoaderPath(module));
         return RunScript(LoadScriptResource(module, resourceId), doRegister);
     });
 }

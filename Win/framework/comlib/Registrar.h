@@ -27,7 +27,7 @@ public:
     // The same with the script of resource `resourceId`, type "REGISTRY", of `module`
     // (ANSI text, or UTF-16 text starting with a byte-order mark), after adding the
     // module replacements for `module`'s file: the loader's whole path of it
-    // (Util::GetModuleFilePath).
+    // (Util::GetModuleLoaderPath).
     HRESULT RunScriptResource(HMODULE module, UINT resourceId, bool doRegister);
 
 private:

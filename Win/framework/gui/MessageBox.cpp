@@ -1,6 +1,6 @@
 #include "MessageBox.h"
 
-#include "ScopeExit.h"
+#include "base/ScopeExit.h"
 #include "classlib/CWinApp.h"
 
 namespace GUI {
@@ -63,7 +63,7 @@ int ShowMessageBox(CWnd* owner, const std::wstring& text, const wchar_t* caption
     s_messageBoxHook = hook;
     // Removes the hook this call installed, not whatever the slot holds by then: a box
     // opened from inside this one has replaced it in the slot.
-    const ScopeExit unhook([hook] {
+    const Util::ScopeExit unhook([hook] {
         ::UnhookWindowsHookEx(hook);
         s_messageBoxHook = nullptr;
     });

@@ -6,7 +6,7 @@
 #include "Accelerators.h"
 #include "Gradient.h"
 #include "MemoryDC.h"
-#include "ScopeExit.h"
+#include "base/ScopeExit.h"
 #include "SmoothGradient.h"
 #include "ThemedBackground.h"
 #include "WindowText.h"
@@ -75,7 +75,7 @@ INT_PTR SizingDialog::DoModal()
 {
     const HWND focusBefore = s_restoreFocusAfterModal ? ::GetFocus() : nullptr;
     m_inDoModal = true;
-    const ScopeExit leaveModal([this] { m_inDoModal = false; });
+    const Util::ScopeExit leaveModal([this] { m_inDoModal = false; });
 
     INT_PTR result = RunModal();
     if (result == -1 && m_retryWithoutParent) {
@@ -373,7 +373,7 @@ LRESULT SizingDialog::OnUpdateUiState()
     // Static controls repaint when the focus or keyboard cues change; meanwhile they get
     // no brush, so they do not paint over the background again.
     m_inUpdateUiState = true;
-    const ScopeExit clear([this] { m_inUpdateUiState = false; });
+    const Util::ScopeExit clear([this] { m_inUpdateUiState = false; });
     return Default();
 }
 

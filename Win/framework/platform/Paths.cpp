@@ -1,6 +1,6 @@
 #include "Paths.h"
 
-#include "base/ModuleFilePath.h"
+#include "base/ModuleLoaderPath.h"
 #include "base/TextConversion.h"
 
 #include <filesystem>
@@ -21,10 +21,10 @@ std::wstring GetModulePathName(HMODULE module)
         // The executable's path is fixed for the life of the process, and the long path
         // takes a look at every folder on the way: the add-on's start-up asks twice.
         // A first attempt that throws is made again on the next call.
-        static const std::wstring executablePath = GetLongPath(GetModuleFilePath(nullptr));
+        static const std::wstring executablePath = GetLongPath(GetModuleLoaderPath(nullptr));
         return executablePath;
     }
-    return GetLongPath(GetModuleFilePath(module));
+    return GetLongPath(GetModuleLoaderPath(module));
 }
 
 std::wstring GetLongPath(const std::wstring& path)

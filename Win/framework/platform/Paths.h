@@ -9,7 +9,7 @@
 namespace Util {
 
 // Full long path of the module's file (null: the process's executable, looked up once):
-// the loader's whole path (GetModuleFilePath) in its long form. Throws Win32Exception
+// the loader's whole path (GetModuleLoaderPath) in its long form. Throws Win32Exception
 // "GetModuleFileName failed", and what GetLongPath throws, so a long form of 260 or more
 // units is refused, never cut.
 std::wstring GetModulePathName(HMODULE module);

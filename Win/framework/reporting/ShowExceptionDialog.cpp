@@ -3,7 +3,7 @@
 #include "ExceptionDlg.h"
 #include "classlib/CWaitCursor.h"
 #include "errors/ExceptionPresenter.h"
-#include "gui/ScopeExit.h"
+#include "base/ScopeExit.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -28,7 +28,7 @@ int ShowExceptionDialog(const std::wstring& kind, const std::wstring& text, CWnd
         const CWaitCursor wait;
         if (s_dialogShowing.exchange(true))
             return 1;
-        const ScopeExit giveBackFlag([] { s_dialogShowing = false; });
+        const Util::ScopeExit giveBackFlag([] { s_dialogShowing = false; });
         try {
             // Constructed inside the try: without an option store the constructor throws,
             // and the report must still reach the user.

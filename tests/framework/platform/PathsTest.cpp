@@ -1,7 +1,7 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
 #include "base/AutoFreeLibrary.h"
-#include "base/ModuleFilePath.h"
+#include "base/ModuleLoaderPath.h"
 #include "platform/Paths.h"
 #include "support/ExpectThrows.h"
 #include "support/ScratchFolder.h"
@@ -72,7 +72,7 @@ TEST_F(PathsTest, ModuleBeyond260CharactersIsReadWholeAndItsLongFormRefused)
     Cmn::AutoFreeLibrary library(::LoadLibraryW((L"\\\\?\\" + path).c_str()));
     ASSERT_TRUE(library.IsValid()) << ::GetLastError();
 
-    EXPECT_EQ(path, WithoutExtendedPrefix(Util::GetModuleFilePath(library.Get())));
+    EXPECT_EQ(path, WithoutExtendedPrefix(Util::GetModuleLoaderPath(library.Get())));
     try {
         const std::wstring cut = GetModulePathName(library.Get());
         ADD_FAILURE() << "no exception; " << cut.size() << " characters";

@@ -5,7 +5,7 @@
 #include "support/ErrorServerAddressInFile.h"
 #include "support/ExpectThrows.h"
 
-#include "base/ModuleFilePath.h"
+#include "base/ModuleLoaderPath.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(ErrorServerAddress, DefaultIsTheBuildSettingAndStoredShifted)
     const std::string expected = TestSupport::ConfiguredErrorServerUrl();
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(expected, VtUI::GetErrorServerUrl());
-    const auto found = TestSupport::FindErrorServerAddress(Util::GetModuleFilePath(nullptr));
+    const auto found = TestSupport::FindErrorServerAddress(Util::GetModuleLoaderPath(nullptr));
     EXPECT_FALSE(found.plain) << "the address is in the program as plain text";
     EXPECT_TRUE(found.shifted);
 }

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace GUI {
+namespace Util {
 
 class ScopeExit {
 public:
@@ -19,4 +19,4 @@ private:
     std::function<void()> m_scopeExitImpl;
 };
 
-}  // namespace GUI
+}  // namespace Util

@@ -1,4 +1,4 @@
-#include "ModuleFilePath.h"
+#include "ModuleLoaderPath.h"
 
 #include "Exceptions.h"
 
@@ -6,7 +6,7 @@
 
 namespace Util {
 
-std::wstring GetModuleFilePath(HMODULE module)
+std::wstring GetModuleLoaderPath(HMODULE module)
 {
     // A result that fills the whole buffer may have been cut. The loader's names are at
     // most 32767 units long, so the doubling ends.

@@ -13,6 +13,6 @@ namespace Util {
 // holds it (no long form, a "\\?\" prefix kept). Never cut: the buffer grows until the
 // whole path fits. Throws Win32Exception "GetModuleFileName failed" when the system
 // cannot name the module.
-std::wstring GetModuleFilePath(HMODULE module);
+std::wstring GetModuleLoaderPath(HMODULE module);
 
 }  // namespace Util

@@ -1,4 +1,4 @@
-#include "gui/ScopeExit.h"
+#include "base/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ TEST(ScopeExit, RunsItsCallableOnceWhenTheScopeEnds)
 {
     int runs = 0;
     {
-        GUI::ScopeExit guard([&] { ++runs; });
+        Util::ScopeExit guard([&] { ++runs; });
         EXPECT_EQ(runs, 0);
     }
     EXPECT_EQ(runs, 1);
@@ -20,7 +20,7 @@ TEST(ScopeExit, RunsItsCallableWhenAnExceptionLeavesTheScope)
 {
     int runs = 0;
     try {
-        GUI::ScopeExit guard([&] { ++runs; });
+        Util::ScopeExit guard([&] { ++runs; });
         throw std::logic_error("leaving");
     } catch (const std::logic_error&) {
     }
@@ -30,7 +30,7 @@ TEST(ScopeExit, RunsItsCallableWhenAnExceptionLeavesTheScope)
 TEST(ScopeExit, RefusesAnEmptyCallable)
 {
     try {
-        GUI::ScopeExit guard{std::function<void()>()};
+        Util::ScopeExit guard{std::function<void()>()};
         FAIL() << "an empty callable was accepted";
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "m_scopeExitImpl");

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace GUI {
+namespace Util {
 
 ScopeExit::ScopeExit(std::function<void()> onExit) : m_scopeExitImpl(std::move(onExit))
 {
@@ -16,4 +16,4 @@ ScopeExit::~ScopeExit()
     m_scopeExitImpl();
 }
 
-}  // namespace GUI
+}  // namespace Util
