@@ -1,9 +1,12 @@
 #include "HelperThreadCall.h"
 
+#include "base/AutoCloseHandle.h"
+#include "base/AutoFreeLibrary.h"
 #include "classlib/AppEntryPoints.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <new>
 
 namespace Util {
@@ -24,20 +27,23 @@ enum CallState : LONG { kWaiting, kTaken, kAbandoned };
 // Shared by the caller and the thread; whichever lets go of it last deletes it, since a
 // thread that starts late may find its caller long gone.
 struct HelperCall {
+    HelperCall(void (*work)(void*), void* context, HMODULE module)
+        : work(work), context(context), module(module), finished(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+    }
+
     void (*work)(void*);
     void* context;
     HMODULE module;
-    HANDLE finished;  // set when the work is done
-    LONG state;
-    LONG references;
+    AutoCloseHandle finished;  // set when the work is done
+    LONG state = kWaiting;
+    LONG references = 2;
 };
 
 void LetGo(HelperCall* call)
 {
-    if (::InterlockedDecrement(&call->references) == 0) {
-        ::CloseHandle(call->finished);
+    if (::InterlockedDecrement(&call->references) == 0)
         delete call;
-    }
 }
 
 DWORD WINAPI HelperThreadMain(void* parameter)
@@ -46,7 +52,7 @@ DWORD WINAPI HelperThreadMain(void* parameter)
     const HMODULE module = call->module;
     if (::InterlockedCompareExchange(&call->state, kTaken, kWaiting) == kWaiting) {
         call->work(call->context);
-        ::SetEvent(call->finished);
+        ::SetEvent(call->finished.Get());
     }
     LetGo(call);
     ::FreeLibraryAndExitThread(module, 0);
@@ -62,26 +68,23 @@ bool CallOnHelperThread(void (*work)(void*), void* context)
     if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                               reinterpret_cast<const wchar_t*>(&HelperThreadMain), &module))
         return false;
-    auto* call = new (std::nothrow) HelperCall{work, context, module, nullptr, kWaiting, 2};
-    if (call)
-        call->finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    const HANDLE thread =
-        call && call->finished ? ::CreateThread(nullptr, 0, HelperThreadMain, call, 0, nullptr) : nullptr;
-    if (!thread) {
-        if (call && call->finished)
-            ::CloseHandle(call->finished);
-        delete call;
-        ::FreeLibrary(module);
+    // The thread's reference to this module, handed over once the thread runs.
+    Cmn::AutoFreeLibrary moduleReference(module);
+    std::unique_ptr<HelperCall> starting(new (std::nothrow) HelperCall(work, context, module));
+    if (!starting || !starting->finished.IsValid())
         return false;
-    }
-    ::CloseHandle(thread);
+    const AutoCloseHandle thread(::CreateThread(nullptr, 0, HelperThreadMain, starting.get(), 0, nullptr));
+    if (!thread.IsValid())
+        return false;
+    moduleReference.Detach();
+    HelperCall* const call = starting.release();
 
     bool done = true;
-    if (::WaitForSingleObject(call->finished, kStartTimeLimitMs) != WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(call->finished.Get(), kStartTimeLimitMs) != WAIT_OBJECT_0) {
         if (::InterlockedCompareExchange(&call->state, kAbandoned, kWaiting) == kWaiting)
             done = false;  // the thread, when it starts, finds the call abandoned
         else
-            ::WaitForSingleObject(call->finished, INFINITE);
+            ::WaitForSingleObject(call->finished.Get(), INFINITE);
     }
     LetGo(call);
     return done;

@@ -151,20 +151,18 @@ bool CallWriter(MiniDumpWriteDumpFunction writeDump, HANDLE file, MINIDUMP_TYPE 
 void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modulePath, const DumpRequest& request,
                    DumpState& state)
 {
-    std::wstring& dumpMessage = request.dumpMessage;
-    std::wstring& dumpPath = request.dumpPath;
     std::wstring fullPath;
     try {
         fullPath = CombinePath(DumpFolder(modulePath), DumpFileName(modulePath, request.threadId));
     } catch (const std::exception& e) {
-        dumpMessage = L"Failed to create dump file name " + WhatText(e);
+        request.dumpMessage = L"Failed to create dump file name " + WhatText(e);
         return;
     }
 
     const AutoCloseFileHandle file(::CreateFileW(fullPath.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid()) {
-        dumpMessage = L"MiniDump failed - Failed to create dump file (Error " + ErrorNumber(::GetLastError()) +
+        request.dumpMessage = L"MiniDump failed - Failed to create dump file (Error " + ErrorNumber(::GetLastError()) +
                       L") " + fullPath;
         return;
     }
@@ -183,55 +181,27 @@ void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modu
     MINIDUMP_EXCEPTION_INFORMATION exceptionInfo = {request.threadId, request.pointers, FALSE};
     DWORD faultCode = 0;
     if (CallWriter(writeDump, file.Get(), type, request.pointers ? &exceptionInfo : nullptr, faultCode)) {
-        dumpMessage = L"Saved dump file to " + fullPath;
+        request.dumpMessage = L"Saved dump file to " + fullPath;
         state.lastDumpPath = fullPath;
     } else if (faultCode) {
         wchar_t code[16];
         std::swprintf(code, sizeof code / sizeof code[0], L"%lx", static_cast<unsigned long>(faultCode));
-        dumpMessage = L"MiniDump failed - Failed to save dump file (Exception 0x" + std::wstring(code) + L") ";
+        request.dumpMessage = L"MiniDump failed - Failed to save dump file (Exception 0x" + std::wstring(code) + L") ";
     } else {
-        dumpMessage = L"MiniDump failed - Failed to save dump file (Error " + ErrorNumber(::GetLastError()) + L") ";
+        request.dumpMessage = L"MiniDump failed - Failed to save dump file (Error " + ErrorNumber(::GetLastError()) + L") ";
     }
-    dumpPath = fullPath;
+    request.dumpPath = fullPath;
 }
 
-}  // namespace
-
-std::string DescribeSehException(const EXCEPTION_POINTERS* pointers)
-{
-    if (!pointers || !pointers->ExceptionRecord)
-        return std::string();
-    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-    char text[160];
-    std::snprintf(text, sizeof text, "Code: 0x%lx (%s)\nAddress: 0x%0*llX",
-                  static_cast<unsigned long>(record.ExceptionCode), CodeNameOf(record.ExceptionCode),
-                  static_cast<int>(sizeof(void*) * 2),
-                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(record.ExceptionAddress)));
-    return text;
-}
-
-bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime)
-{
-    const auto wholeSeconds = static_cast<long>((now - loadTime) / 1000.0);
-    return wholeSeconds < 15;
-}
-
-namespace {
-
+// One WriteMiniDump call, on the helper thread or, without one, on the caller's.
 void WriteRequestedDump(DumpRequest& request)
 {
-    const bool enabled = request.enabled;
-    EXCEPTION_POINTERS* const pointers = request.pointers;
-    std::wstring& dumpMessage = request.dumpMessage;
-    std::string& exceptionText = request.exceptionText;
-    std::wstring& dumpPath = request.dumpPath;
-    const bool force = request.force;
     try {
-        if (pointers)
-            exceptionText = DescribeSehException(pointers);
-        dumpMessage.clear();
-        dumpPath.clear();
-        if (!enabled)
+        if (request.pointers)
+            request.exceptionText = DescribeSehException(request.pointers);
+        request.dumpMessage.clear();
+        request.dumpPath.clear();
+        if (!request.enabled)
             return;
 
         // Whatever calls into the loader comes before the lock: a thread inside a DLL's
@@ -255,24 +225,24 @@ void WriteRequestedDump(DumpRequest& request)
 
         DumpState& state = State();
         StateLock hold(state);
-        if (state.attempted && !force) {
-            dumpMessage = L"A MiniDump has already been written by this process to " + state.lastDumpPath;
-            dumpPath = state.lastDumpPath;
+        if (state.attempted && !request.force) {
+            request.dumpMessage = L"A MiniDump has already been written by this process to " + state.lastDumpPath;
+            request.dumpPath = state.lastDumpPath;
             return;
         }
         // Set before anything can fail: a failed attempt counts as the process's dump.
         state.attempted = true;
 
         if (!modulePathError.empty()) {
-            dumpMessage = L"MiniDump failed - " + modulePathError;
+            request.dumpMessage = L"MiniDump failed - " + modulePathError;
             return;
         }
         if (!library.IsValid()) {
-            dumpMessage = L"MiniDump failed - DBGHELP.DLL not found";
+            request.dumpMessage = L"MiniDump failed - DBGHELP.DLL not found";
             return;
         }
         if (!writeDump) {
-            dumpMessage = L"MiniDump failed - MiniDumpWriteDump not found";
+            request.dumpMessage = L"MiniDump failed - MiniDumpWriteDump not found";
             return;
         }
         WriteDumpFile(writeDump, modulePath, request, state);
@@ -283,6 +253,25 @@ void WriteRequestedDump(DumpRequest& request)
 }
 
 }  // namespace
+
+std::string DescribeSehException(const EXCEPTION_POINTERS* pointers)
+{
+    if (!pointers || !pointers->ExceptionRecord)
+        return std::string();
+    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    char text[160];
+    std::snprintf(text, sizeof text, "Code: 0x%lx (%s)\nAddress: 0x%0*llX",
+                  static_cast<unsigned long>(record.ExceptionCode), CodeNameOf(record.ExceptionCode),
+                  static_cast<int>(sizeof(void*) * 2),
+                  static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(record.ExceptionAddress)));
+    return text;
+}
+
+bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime)
+{
+    const auto wholeSeconds = static_cast<long>((now - loadTime) / 1000.0);
+    return wholeSeconds < 15;
+}
 
 int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage,
                   std::string& exceptionText, std::wstring& dumpPath, bool force, int result)
