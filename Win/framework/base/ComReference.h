@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace Util {
 
 template <typename Interface>
@@ -31,14 +33,13 @@ public:
     ComReference(const ComReference&) = delete;
     ComReference& operator=(const ComReference&) = delete;
 
-    // The new holder owns what `other` held; `other` is left empty.
+    // Moving leaves `other` empty; an assignment releases the reference this holder had,
+    // after the field has taken the new one. Moving a holder onto itself changes nothing.
     ComReference(ComReference&& other) noexcept : m_pointer(other.Detach()) {}
-    // Releases what this holder held, after taking over what `other` held. Moving a
-    // holder onto itself changes nothing.
     ComReference& operator=(ComReference&& other) noexcept
     {
-        if (this != &other)
-            Reset(other.Detach());
+        ComReference taken(std::move(other));
+        std::swap(m_pointer, taken.m_pointer);
         return *this;
     }
 
