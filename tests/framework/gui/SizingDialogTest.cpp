@@ -1,6 +1,9 @@
 // The dialog base with real windows of the anchored test template, each driven from a
-// timer inside its own modal loop.
+// timer inside its own modal loop; its theme calls are watched through this program's
+// imports.
 #include "AnchoredDialog.h"
+#include "MemoryCanvas.h"
+#include "ThemeCalls.h"
 #include "support/RectExpectations.h"
 #include "WindowRects.h"
 #include "support/ExpectThrows.h"
@@ -10,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <uxtheme.h>
+#include <vssym32.h>
+
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -37,6 +44,20 @@ INT_PTR RunWithStep(AnchoredDialog& dialog, const AnchoredDialog::Action& step)
         d.EndDialog(IDOK);
     };
     return dialog.DoModal();
+}
+
+// A point of the dialog's client area that no control covers.
+const POINT kOpenCorner = {2, 2};
+
+// The colour of `point` in `window` after the whole client area was painted again.
+COLORREF RepaintedPixel(HWND window, POINT point)
+{
+    ::InvalidateRect(window, nullptr, FALSE);
+    ::UpdateWindow(window);
+    HDC dc = ::GetDC(window);
+    const COLORREF pixel = ::GetPixel(dc, point.x, point.y);
+    ::ReleaseDC(window, dc);
+    return pixel;
 }
 
 TEST_F(SizingDialogTest, ControlsFollowTheEdgesTheyAreAnchoredTo)
@@ -430,6 +451,117 @@ TEST_F(SizingDialogTest, ModalRunnerResultIsTheModalResult)
     dialog.onStep = [](AnchoredDialog& d) { d.EndDialog(IDCANCEL); };
     EXPECT_EQ(IDCANCEL, dialog.DoModal());
     EXPECT_EQ(1u, runner.owners.size());
+}
+
+// Themes ------------------------------------------------------------------------------
+
+// The colour the system's theme paints at `point` for `part` of `themeClass` over
+// `window`'s client area, drawn off-screen.
+COLORREF ThemePartPixel(HWND window, const wchar_t* themeClass, int part, POINT point)
+{
+    const RECT client = ClientRect(window);
+    MemoryCanvas canvas(Width(client), Height(client), RGB(1, 2, 3));
+    const HTHEME theme = ::OpenThemeData(window, themeClass);
+    if (!theme)
+        return CLR_INVALID;
+    ::DrawThemeBackground(theme, canvas.Dc(), part, 0, &client, nullptr);
+    ::CloseThemeData(theme);
+    return canvas.Pixel(point.x, point.y);
+}
+
+TEST_F(SizingDialogTest, ThemedDialogPaintsTheThemePartUnderItselfAndItsStatics)
+{
+    if (!::IsThemeActive())
+        GTEST_SKIP() << "visual styles are off on this system: no theme to paint with";
+    COLORREF painted = CLR_INVALID;
+    COLORREF themePart = CLR_INVALID;
+    ColourAnswer prompt;
+    AnchoredDialog dialog;
+    dialog.m_backgroundColor = COLOR_HIGHLIGHT;  // what it would paint without the theme
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        d.SetTheme(L"WINDOW", WP_DIALOG);
+        painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
+        themePart = ThemePartPixel(d.m_hWnd, L"WINDOW", WP_DIALOG, kOpenCorner);
+        prompt = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
+    }));
+    ASSERT_NE(CLR_INVALID, themePart) << "the visual style has no WINDOW class";
+    EXPECT_NE(::GetSysColor(COLOR_HIGHLIGHT), painted);
+    EXPECT_EQ(themePart, painted);
+    EXPECT_EQ(::GetStockObject(NULL_BRUSH), prompt.brush);
+    EXPECT_TRUE(prompt.backgroundDrawn);
+    EXPECT_EQ(TRANSPARENT, prompt.backgroundMode);
+}
+
+TEST_F(SizingDialogTest, SetThemeHoldsOneThemeAtATimeAndOpensItAgainWhenTheSystemsThemeChanges)
+{
+    if (!::IsThemeActive())
+        GTEST_SKIP() << "visual styles are off on this system: no theme to open";
+    struct Step {
+        const char* name;
+        const wchar_t* themeClass;  // null: WM_THEMECHANGED arrives instead
+        const wchar_t* opened;      // null: nothing is opened
+        int held;
+    };
+    const Step steps[] = {
+        {"a first class is opened", L"WINDOW", L"WINDOW", 1},
+        {"another class takes its place", L"BUTTON", L"BUTTON", 1},
+        {"a change of the system's theme opens the class again", nullptr, L"BUTTON", 1},
+        {"no class closes the theme", L"", nullptr, 0},
+        {"a class again, left open for the dialog to close", L"WINDOW", L"WINDOW", 1},
+    };
+    struct Seen {
+        std::vector<ThemeCalls::Opening> openings;
+        int held;
+    };
+    std::vector<Seen> seen;
+    HWND dialogWindow = nullptr;
+    ThemeCalls calls(ThemeCalls::VisualStyles::AsTheSystemHasThem);
+    {
+        AnchoredDialog dialog;
+        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+            dialogWindow = d.m_hWnd;
+            for (const Step& step : steps) {
+                const size_t before = calls.Openings().size();
+                if (step.themeClass)
+                    d.SetTheme(step.themeClass, 1);  // the part plays no role in what is opened
+                else
+                    d.SendMessage(WM_THEMECHANGED);
+                seen.push_back({{calls.Openings().begin() + before, calls.Openings().end()}, calls.Held()});
+            }
+        }));
+    }
+    ASSERT_EQ(std::size(steps), seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const Step& step = steps[i];
+        EXPECT_EQ(step.held, seen[i].held) << step.name;
+        if (!step.opened) {
+            EXPECT_TRUE(seen[i].openings.empty()) << step.name;
+            continue;
+        }
+        ASSERT_EQ(1u, seen[i].openings.size()) << step.name;
+        EXPECT_EQ(dialogWindow, seen[i].openings[0].window) << step.name;
+        EXPECT_EQ(step.opened, seen[i].openings[0].themeClass) << step.name;
+        EXPECT_NE(nullptr, seen[i].openings[0].theme) << step.name;
+    }
+    EXPECT_EQ(0, calls.Held()) << "the theme held at the end goes with the dialog";
+}
+
+TEST_F(SizingDialogTest, WithVisualStylesOffSetThemeOpensNothingAndTheDialogKeepsItsColour)
+{
+    COLORREF painted = CLR_INVALID;
+    ColourAnswer prompt;
+    ThemeCalls calls(ThemeCalls::VisualStyles::Off);
+    AnchoredDialog dialog;
+    dialog.m_backgroundColor = COLOR_HIGHLIGHT;
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        d.SetTheme(L"WINDOW", WP_DIALOG);
+        painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
+        prompt = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
+    }));
+    EXPECT_TRUE(calls.Openings().empty());
+    EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), painted);
+    EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), prompt.brushColor);
+    EXPECT_FALSE(prompt.backgroundDrawn);
 }
 
 }  // namespace
