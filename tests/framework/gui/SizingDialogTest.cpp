@@ -46,6 +46,11 @@ INT_PTR RunWithStep(AnchoredDialog& dialog, const AnchoredDialog::Action& step)
     return dialog.DoModal();
 }
 
+bool Contains(const std::vector<HWND>& windows, HWND window)
+{
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
 // A point of the dialog's client area that no control covers.
 const POINT kOpenCorner = {2, 2};
 
@@ -562,6 +567,51 @@ TEST_F(SizingDialogTest, WithVisualStylesOffSetThemeOpensNothingAndTheDialogKeep
     EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), painted);
     EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), prompt.brushColor);
     EXPECT_FALSE(prompt.backgroundDrawn);
+}
+
+// Background owner --------------------------------------------------------------------
+
+TEST_F(SizingDialogTest, DialogWithABackgroundOwnerShowsTheOwnersBackgroundUntilItTakesATheme)
+{
+    struct Row {
+        const char* name;
+        bool setTheme;
+        bool ownersBackground;
+    };
+    const Row rows[] = {
+        {"the owner paints the dialog and under its statics", false, true},
+        {"after SetTheme the dialog paints its own", true, false},
+    };
+    for (const Row& row : rows) {
+        COLORREF painted = CLR_INVALID;
+        ColourAnswer check;
+        HWND checkBox = nullptr;
+        HWND innerWindow = nullptr;
+        std::vector<HWND> ownerDrewFor;
+        AnchoredDialog owner;
+        owner.m_backgroundColor = COLOR_HIGHLIGHT;
+        AnchoredDialog inner(IDD_ANCHORED_DIALOG, &owner);
+        inner.m_backgroundOwner = &owner;
+        ASSERT_EQ(IDOK, RunWithStep(owner, [&](AnchoredDialog&) {
+            EXPECT_EQ(IDOK, RunWithStep(inner, [&](AnchoredDialog& d) {
+                if (row.setTheme)
+                    d.SetTheme(L"", 0);
+                innerWindow = d.m_hWnd;
+                checkBox = ::GetDlgItem(d.m_hWnd, IDC_SEND_CHECK);
+                owner.backgroundDrawnFor.clear();
+                painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
+                check = AskForStaticColours(d, checkBox);
+                ownerDrewFor = owner.backgroundDrawnFor;
+            })) << row.name;
+        })) << row.name;
+        const COLORREF expected = ::GetSysColor(row.ownersBackground ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+        EXPECT_EQ(expected, painted) << row.name;
+        EXPECT_EQ(expected, check.brushColor) << row.name;
+        EXPECT_EQ(TRANSPARENT, check.backgroundMode) << row.name;
+        EXPECT_EQ(row.ownersBackground, Contains(ownerDrewFor, innerWindow)) << row.name;
+        EXPECT_EQ(row.ownersBackground, Contains(ownerDrewFor, checkBox)) << row.name;
+        EXPECT_EQ(!row.ownersBackground, check.backgroundDrawn) << row.name;
+    }
 }
 
 }  // namespace
