@@ -3,6 +3,7 @@
 // imports.
 #include "AnchoredDialog.h"
 #include "MemoryCanvas.h"
+#include "TestWindow.h"
 #include "ThemeCalls.h"
 #include "support/RectExpectations.h"
 #include "WindowRects.h"
@@ -611,6 +612,104 @@ TEST_F(SizingDialogTest, DialogWithABackgroundOwnerShowsTheOwnersBackgroundUntil
         EXPECT_EQ(row.ownersBackground, Contains(ownerDrewFor, innerWindow)) << row.name;
         EXPECT_EQ(row.ownersBackground, Contains(ownerDrewFor, checkBox)) << row.name;
         EXPECT_EQ(!row.ownersBackground, check.backgroundDrawn) << row.name;
+    }
+}
+
+// Messages a host forwards ------------------------------------------------------------
+
+// An anchored dialog as a host's message loop keeps it: it can declare itself the host of
+// its keys, skip what the host forwards, and notes what it was asked to skip.
+class HostedDialog : public AnchoredDialog {
+public:
+    using AnchoredDialog::AnchoredDialog;
+
+    bool declaresItselfHost = false;
+    bool skipsForwarded = false;
+    std::vector<const MSG*> skipAsked;
+
+protected:
+    bool SkipForwardedMessage(MSG* msg) override
+    {
+        skipAsked.push_back(msg);
+        return skipsForwarded;
+    }
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (message == HostQueryMessage()) {
+            *result = declaresItselfHost ? 1 : 0;
+            return TRUE;
+        }
+        return AnchoredDialog::OnWndMsg(message, wParam, lParam, result);
+    }
+};
+
+// What the dialog answered when the host forwarded the Tab key pressed on `control`.
+LRESULT ForwardTab(HostedDialog& dialog, HWND control, MSG* msg)
+{
+    *msg = MSG{control, WM_KEYDOWN, VK_TAB, 1, static_cast<DWORD>(::GetMessageTime()), {}};
+    return dialog.SendMessage(GUI::SizingDialog::ForwardingMessage(), reinterpret_cast<WPARAM>(msg));
+}
+
+TEST_F(SizingDialogTest, ForwardedKeysNavigateOnlyAModelessDialogThatDoesNotSkipThem)
+{
+    struct Row {
+        const char* name;
+        bool modeless;
+        bool skips;
+        LRESULT answer;
+        int focusAfter;
+        bool skipAsked;
+    };
+    const Row rows[] = {
+        {"a modeless dialog moves to the next control", true, false, 1, IDCANCEL, true},
+        {"a modal dialog leaves it to its own loop", false, false, 0, IDOK, false},
+        {"a dialog that skips the message leaves it alone", true, true, 0, IDOK, true},
+    };
+    for (const Row& row : rows) {
+        MSG forwarded = {};
+        LRESULT answer = -1;
+        int focusAfter = 0;
+        HostedDialog dialog;
+        dialog.m_modeless = row.modeless;
+        dialog.skipsForwarded = row.skips;
+        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+            const HWND ok = ::GetDlgItem(d.m_hWnd, IDOK);
+            ::SetFocus(ok);
+            answer = ForwardTab(dialog, ok, &forwarded);
+            focusAfter = ::GetDlgCtrlID(::GetFocus());
+        })) << row.name;
+        EXPECT_EQ(row.answer, answer) << row.name;
+        EXPECT_EQ(row.focusAfter, focusAfter) << row.name;
+        using Offered = std::vector<const MSG*>;
+        EXPECT_EQ(row.skipAsked ? Offered{&forwarded} : Offered{}, dialog.skipAsked)
+            << row.name << ": the host's own message is offered";
+    }
+}
+
+TEST_F(SizingDialogTest, ChildDialogTakesForwardedKeysOnlyWhenItIsTheirHost)
+{
+    struct Row {
+        const char* name;
+        bool declaresItselfHost;
+        LRESULT answer;
+    };
+    const Row rows[] = {
+        {"inside another host it leaves them to that host", false, 0},
+        {"as its own host it takes them", true, 1},
+    };
+    for (const Row& row : rows) {
+        TestWindow host(L"STATIC", WS_POPUP | WS_VISIBLE, {0, 0, 300, 120});
+        MSG forwarded = {};
+        LRESULT answer = -1;
+        HostedDialog dialog(IDD_ANCHORED_CHILD_DIALOG, &host.Wnd());
+        dialog.m_modeless = true;
+        dialog.declaresItselfHost = row.declaresItselfHost;
+        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+            ASSERT_EQ(host.Get(), ::GetParent(d.m_hWnd));
+            answer = ForwardTab(dialog, ::GetDlgItem(d.m_hWnd, IDOK), &forwarded);
+        })) << row.name;
+        EXPECT_EQ(row.answer, answer) << row.name;
     }
 }
 
