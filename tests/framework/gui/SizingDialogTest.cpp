@@ -11,6 +11,7 @@
 #include "support/GuardedCallsFailTests.h"
 
 #include "classlib/CDC.h"
+#include "gui/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
@@ -710,6 +711,57 @@ TEST_F(SizingDialogTest, ChildDialogTakesForwardedKeysOnlyWhenItIsTheirHost)
             answer = ForwardTab(dialog, ::GetDlgItem(d.m_hWnd, IDOK), &forwarded);
         })) << row.name;
         EXPECT_EQ(row.answer, answer) << row.name;
+    }
+}
+
+// Focus -------------------------------------------------------------------------------
+
+TEST_F(SizingDialogTest, CancelGivesTheFocusBackToTheWindowThatHadItBeforeAModelessDialog)
+{
+    enum class Focus { HostEdit, HostButton, DialogDetails };
+    struct Row {
+        const char* name;
+        bool modeless;
+        bool restoreOnCancel;
+        bool visitsHost;  // the host is activated with its button focused, then the dialog again
+        Focus afterCancel;
+    };
+    const Row rows[] = {
+        {"a modeless dialog gives it back", true, true, false, Focus::HostEdit},
+        {"after a visit to the host it gives back the host's latest focus", true, true, true, Focus::HostButton},
+        {"with the switch off it stays in the dialog", true, false, false, Focus::DialogDetails},
+        {"a modal dialog leaves it in the dialog", false, true, false, Focus::DialogDetails},
+    };
+    for (const Row& row : rows) {
+        bool& restoreSwitch = GUI::SizingDialog::s_restoreFocusOnCancel;
+        const GUI::ScopeExit putBack([&restoreSwitch, before = restoreSwitch] { restoreSwitch = before; });
+        restoreSwitch = row.restoreOnCancel;
+        TestWindow host(L"STATIC", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 300, 120});
+        TestWindow edit(L"EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP, {10, 10, 200, 34}, host.Get());
+        TestWindow button(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP, {10, 40, 100, 64}, host.Get());
+        ::SetForegroundWindow(host.Get());
+        ::SetFocus(edit.Get());
+        ASSERT_EQ(edit.Get(), ::GetFocus()) << row.name;
+        HWND details = nullptr;
+        HWND focusAfterCancel = nullptr;
+        AnchoredDialog dialog;
+        dialog.m_modeless = row.modeless;
+        dialog.onStep = [&](AnchoredDialog& d) {
+            if (row.visitsHost) {
+                ::SetFocus(button.Get());
+                ::SetForegroundWindow(d.m_hWnd);
+            }
+            // Where the focus went inside the dialog does not matter.
+            details = ::GetDlgItem(d.m_hWnd, IDC_DETAILS);
+            ::SetFocus(details);
+            d.SendMessage(WM_COMMAND, IDCANCEL);
+            focusAfterCancel = ::GetFocus();
+        };
+        ASSERT_EQ(IDCANCEL, dialog.DoModal()) << row.name;
+        const HWND expected = row.afterCancel == Focus::HostEdit     ? edit.Get()
+                              : row.afterCancel == Focus::HostButton ? button.Get()
+                                                                     : details;
+        EXPECT_EQ(expected, focusAfterCancel) << row.name;
     }
 }
 
