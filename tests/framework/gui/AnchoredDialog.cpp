@@ -2,6 +2,24 @@
 
 #include "support/DialogScript.h"
 
+namespace {
+
+struct ControlAnchors {
+    int id;
+    unsigned anchors;
+};
+
+const ControlAnchors kControlAnchors[] = {
+    {IDOK, GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP},
+    {IDCANCEL, GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP},
+    {IDC_DETAILS, GUI::ANCHOR_LEFT | GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP | GUI::ANCHOR_BOTTOM},
+    {IDC_OPTIONS_GROUP, GUI::ANCHOR_LEFT | GUI::ANCHOR_RIGHT | GUI::ANCHOR_BOTTOM},
+    {IDC_SEND_CHECK, GUI::ANCHOR_LEFT | GUI::ANCHOR_BOTTOM},
+    {IDC_HALF_BUTTON, GUI::LEFT_PERCENT | GUI::ANCHOR_BOTTOM},
+};
+
+}  // namespace
+
 AnchoredDialog::AnchoredDialog(UINT templateId, CWnd* parent, bool retryWithoutParent)
     : GUI::SizingDialog(templateId, parent, retryWithoutParent)
 {
@@ -10,13 +28,11 @@ AnchoredDialog::AnchoredDialog(UINT templateId, CWnd* parent, bool retryWithoutP
 BOOL AnchoredDialog::OnInitDialog()
 {
     const BOOL result = GUI::SizingDialog::OnInitDialog();
-    AddControl(::GetDlgItem(m_hWnd, IDOK), GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP);
-    AddControl(::GetDlgItem(m_hWnd, IDCANCEL), GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP);
-    AddControl(::GetDlgItem(m_hWnd, IDC_DETAILS),
-               GUI::ANCHOR_LEFT | GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP | GUI::ANCHOR_BOTTOM);
-    AddControl(::GetDlgItem(m_hWnd, IDC_OPTIONS_GROUP), GUI::ANCHOR_LEFT | GUI::ANCHOR_RIGHT | GUI::ANCHOR_BOTTOM);
-    AddControl(::GetDlgItem(m_hWnd, IDC_SEND_CHECK), GUI::ANCHOR_LEFT | GUI::ANCHOR_BOTTOM);
-    AddControl(::GetDlgItem(m_hWnd, IDC_HALF_BUTTON), GUI::LEFT_PERCENT | GUI::ANCHOR_BOTTOM);
+    // The child template has only the two buttons.
+    for (const ControlAnchors& control : kControlAnchors) {
+        if (const HWND window = ::GetDlgItem(m_hWnd, control.id))
+            AddControl(window, control.anchors);
+    }
     TestSupport::StartDialogScript(*this, 20000);
     if (onInit)
         onInit(*this);

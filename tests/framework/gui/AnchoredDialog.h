@@ -1,7 +1,8 @@
-// A sizing dialog on the anchored test template, driven from timers inside its own modal
-// loop: `onInit` runs after the controls are registered, `onStep` once shortly after the
-// dialog shows. A watchdog ends every dialog after 20 s, so no test can hang. It notes the
-// windows its background was drawn for, so tests can see what was painted.
+// A sizing dialog on the anchored test template (or on the child template: a child window
+// with only the two buttons), driven from timers inside its own modal loop: `onInit` runs
+// after the controls are registered, `onStep` once shortly after the dialog shows. A
+// watchdog ends every dialog after 20 s, so no test can hang. It notes the windows its
+// background was drawn for, so tests can see what was painted.
 #pragma once
 
 #include "AnchoredDialogIds.h"
@@ -41,6 +42,8 @@ public:
     using GUI::SizingDialog::m_minTrackSize;
     using GUI::SizingDialog::m_sizeGrip;
     using GUI::SizingDialog::m_accelerators;
+    using GUI::SizingDialog::m_backgroundOwner;
+    using GUI::SizingDialog::m_modeless;
 
 protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;

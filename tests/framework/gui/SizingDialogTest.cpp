@@ -1,16 +1,25 @@
 // The dialog base with real windows of the anchored test template, each driven from a
-// timer inside its own modal loop.
+// timer inside its own modal loop; its theme calls are watched through this program's
+// imports.
 #include "AnchoredDialog.h"
+#include "MemoryCanvas.h"
+#include "TestWindow.h"
+#include "ThemeCalls.h"
 #include "support/RectExpectations.h"
 #include "WindowRects.h"
 #include "support/ExpectThrows.h"
 #include "support/GuardedCallsFailTests.h"
 
 #include "classlib/CDC.h"
+#include "gui/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
+#include <uxtheme.h>
+#include <vssym32.h>
+
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -37,6 +46,25 @@ INT_PTR RunWithStep(AnchoredDialog& dialog, const AnchoredDialog::Action& step)
         d.EndDialog(IDOK);
     };
     return dialog.DoModal();
+}
+
+bool Contains(const std::vector<HWND>& windows, HWND window)
+{
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+// A point of the dialog's client area that no control covers.
+const POINT kOpenCorner = {2, 2};
+
+// The colour of `point` in `window` after the whole client area was painted again.
+COLORREF RepaintedPixel(HWND window, POINT point)
+{
+    ::InvalidateRect(window, nullptr, FALSE);
+    ::UpdateWindow(window);
+    HDC dc = ::GetDC(window);
+    const COLORREF pixel = ::GetPixel(dc, point.x, point.y);
+    ::ReleaseDC(window, dc);
+    return pixel;
 }
 
 TEST_F(SizingDialogTest, ControlsFollowTheEdgesTheyAreAnchoredTo)
@@ -430,6 +458,311 @@ TEST_F(SizingDialogTest, ModalRunnerResultIsTheModalResult)
     dialog.onStep = [](AnchoredDialog& d) { d.EndDialog(IDCANCEL); };
     EXPECT_EQ(IDCANCEL, dialog.DoModal());
     EXPECT_EQ(1u, runner.owners.size());
+}
+
+// Themes ------------------------------------------------------------------------------
+
+// The colour the system's theme paints at `point` for `part` of `themeClass` over
+// `window`'s client area, drawn off-screen.
+COLORREF ThemePartPixel(HWND window, const wchar_t* themeClass, int part, POINT point)
+{
+    const RECT client = ClientRect(window);
+    MemoryCanvas canvas(Width(client), Height(client), RGB(1, 2, 3));
+    const HTHEME theme = ::OpenThemeData(window, themeClass);
+    if (!theme)
+        return CLR_INVALID;
+    ::DrawThemeBackground(theme, canvas.Dc(), part, 0, &client, nullptr);
+    ::CloseThemeData(theme);
+    return canvas.Pixel(point.x, point.y);
+}
+
+TEST_F(SizingDialogTest, ThemedDialogPaintsTheThemePartUnderItselfAndItsStatics)
+{
+    if (!::IsThemeActive())
+        GTEST_SKIP() << "visual styles are off on this system: no theme to paint with";
+    COLORREF painted = CLR_INVALID;
+    COLORREF themePart = CLR_INVALID;
+    ColourAnswer prompt;
+    AnchoredDialog dialog;
+    dialog.m_backgroundColor = COLOR_HIGHLIGHT;  // what it would paint without the theme
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        d.SetTheme(L"WINDOW", WP_DIALOG);
+        painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
+        themePart = ThemePartPixel(d.m_hWnd, L"WINDOW", WP_DIALOG, kOpenCorner);
+        prompt = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
+    }));
+    ASSERT_NE(CLR_INVALID, themePart) << "the visual style has no WINDOW class";
+    EXPECT_NE(::GetSysColor(COLOR_HIGHLIGHT), painted);
+    EXPECT_EQ(themePart, painted);
+    EXPECT_EQ(::GetStockObject(NULL_BRUSH), prompt.brush);
+    EXPECT_TRUE(prompt.backgroundDrawn);
+    EXPECT_EQ(TRANSPARENT, prompt.backgroundMode);
+}
+
+TEST_F(SizingDialogTest, SetThemeHoldsOneThemeAtATimeAndOpensItAgainWhenTheSystemsThemeChanges)
+{
+    if (!::IsThemeActive())
+        GTEST_SKIP() << "visual styles are off on this system: no theme to open";
+    struct Step {
+        const char* name;
+        const wchar_t* themeClass;  // null: WM_THEMECHANGED arrives instead
+        const wchar_t* opened;      // null: nothing is opened
+        int held;
+    };
+    const Step steps[] = {
+        {"a first class is opened", L"WINDOW", L"WINDOW", 1},
+        {"another class takes its place", L"BUTTON", L"BUTTON", 1},
+        {"a change of the system's theme opens the class again", nullptr, L"BUTTON", 1},
+        {"no class closes the theme", L"", nullptr, 0},
+        {"a class again, left open for the dialog to close", L"WINDOW", L"WINDOW", 1},
+    };
+    struct Seen {
+        std::vector<ThemeCalls::Opening> openings;
+        int held;
+    };
+    std::vector<Seen> seen;
+    HWND dialogWindow = nullptr;
+    ThemeCalls calls(ThemeCalls::VisualStyles::AsTheSystemHasThem);
+    {
+        AnchoredDialog dialog;
+        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+            dialogWindow = d.m_hWnd;
+            for (const Step& step : steps) {
+                const size_t before = calls.Openings().size();
+                if (step.themeClass)
+                    d.SetTheme(step.themeClass, 1);  // the part plays no role in what is opened
+                else
+                    d.SendMessage(WM_THEMECHANGED);
+                seen.push_back({{calls.Openings().begin() + before, calls.Openings().end()}, calls.Held()});
+            }
+        }));
+    }
+    ASSERT_EQ(std::size(steps), seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const Step& step = steps[i];
+        EXPECT_EQ(step.held, seen[i].held) << step.name;
+        if (!step.opened) {
+            EXPECT_TRUE(seen[i].openings.empty()) << step.name;
+            continue;
+        }
+        ASSERT_EQ(1u, seen[i].openings.size()) << step.name;
+        EXPECT_EQ(dialogWindow, seen[i].openings[0].window) << step.name;
+        EXPECT_EQ(step.opened, seen[i].openings[0].themeClass) << step.name;
+        EXPECT_NE(nullptr, seen[i].openings[0].theme) << step.name;
+    }
+    EXPECT_EQ(0, calls.Held()) << "the theme held at the end goes with the dialog";
+}
+
+TEST_F(SizingDialogTest, WithVisualStylesOffSetThemeOpensNothingAndTheDialogKeepsItsColour)
+{
+    COLORREF painted = CLR_INVALID;
+    ColourAnswer prompt;
+    ThemeCalls calls(ThemeCalls::VisualStyles::Off);
+    AnchoredDialog dialog;
+    dialog.m_backgroundColor = COLOR_HIGHLIGHT;
+    ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+        d.SetTheme(L"WINDOW", WP_DIALOG);
+        painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
+        prompt = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
+    }));
+    EXPECT_TRUE(calls.Openings().empty());
+    EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), painted);
+    EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), prompt.brushColor);
+    EXPECT_FALSE(prompt.backgroundDrawn);
+}
+
+// Background owner --------------------------------------------------------------------
+
+TEST_F(SizingDialogTest, DialogWithABackgroundOwnerShowsTheOwnersBackgroundUntilItTakesATheme)
+{
+    struct Row {
+        const char* name;
+        bool setTheme;
+        bool ownersBackground;
+    };
+    const Row rows[] = {
+        {"the owner paints the dialog and under its statics", false, true},
+        {"after SetTheme the dialog paints its own", true, false},
+    };
+    for (const Row& row : rows) {
+        COLORREF painted = CLR_INVALID;
+        ColourAnswer check;
+        HWND checkBox = nullptr;
+        HWND innerWindow = nullptr;
+        std::vector<HWND> ownerDrewFor;
+        AnchoredDialog owner;
+        owner.m_backgroundColor = COLOR_HIGHLIGHT;
+        AnchoredDialog inner(IDD_ANCHORED_DIALOG, &owner);
+        inner.m_backgroundOwner = &owner;
+        ASSERT_EQ(IDOK, RunWithStep(owner, [&](AnchoredDialog&) {
+            EXPECT_EQ(IDOK, RunWithStep(inner, [&](AnchoredDialog& d) {
+                if (row.setTheme)
+                    d.SetTheme(L"", 0);
+                innerWindow = d.m_hWnd;
+                checkBox = ::GetDlgItem(d.m_hWnd, IDC_SEND_CHECK);
+                owner.backgroundDrawnFor.clear();
+                painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
+                check = AskForStaticColours(d, checkBox);
+                ownerDrewFor = owner.backgroundDrawnFor;
+            })) << row.name;
+        })) << row.name;
+        const COLORREF expected = ::GetSysColor(row.ownersBackground ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+        EXPECT_EQ(expected, painted) << row.name;
+        EXPECT_EQ(expected, check.brushColor) << row.name;
+        EXPECT_EQ(TRANSPARENT, check.backgroundMode) << row.name;
+        EXPECT_EQ(row.ownersBackground, Contains(ownerDrewFor, innerWindow)) << row.name;
+        EXPECT_EQ(row.ownersBackground, Contains(ownerDrewFor, checkBox)) << row.name;
+        EXPECT_EQ(!row.ownersBackground, check.backgroundDrawn) << row.name;
+    }
+}
+
+// Messages a host forwards ------------------------------------------------------------
+
+// An anchored dialog as a host's message loop keeps it: it can declare itself the host of
+// its keys, skip what the host forwards, and notes what it was asked to skip.
+class HostedDialog : public AnchoredDialog {
+public:
+    using AnchoredDialog::AnchoredDialog;
+
+    bool declaresItselfHost = false;
+    bool skipsForwarded = false;
+    std::vector<const MSG*> skipAsked;
+
+protected:
+    bool SkipForwardedMessage(MSG* msg) override
+    {
+        skipAsked.push_back(msg);
+        return skipsForwarded;
+    }
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
+    {
+        if (message == HostQueryMessage()) {
+            *result = declaresItselfHost ? 1 : 0;
+            return TRUE;
+        }
+        return AnchoredDialog::OnWndMsg(message, wParam, lParam, result);
+    }
+};
+
+// What the dialog answered when the host forwarded the Tab key pressed on `control`.
+LRESULT ForwardTab(HostedDialog& dialog, HWND control, MSG* msg)
+{
+    *msg = MSG{control, WM_KEYDOWN, VK_TAB, 1, static_cast<DWORD>(::GetMessageTime()), {}};
+    return dialog.SendMessage(GUI::SizingDialog::ForwardingMessage(), reinterpret_cast<WPARAM>(msg));
+}
+
+TEST_F(SizingDialogTest, ForwardedKeysNavigateOnlyAModelessDialogThatDoesNotSkipThem)
+{
+    struct Row {
+        const char* name;
+        bool modeless;
+        bool skips;
+        LRESULT answer;
+        int focusAfter;
+        bool skipAsked;
+    };
+    const Row rows[] = {
+        {"a modeless dialog moves to the next control", true, false, 1, IDCANCEL, true},
+        {"a modal dialog leaves it to its own loop", false, false, 0, IDOK, false},
+        {"a dialog that skips the message leaves it alone", true, true, 0, IDOK, true},
+    };
+    for (const Row& row : rows) {
+        MSG forwarded = {};
+        LRESULT answer = -1;
+        int focusAfter = 0;
+        HostedDialog dialog;
+        dialog.m_modeless = row.modeless;
+        dialog.skipsForwarded = row.skips;
+        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+            const HWND ok = ::GetDlgItem(d.m_hWnd, IDOK);
+            ::SetFocus(ok);
+            answer = ForwardTab(dialog, ok, &forwarded);
+            focusAfter = ::GetDlgCtrlID(::GetFocus());
+        })) << row.name;
+        EXPECT_EQ(row.answer, answer) << row.name;
+        EXPECT_EQ(row.focusAfter, focusAfter) << row.name;
+        using Offered = std::vector<const MSG*>;
+        EXPECT_EQ(row.skipAsked ? Offered{&forwarded} : Offered{}, dialog.skipAsked)
+            << row.name << ": the host's own message is offered";
+    }
+}
+
+TEST_F(SizingDialogTest, ChildDialogTakesForwardedKeysOnlyWhenItIsTheirHost)
+{
+    struct Row {
+        const char* name;
+        bool declaresItselfHost;
+        LRESULT answer;
+    };
+    const Row rows[] = {
+        {"inside another host it leaves them to that host", false, 0},
+        {"as its own host it takes them", true, 1},
+    };
+    for (const Row& row : rows) {
+        TestWindow host(L"STATIC", WS_POPUP | WS_VISIBLE, {0, 0, 300, 120});
+        MSG forwarded = {};
+        LRESULT answer = -1;
+        HostedDialog dialog(IDD_ANCHORED_CHILD_DIALOG, &host.Wnd());
+        dialog.m_modeless = true;
+        dialog.declaresItselfHost = row.declaresItselfHost;
+        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
+            ASSERT_EQ(host.Get(), ::GetParent(d.m_hWnd));
+            answer = ForwardTab(dialog, ::GetDlgItem(d.m_hWnd, IDOK), &forwarded);
+        })) << row.name;
+        EXPECT_EQ(row.answer, answer) << row.name;
+    }
+}
+
+// Focus -------------------------------------------------------------------------------
+
+TEST_F(SizingDialogTest, CancelGivesTheFocusBackToTheWindowThatHadItBeforeAModelessDialog)
+{
+    enum class Focus { HostEdit, HostButton, DialogDetails };
+    struct Row {
+        const char* name;
+        bool modeless;
+        bool restoreOnCancel;
+        bool visitsHost;  // the host is activated with its button focused, then the dialog again
+        Focus afterCancel;
+    };
+    const Row rows[] = {
+        {"a modeless dialog gives it back", true, true, false, Focus::HostEdit},
+        {"after a visit to the host it gives back the host's latest focus", true, true, true, Focus::HostButton},
+        {"with the switch off it stays in the dialog", true, false, false, Focus::DialogDetails},
+        {"a modal dialog leaves it in the dialog", false, true, false, Focus::DialogDetails},
+    };
+    for (const Row& row : rows) {
+        bool& restoreSwitch = GUI::SizingDialog::s_restoreFocusOnCancel;
+        const GUI::ScopeExit putBack([&restoreSwitch, before = restoreSwitch] { restoreSwitch = before; });
+        restoreSwitch = row.restoreOnCancel;
+        TestWindow host(L"STATIC", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 300, 120});
+        TestWindow edit(L"EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP, {10, 10, 200, 34}, host.Get());
+        TestWindow button(L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP, {10, 40, 100, 64}, host.Get());
+        ::SetForegroundWindow(host.Get());
+        ::SetFocus(edit.Get());
+        ASSERT_EQ(edit.Get(), ::GetFocus()) << row.name;
+        HWND details = nullptr;
+        HWND focusAfterCancel = nullptr;
+        AnchoredDialog dialog;
+        dialog.m_modeless = row.modeless;
+        dialog.onStep = [&](AnchoredDialog& d) {
+            if (row.visitsHost) {
+                ::SetFocus(button.Get());
+                ::SetForegroundWindow(d.m_hWnd);
+            }
+            // Where the focus went inside the dialog does not matter.
+            details = ::GetDlgItem(d.m_hWnd, IDC_DETAILS);
+            ::SetFocus(details);
+            d.SendMessage(WM_COMMAND, IDCANCEL);
+            focusAfterCancel = ::GetFocus();
+        };
+        ASSERT_EQ(IDCANCEL, dialog.DoModal()) << row.name;
+        const HWND expected = row.afterCancel == Focus::HostEdit     ? edit.Get()
+                              : row.afterCancel == Focus::HostButton ? button.Get()
+                                                                     : details;
+        EXPECT_EQ(expected, focusAfterCancel) << row.name;
+    }
 }
 
 }  // namespace
