@@ -11,7 +11,7 @@
 #include "support/GuardedCallsFailTests.h"
 
 #include "classlib/CDC.h"
-#include "gui/ScopeExit.h"
+#include "base/ScopeExit.h"
 
 #include <gtest/gtest.h>
 
@@ -575,16 +575,10 @@ TEST_F(SizingDialogTest, WithVisualStylesOffSetThemeOpensNothingAndTheDialogKeep
 
 TEST_F(SizingDialogTest, DialogWithABackgroundOwnerShowsTheOwnersBackgroundUntilItTakesATheme)
 {
-    struct Row {
-        const char* name;
-        bool setTheme;
-        bool ownersBackground;
-    };
-    const Row rows[] = {
-        {"the owner paints the dialog and under its statics", false, true},
-        {"after SetTheme the dialog paints its own", true, false},
-    };
-    for (const Row& row : rows) {
+    for (const bool setTheme : {false, true}) {
+        const bool ownersBackground = !setTheme;
+        const char* const name = setTheme ? "after SetTheme the dialog paints its own"
+                                          : "the owner paints the dialog and under its statics";
         COLORREF painted = CLR_INVALID;
         ColourAnswer check;
         HWND checkBox = nullptr;
@@ -596,7 +590,7 @@ TEST_F(SizingDialogTest, DialogWithABackgroundOwnerShowsTheOwnersBackgroundUntil
         inner.m_backgroundOwner = &owner;
         ASSERT_EQ(IDOK, RunWithStep(owner, [&](AnchoredDialog&) {
             EXPECT_EQ(IDOK, RunWithStep(inner, [&](AnchoredDialog& d) {
-                if (row.setTheme)
+                if (setTheme)
                     d.SetTheme(L"", 0);
                 innerWindow = d.m_hWnd;
                 checkBox = ::GetDlgItem(d.m_hWnd, IDC_SEND_CHECK);
@@ -604,15 +598,15 @@ TEST_F(SizingDialogTest, DialogWithABackgroundOwnerShowsTheOwnersBackgroundUntil
                 painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
                 check = AskForStaticColours(d, checkBox);
                 ownerDrewFor = owner.backgroundDrawnFor;
-            })) << row.name;
-        })) << row.name;
-        const COLORREF expected = ::GetSysColor(row.ownersBackground ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
-        EXPECT_EQ(expected, painted) << row.name;
-        EXPECT_EQ(expected, check.brushColor) << row.name;
-        EXPECT_EQ(TRANSPARENT, check.backgroundMode) << row.name;
-        EXPECT_EQ(row.ownersBackground, Contains(ownerDrewFor, innerWindow)) << row.name;
-        EXPECT_EQ(row.ownersBackground, Contains(ownerDrewFor, checkBox)) << row.name;
-        EXPECT_EQ(!row.ownersBackground, check.backgroundDrawn) << row.name;
+            })) << name;
+        })) << name;
+        const COLORREF expected = ::GetSysColor(ownersBackground ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+        EXPECT_EQ(expected, painted) << name;
+        EXPECT_EQ(expected, check.brushColor) << name;
+        EXPECT_EQ(TRANSPARENT, check.backgroundMode) << name;
+        EXPECT_EQ(ownersBackground, Contains(ownerDrewFor, innerWindow)) << name;
+        EXPECT_EQ(ownersBackground, Contains(ownerDrewFor, checkBox)) << name;
+        EXPECT_EQ(!ownersBackground, check.backgroundDrawn) << name;
     }
 }
 
@@ -690,27 +684,20 @@ TEST_F(SizingDialogTest, ForwardedKeysNavigateOnlyAModelessDialogThatDoesNotSkip
 
 TEST_F(SizingDialogTest, ChildDialogTakesForwardedKeysOnlyWhenItIsTheirHost)
 {
-    struct Row {
-        const char* name;
-        bool declaresItselfHost;
-        LRESULT answer;
-    };
-    const Row rows[] = {
-        {"inside another host it leaves them to that host", false, 0},
-        {"as its own host it takes them", true, 1},
-    };
-    for (const Row& row : rows) {
+    for (const bool declaresItselfHost : {false, true}) {
+        const char* const name =
+            declaresItselfHost ? "as its own host it takes them" : "inside another host it leaves them to that host";
         TestWindow host(L"STATIC", WS_POPUP | WS_VISIBLE, {0, 0, 300, 120});
         MSG forwarded = {};
         LRESULT answer = -1;
         HostedDialog dialog(IDD_ANCHORED_CHILD_DIALOG, &host.Wnd());
         dialog.m_modeless = true;
-        dialog.declaresItselfHost = row.declaresItselfHost;
+        dialog.declaresItselfHost = declaresItselfHost;
         ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
             ASSERT_EQ(host.Get(), ::GetParent(d.m_hWnd));
             answer = ForwardTab(dialog, ::GetDlgItem(d.m_hWnd, IDOK), &forwarded);
-        })) << row.name;
-        EXPECT_EQ(row.answer, answer) << row.name;
+        })) << name;
+        EXPECT_EQ(declaresItselfHost ? 1 : 0, answer) << name;
     }
 }
 
@@ -734,7 +721,7 @@ TEST_F(SizingDialogTest, CancelGivesTheFocusBackToTheWindowThatHadItBeforeAModel
     };
     for (const Row& row : rows) {
         bool& restoreSwitch = GUI::SizingDialog::s_restoreFocusOnCancel;
-        const GUI::ScopeExit putBack([&restoreSwitch, before = restoreSwitch] { restoreSwitch = before; });
+        const Util::ScopeExit putBack([&restoreSwitch, before = restoreSwitch] { restoreSwitch = before; });
         restoreSwitch = row.restoreOnCancel;
         TestWindow host(L"STATIC", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 300, 120});
         TestWindow edit(L"EDIT", WS_CHILD | WS_VISIBLE | WS_TABSTOP, {10, 10, 200, 34}, host.Get());
