@@ -1,9 +1,9 @@
 // The resources of enrolix.exe as the system reads them from the built file.
 #include "platform/FileVersion.h"
-#include "support/ChildProcess.h"
-#include "support/ModuleResources.h"
-#include "support/ErrorServerAddressInFile.h"
-#include "support/ReportingDialogTemplates.h"
+#include "support/processes/ChildProcess.h"
+#include "support/modules/ModuleResources.h"
+#include "support/modules/ErrorServerAddressInFile.h"
+#include "support/modules/ReportingDialogTemplates.h"
 
 #include <gtest/gtest.h>
 
