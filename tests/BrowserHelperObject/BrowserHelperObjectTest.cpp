@@ -5,9 +5,9 @@
 
 #include "comlib/ComModule.h"
 #include "comlib/CreateComObject.h"
-#include "support/EngineJournalFormat.h"
-#include "support/ReferenceEngine.h"
-#include "support/TestName.h"
+#include "support/product_state/EngineJournalFormat.h"
+#include "support/product_state/ReferenceEngine.h"
+#include "support/registry_and_files/TestName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

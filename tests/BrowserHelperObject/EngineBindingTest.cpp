@@ -3,12 +3,12 @@
 // own, with or without an engine beside it, and the engine's class registration is set up
 // first. The host's lines and the engine's journal show what happened.
 #include "base/ErrorText.h"
-#include "support/ChildProcess.h"
-#include "support/EngineJournalFormat.h"
-#include "support/PlantedLibrary.h"
-#include "support/ReferenceEngine.h"
-#include "support/ScratchFolder.h"
-#include "support/TestName.h"
+#include "support/processes/ChildProcess.h"
+#include "support/product_state/EngineJournalFormat.h"
+#include "support/processes/PlantedLibrary.h"
+#include "support/product_state/ReferenceEngine.h"
+#include "support/registry_and_files/ScratchFolder.h"
+#include "support/registry_and_files/TestName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,13 +5,13 @@
 #include "TablinxMachineState.h"
 
 #include "base/TextConversion.h"
-#include "support/ChildProcess.h"
-#include "support/EngineJournalFormat.h"
-#include "support/Journal.h"
-#include "support/ProcessResources.h"
-#include "support/ReferenceEngine.h"
-#include "support/ScratchFolder.h"
-#include "support/TestName.h"
+#include "support/processes/ChildProcess.h"
+#include "support/product_state/EngineJournalFormat.h"
+#include "support/processes/Journal.h"
+#include "support/processes/ProcessResources.h"
+#include "support/product_state/ReferenceEngine.h"
+#include "support/registry_and_files/ScratchFolder.h"
+#include "support/registry_and_files/TestName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

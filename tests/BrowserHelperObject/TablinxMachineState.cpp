@@ -1,6 +1,6 @@
 #include "TablinxMachineState.h"
 
-#include "support/ChildProcess.h"
+#include "support/processes/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

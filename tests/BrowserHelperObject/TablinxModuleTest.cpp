@@ -5,13 +5,13 @@
 #include "TablinxMachineState.h"
 
 #include "base/TextConversion.h"
-#include "support/ChildProcess.h"
-#include "support/PerProcessName.h"
-#include "support/ReferenceEngine.h"
-#include "support/RegistryProbe.h"
-#include "support/ScratchFolder.h"
-#include "support/Wine.h"
-#include "support/WineVersionForProgram.h"
+#include "support/processes/ChildProcess.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/product_state/ReferenceEngine.h"
+#include "support/registry_and_files/RegistryProbe.h"
+#include "support/registry_and_files/ScratchFolder.h"
+#include "support/wine/Wine.h"
+#include "support/wine/WineVersionForProgram.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

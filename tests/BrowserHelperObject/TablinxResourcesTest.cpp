@@ -1,9 +1,8 @@
 // The resources of tablinx.dll as the system reads them from the built file.
 #include "platform/FileVersion.h"
-#include "support/ChildProcess.h"
-#include "support/ErrorServerAddressInFile.h"
-#include "support/ModuleResources.h"
-#include "support/ReportingDialogTemplates.h"
+#include "support/processes/ChildProcess.h"
+#include "support/modules/ModuleResources.h"
+#include "support/modules/ReportingModuleResources.h"
 
 #include <gtest/gtest.h>
 
@@ -68,22 +67,8 @@ TEST_F(TablinxResources, RegistryScriptIsResource110)
     EXPECT_NE(std::string::npos, script.find("ForceRemove %BHOCLSID% = s '%BHONAME%'"));
 }
 
-// The error dialog's upload links the address in: stored shifted, never as plain text.
-TEST_F(TablinxResources, HoldsTheErrorServerAddressOnlyShifted)
-{
-    const auto found = TestSupport::FindErrorServerAddress(TestSupport::SiblingPath(L"tablinx.dll"));
-    EXPECT_FALSE(found.plain) << "the address is in the module as plain text";
-    EXPECT_TRUE(found.shifted);
-}
-
-TEST_F(TablinxResources, CarriesTheErrorDialog)
-{
-    TestSupport::ExpectErrorDialogTemplate(m_resources);
-}
-
-TEST_F(TablinxResources, CarriesTheUploadProgressDialog)
-{
-    TestSupport::ExpectUploadProgressTemplate(m_resources);
-}
+// The error server address and the reporting dialogs, as every module that reports holds them.
+using TestSupport::ReportingModuleResources;
+INSTANTIATE_TEST_SUITE_P(Tablinx, ReportingModuleResources, testing::Values(L"tablinx.dll"));
 
 }  // namespace

@@ -3,9 +3,9 @@
 // handles and memory of many loads. Each case runs in a fresh module host.
 #include "TablinxMachineState.h"
 
-#include "support/ChildProcess.h"
-#include "support/ProcessResources.h"
-#include "support/ScratchFolder.h"
+#include "support/processes/ChildProcess.h"
+#include "support/processes/ProcessResources.h"
+#include "support/registry_and_files/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Journal.h"
 
 #include "engine/MonitoringEngine.h"
-#include "support/ForeignCxxException.h"
+#include "support/processes/ForeignCxxException.h"
 
 #include <windows.h>
 #include <objbase.h>

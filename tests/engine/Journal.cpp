@@ -1,6 +1,6 @@
 #include "Journal.h"
 
-#include "support/Journal.h"
+#include "support/processes/Journal.h"
 
 namespace ReferenceEngine {
 

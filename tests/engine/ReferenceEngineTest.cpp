@@ -1,9 +1,9 @@
 // The reference engine as the tests of both deliverables rely on it: the versions of its
 // builds, its own class registration, and the journal of its entry points.
 #include "engine/MonitoringEngine.h"
-#include "support/EngineJournalFormat.h"
-#include "support/ReferenceEngine.h"
-#include "support/TestName.h"
+#include "support/product_state/EngineJournalFormat.h"
+#include "support/product_state/ReferenceEngine.h"
+#include "support/registry_and_files/TestName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

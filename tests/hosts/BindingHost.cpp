@@ -21,9 +21,9 @@
 #include "comlib/CreateComObject.h"
 #include "base/Exceptions.h"
 #include "platform/LazyProcBinding.h"
-#include "support/ChildProcess.h"
-#include "support/Journal.h"
-#include "support/ReferenceEngine.h"
+#include "support/processes/ChildProcess.h"
+#include "support/processes/Journal.h"
+#include "support/product_state/ReferenceEngine.h"
 
 #include <windows.h>
 #include <exdisp.h>

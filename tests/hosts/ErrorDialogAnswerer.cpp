@@ -13,7 +13,7 @@
 // thank-you box came; 1 when anything else happened or nothing came in time. With --resize
 // it gives the dialog that outer size in pixels, as a user dragging its frame would, and
 // leaves it open (for pictures).
-#include "support/ProcessWindows.h"
+#include "support/gui/ProcessWindows.h"
 
 #include "base/TextConversion.h"
 

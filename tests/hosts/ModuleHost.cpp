@@ -20,9 +20,9 @@
 //                                              "unloaded" or "still loaded"
 #include "BrowserHelperObject.h"
 
-#include "support/ChildScenario.h"
-#include "support/ImageImports.h"
-#include "support/ProcessResources.h"
+#include "support/processes/ChildScenario.h"
+#include "support/processes/ImageImports.h"
+#include "support/processes/ProcessResources.h"
 
 #include <windows.h>
 

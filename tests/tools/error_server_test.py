@@ -2,7 +2,7 @@
 """tools/error-server on its own: the listing of the reports (HTML and JSON), the record
 of requests that did not complete, the refusal of addresses outside loopback and the end
 at the end of standard input. The Windows side (WinINet against the server, through the
-test fixture) is in tests/support/ErrorServerTest.cpp."""
+test fixture) is in tests/support/error_server/ErrorServerTest.cpp."""
 
 import hashlib
 import html

@@ -1,9 +1,9 @@
 #include "appcore/AppCore.h"
 #include "errors/ExceptionPresenter.h"
 #include "base/Exceptions.h"
-#include "support/ExpectThrows.h"
-#include "support/PerProcessName.h"
-#include "support/ScratchRegistryKey.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "base/AutoCloseHandle.h"
-#include "support/ScratchFolder.h"
+#include "support/registry_and_files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

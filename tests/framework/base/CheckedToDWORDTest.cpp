@@ -1,5 +1,5 @@
 #include "base/CheckedToDWORD.h"
-#include "support/ExpectThrows.h"
+#include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 

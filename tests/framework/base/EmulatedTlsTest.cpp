@@ -3,8 +3,8 @@
 // the variable's initial value and aligned as declared, reached without disturbing the
 // thread's last error, and freed when the thread ends. That the module's slot goes with
 // the module is shown by loading a module many times (TablinxSoak).
-#include "support/ProcessResources.h"
-#include "support/TestThread.h"
+#include "support/processes/ProcessResources.h"
+#include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
-#include "support/DebugOutputListener.h"
+#include "support/processes/DebugOutputListener.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "base/Lock.h"
 
-#include "support/TestThread.h"
+#include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // one thread makes the object while the others wait for it, a constructor that throws
 // leaves the object to the next caller, and a static whose initialisation needs itself
 // ends the process with its error instead of waiting for ever.
-#include "support/TestThread.h"
+#include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // of this file, invalid UTF-8 against the repair rules, and random bytes and units
 // against the one-unit-per-unit rule of the ANSI conversions.
 #include "base/TextConversion.h"
-#include "support/RandomInput.h"
+#include "support/checks/RandomInput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "base/TextConversion.h"
-#include "support/ChildProcess.h"
-#include "support/ExpectThrows.h"
+#include "support/processes/ChildProcess.h"
+#include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "classlib/CDataExchange.h"
 #include "classlib/CWnd.h"
-#include "support/ExpectThrows.h"
+#include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // watchdog timer ends every dialog after 10 s, so no test can hang.
 #include "DialogTestIds.h"
 #include "classlib/CDialog.h"
-#include "support/DialogScript.h"
+#include "support/gui/DialogScript.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "classlib/AppEntryPoints.h"
 #include "classlib/CWinApp.h"
 #include "classlib/ThisModule.h"
-#include "support/Journal.h"
+#include "support/processes/Journal.h"
 
 #include <windows.h>
 

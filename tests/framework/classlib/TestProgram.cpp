@@ -7,8 +7,8 @@
 #include "classlib/AppEntryPoints.h"
 #include "classlib/CWinApp.h"
 #include "classlib/CWnd.h"
-#include "support/ChildScenario.h"
-#include "support/Journal.h"
+#include "support/processes/ChildScenario.h"
+#include "support/processes/Journal.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 #include "classlib/CWnd.h"
-#include "support/TestThread.h"
+#include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "comlib/CRegKey.h"
-#include "support/PerProcessName.h"
-#include "support/ScratchRegistryKey.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 // HKCU\Software\VantrelTests\RegistrarScripts-<process id>.
 #include "comlib/Registrar.h"
 #include "comlib/RegistryScript.h"
-#include "support/PerProcessName.h"
-#include "support/RandomInput.h"
-#include "support/ScratchRegistryKey.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/checks/RandomInput.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
 

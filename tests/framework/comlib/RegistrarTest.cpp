@@ -3,10 +3,10 @@
 // test processes running side by side never share a key.
 #include "comlib/ComModule.h"
 #include "comlib/Registrar.h"
-#include "support/ChildProcess.h"
-#include "support/PerProcessName.h"
-#include "support/RegistryProbe.h"
-#include "support/ScratchRegistryKey.h"
+#include "support/processes/ChildProcess.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/registry_and_files/RegistryProbe.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The presenter of error reports.
 #include "errors/ExceptionPresenter.h"
-#include "support/TestThread.h"
+#include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
 

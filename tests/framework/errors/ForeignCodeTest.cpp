@@ -1,7 +1,7 @@
 #include "errors/ForeignCode.h"
-#include "support/ExpectThrows.h"
-#include "support/ForeignCxxException.h"
-#include "support/HardwareFaults.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/processes/ForeignCxxException.h"
+#include "support/processes/HardwareFaults.h"
 
 #include <gtest/gtest.h>
 

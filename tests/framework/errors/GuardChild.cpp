@@ -18,11 +18,11 @@
 #include "errors/StackGuard.h"
 #include "gui/SizingDialog.h"
 #include "base/TextConversion.h"
-#include "support/ChildProcess.h"
-#include "support/ChildScenario.h"
-#include "support/ClockLongAfterLoad.h"
-#include "support/HardwareFaults.h"
-#include "support/TestThread.h"
+#include "support/processes/ChildProcess.h"
+#include "support/processes/ChildScenario.h"
+#include "support/processes/ClockLongAfterLoad.h"
+#include "support/processes/HardwareFaults.h"
+#include "support/processes/TestThread.h"
 
 #include <windows.h>
 

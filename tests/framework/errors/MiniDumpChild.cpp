@@ -6,12 +6,12 @@
 #include "errors/MiniDump.h"
 #include "errors/SehFrame.h"
 #include "base/TextConversion.h"
-#include "support/ChildProcess.h"
-#include "support/ChildScenario.h"
-#include "support/ClockLongAfterLoad.h"
-#include "support/HardwareFaults.h"
-#include "support/ImportReplacement.h"
-#include "support/TestThread.h"
+#include "support/processes/ChildProcess.h"
+#include "support/processes/ChildScenario.h"
+#include "support/processes/ClockLongAfterLoad.h"
+#include "support/processes/HardwareFaults.h"
+#include "support/processes/ImportReplacement.h"
+#include "support/processes/TestThread.h"
 
 #include <windows.h>
 

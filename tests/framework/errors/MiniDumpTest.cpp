@@ -1,12 +1,12 @@
 #include "errors/MiniDump.h"
 #include "base/TextConversion.h"
-#include "support/ChildProcess.h"
-#include "support/HardwareFaults.h"
-#include "support/MiniDumpFile.h"
-#include "support/PerProcessName.h"
-#include "support/PlantedLibrary.h"
-#include "support/ScratchFolder.h"
-#include "support/ScratchRegistryKey.h"
+#include "support/processes/ChildProcess.h"
+#include "support/processes/HardwareFaults.h"
+#include "support/registry_and_files/MiniDumpFile.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/processes/PlantedLibrary.h"
+#include "support/registry_and_files/ScratchFolder.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

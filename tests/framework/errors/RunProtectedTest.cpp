@@ -3,12 +3,12 @@
 #include "errors/MiniDump.h"
 #include "errors/RunProtected.h"
 #include "base/TextConversion.h"
-#include "support/ChildProcess.h"
-#include "support/HardwareFaults.h"
-#include "support/MiniDumpFile.h"
-#include "support/PerProcessName.h"
-#include "support/ScratchFolder.h"
-#include "support/ScratchRegistryKey.h"
+#include "support/processes/ChildProcess.h"
+#include "support/processes/HardwareFaults.h"
+#include "support/registry_and_files/MiniDumpFile.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/registry_and_files/ScratchFolder.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
 

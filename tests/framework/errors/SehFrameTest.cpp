@@ -1,7 +1,7 @@
 #include "errors/SehFrame.h"
-#include "support/ExpectThrows.h"
-#include "support/HardwareFaults.h"
-#include "support/TestThread.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/processes/HardwareFaults.h"
+#include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "appcore/AppCore.h"
 #include "classlib/AppEntryPoints.h"
 #include "errors/ExceptionPresenter.h"
-#include "support/ChildProcess.h"
+#include "support/processes/ChildProcess.h"
 
 #include <windows.h>
 

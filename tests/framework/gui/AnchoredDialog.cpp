@@ -1,6 +1,6 @@
 #include "AnchoredDialog.h"
 
-#include "support/DialogScript.h"
+#include "support/gui/DialogScript.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "gui/CheckedGetParent.h"
 
 #include "TestWindow.h"
-#include "support/ExpectThrows.h"
+#include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "gui/ControlLayout.h"
 
-#include "support/RectExpectations.h"
+#include "support/gui/RectExpectations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "gui/ControlSizer.h"
 
-#include "support/RectExpectations.h"
+#include "support/gui/RectExpectations.h"
 #include "WindowRects.h"
 
 #include <gtest/gtest.h>

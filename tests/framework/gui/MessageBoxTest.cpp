@@ -2,8 +2,8 @@
 
 #include "TestWindow.h"
 #include "classlib/CWinApp.h"
-#include "support/MessageBoxAnswers.h"
-#include "support/Wine.h"
+#include "support/gui/MessageBoxAnswers.h"
+#include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // dialog's watchdog time, or when the dialog is closed.
 #include "AnchoredDialog.h"
 #include "options/AppOptions.h"
-#include "support/ChildScenario.h"
+#include "support/processes/ChildScenario.h"
 
 #include <windows.h>
 

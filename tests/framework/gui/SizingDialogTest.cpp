@@ -5,10 +5,10 @@
 #include "MemoryCanvas.h"
 #include "TestWindow.h"
 #include "ThemeCalls.h"
-#include "support/RectExpectations.h"
+#include "support/gui/RectExpectations.h"
 #include "WindowRects.h"
-#include "support/ExpectThrows.h"
-#include "support/GuardedCallsFailTests.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/checks/GuardedCallsFailTests.h"
 
 #include "classlib/CDC.h"
 #include "base/ScopeExit.h"

@@ -5,7 +5,7 @@
 // in Windows' classic look.
 #pragma once
 
-#include "support/ImportReplacement.h"
+#include "support/processes/ImportReplacement.h"
 
 #include <windows.h>
 #include <uxtheme.h>

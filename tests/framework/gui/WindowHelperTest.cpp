@@ -1,8 +1,8 @@
 #include "gui/WindowHelper.h"
 
 #include "TestWindow.h"
-#include "support/ExpectThrows.h"
-#include "support/MessageBoxAnswers.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/gui/MessageBoxAnswers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "TestWindow.h"
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
-#include "support/ExpectThrows.h"
+#include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 

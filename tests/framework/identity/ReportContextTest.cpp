@@ -1,9 +1,9 @@
 #include "identity/ProductIdentity.h"
 #include "identity/ReportContext.h"
 #include "identity/WindowsDescription.h"
-#include "support/ChildProcess.h"
-#include "support/Wine.h"
-#include "support/TestThread.h"
+#include "support/processes/ChildProcess.h"
+#include "support/wine/Wine.h"
+#include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // name: the read gives the value or the option's default, by the store's rules, and
 // never fails.
 #include "options/AppOptions.h"
-#include "support/PerProcessName.h"
-#include "support/RandomInput.h"
-#include "support/RandomRegistryValue.h"
-#include "support/ScratchRegistryKey.h"
-#include "support/Wine.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/checks/RandomInput.h"
+#include "support/registry_and_files/RandomRegistryValue.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
+#include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "options/AppOptionImpl.h"
 #include "options/AppOptions.h"
 #include "options/NullAppOptionImpl.h"
-#include "support/ExpectThrows.h"
-#include "support/PerProcessName.h"
-#include "support/ScratchRegistryKey.h"
-#include "support/Wine.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
+#include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
 

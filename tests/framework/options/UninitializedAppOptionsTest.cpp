@@ -2,7 +2,7 @@
 // successful AppOptions::Initialize.
 #include "options/AppOptionImpl.h"
 #include "options/AppOptions.h"
-#include "support/ExpectThrows.h"
+#include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 

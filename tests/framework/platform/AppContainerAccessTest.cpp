@@ -2,9 +2,9 @@
 #include "base/Exceptions.h"
 #include "platform/AppContainerAccess.h"
 #include "base/TextConversion.h"
-#include "support/ExpectThrows.h"
-#include "support/ScratchFolder.h"
-#include "support/Wine.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/registry_and_files/ScratchFolder.h"
+#include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
 

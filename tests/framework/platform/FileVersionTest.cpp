@@ -3,7 +3,7 @@
 #include "base/AutoFreeLibrary.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
-#include "support/ExpectThrows.h"
+#include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "platform/LazyProcBinding.h"
 
 #include "base/Exceptions.h"
-#include "support/ExpectThrows.h"
-#include "support/ReferenceEngine.h"
-#include "support/TestThread.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/product_state/ReferenceEngine.h"
+#include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "base/AutoFreeLibrary.h"
 #include "base/ModuleLoaderPath.h"
 #include "platform/Paths.h"
-#include "support/ExpectThrows.h"
-#include "support/ScratchFolder.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/registry_and_files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
 #include "platform/RegistryKey.h"
-#include "support/ExpectThrows.h"
-#include "support/PerProcessName.h"
-#include "support/RandomInput.h"
-#include "support/RandomRegistryValue.h"
-#include "support/ScratchRegistryKey.h"
-#include "support/Wine.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/checks/RandomInput.h"
+#include "support/registry_and_files/RandomRegistryValue.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
+#include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
 #include "platform/RegistryKey.h"
-#include "support/ChildProcess.h"
-#include "support/ExpectThrows.h"
-#include "support/PerProcessName.h"
-#include "support/ScratchRegistryKey.h"
-#include "support/Wine.h"
+#include "support/processes/ChildProcess.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
+#include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
 

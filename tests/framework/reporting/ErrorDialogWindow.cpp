@@ -1,7 +1,7 @@
 #include "ErrorDialogWindow.h"
 
 #include "reporting/ReportingResources.h"
-#include "support/ProcessWindows.h"
+#include "support/gui/ProcessWindows.h"
 
 #include <stdexcept>
 

@@ -2,8 +2,8 @@
 // upload uses.
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/ErrorServerConnection.h"
-#include "support/ErrorServerAddressInFile.h"
-#include "support/ExpectThrows.h"
+#include "support/modules/ErrorServerAddressInFile.h"
+#include "support/checks/ExpectThrows.h"
 
 #include "base/ModuleLoaderPath.h"
 

@@ -19,10 +19,10 @@
 #include "reporting/ReportingResources.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/ShowExceptionDialog.h"
-#include "support/ChildProcess.h"
-#include "support/ChildScenario.h"
-#include "support/HardwareFaults.h"
-#include "support/TestThread.h"
+#include "support/processes/ChildProcess.h"
+#include "support/processes/ChildScenario.h"
+#include "support/processes/HardwareFaults.h"
+#include "support/processes/TestThread.h"
 
 #include <windows.h>
 

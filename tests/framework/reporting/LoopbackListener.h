@@ -3,7 +3,7 @@
 // the connection closes with the listener.
 #pragma once
 
-#include "support/TestSockets.h"
+#include "support/error_server/TestSockets.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // once the bar has stood at or beyond a given position for a given time.
 #pragma once
 
-#include "support/TestThread.h"
+#include "support/processes/TestThread.h"
 
 #include <windows.h>
 

@@ -2,18 +2,18 @@
 // that parses what arrives. Each test has a server of its own on its own loopback address.
 #include "LoopbackListener.h"
 #include "ProgressDialogUser.h"
-#include "support/ErrorServer.h"
-#include "support/FileSha256.h"
-#include "support/GuardedCallsFailTests.h"
-#include "support/MessageBoxAnswers.h"
-#include "support/ScratchFolder.h"
+#include "support/error_server/ErrorServer.h"
+#include "support/registry_and_files/FileSha256.h"
+#include "support/checks/GuardedCallsFailTests.h"
+#include "support/gui/MessageBoxAnswers.h"
+#include "support/registry_and_files/ScratchFolder.h"
 
 #include "base/AutoCloseHandle.h"
 #include "base/TextConversion.h"
 #include "identity/ReportContext.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/UploadErrorReport.h"
-#include "support/TestThread.h"
+#include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // pure functions of their inputs.
 #include "reporting/UploadRequestBody.h"
 
-#include "support/ExpectThrows.h"
+#include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 #include "HostOutput.h"
 #include "RegisteredHelpers.h"
 #include "base/AutoCloseHandle.h"
-#include "support/ProcessResources.h"
-#include "support/TestThread.h"
+#include "support/processes/ProcessResources.h"
+#include "support/processes/TestThread.h"
 
 #include <windows.h>
 #include <objbase.h>

@@ -1,8 +1,8 @@
 // What the helper reports when the engine's registration entry point cannot be bound.
 #include "DelayLoadFailureHook.h"
 
-#include "support/ExpectThrows.h"
-#include "support/ReferenceEngine.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/product_state/ReferenceEngine.h"
 
 #include <gtest/gtest.h>
 

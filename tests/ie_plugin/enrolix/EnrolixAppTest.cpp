@@ -6,9 +6,9 @@
 #include "ThreadApartment.h"
 
 #include "errors/ExceptionPresenter.h"
-#include "support/ImportReplacement.h"
-#include "support/PlugInOption.h"
-#include "support/RegistrationVersionsState.h"
+#include "support/processes/ImportReplacement.h"
+#include "support/product_state/PlugInOption.h"
+#include "support/product_state/RegistrationVersionsState.h"
 
 #include <gtest/gtest.h>
 

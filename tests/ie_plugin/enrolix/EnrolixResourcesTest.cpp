@@ -1,9 +1,8 @@
 // The resources of enrolix.exe as the system reads them from the built file.
 #include "platform/FileVersion.h"
-#include "support/ChildProcess.h"
-#include "support/ModuleResources.h"
-#include "support/ErrorServerAddressInFile.h"
-#include "support/ReportingDialogTemplates.h"
+#include "support/processes/ChildProcess.h"
+#include "support/modules/ModuleResources.h"
+#include "support/modules/ReportingModuleResources.h"
 
 #include <gtest/gtest.h>
 
@@ -99,22 +98,8 @@ TEST_F(EnrolixResources, ManifestRunsAsInvoker)
     EXPECT_EQ(ACTCTX_RUN_LEVEL_AS_INVOKER, m_resources.ReadManifestContext(1).runLevel);
 }
 
-// The error dialog's upload links the address in: stored shifted, never as plain text.
-TEST_F(EnrolixResources, HoldsTheErrorServerAddressOnlyShifted)
-{
-    const auto found = TestSupport::FindErrorServerAddress(m_path);
-    EXPECT_FALSE(found.plain) << "the address is in the module as plain text";
-    EXPECT_TRUE(found.shifted);
-}
-
-TEST_F(EnrolixResources, CarriesTheErrorDialog)
-{
-    TestSupport::ExpectErrorDialogTemplate(m_resources);
-}
-
-TEST_F(EnrolixResources, CarriesTheUploadProgressDialog)
-{
-    TestSupport::ExpectUploadProgressTemplate(m_resources);
-}
+// The error server address and the reporting dialogs, as every module that reports holds them.
+using TestSupport::ReportingModuleResources;
+INSTANTIATE_TEST_SUITE_P(Enrolix, ReportingModuleResources, testing::Values(L"enrolix.exe"));
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
 #include "options/AppOptions.h"
-#include "support/ExpectThrows.h"
-#include "support/PlugInOption.h"
-#include "support/RandomInput.h"
-#include "support/RandomRegistryValue.h"
-#include "support/RegistrationVersionsState.h"
-#include "support/Wine.h"
+#include "support/checks/ExpectThrows.h"
+#include "support/product_state/PlugInOption.h"
+#include "support/checks/RandomInput.h"
+#include "support/registry_and_files/RandomRegistryValue.h"
+#include "support/product_state/RegistrationVersionsState.h"
+#include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
 

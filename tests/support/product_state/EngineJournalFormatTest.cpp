@@ -1,5 +1,5 @@
 // The engine journal's InitVantrel lines read back as the calls written.
-#include "support/EngineJournalFormat.h"
+#include "EngineJournalFormat.h"
 
 #include <gtest/gtest.h>
 

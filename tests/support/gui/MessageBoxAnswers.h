@@ -3,7 +3,7 @@
 // its exact texts and that none appeared at all.
 #pragma once
 
-#include "ChildProcess.h"
+#include "support/processes/ChildProcess.h"
 
 #include <windows.h>
 

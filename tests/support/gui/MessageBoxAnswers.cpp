@@ -1,7 +1,7 @@
 #include "MessageBoxAnswers.h"
 
 #include "ProcessWindows.h"
-#include "TestThread.h"
+#include "support/processes/TestThread.h"
 
 #include "base/AutoCloseHandle.h"
 

@@ -4,7 +4,7 @@
 // of each: a text, nothing usable, or a value too large for its buffer.
 #pragma once
 
-#include "RandomInput.h"
+#include "support/checks/RandomInput.h"
 #include "ScratchRegistryKey.h"
 
 #include <windows.h>

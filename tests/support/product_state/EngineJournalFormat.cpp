@@ -1,6 +1,6 @@
 #include "EngineJournalFormat.h"
 
-#include "Journal.h"
+#include "support/processes/Journal.h"
 
 #include "base/TextConversion.h"
 

@@ -1,8 +1,8 @@
 // The journal that child programs and the reference engine append to: lines written at
 // the same time by many threads of several processes all arrive, each whole.
-#include "support/ChildProcess.h"
-#include "support/Journal.h"
-#include "support/TestThread.h"
+#include "ChildProcess.h"
+#include "Journal.h"
+#include "TestThread.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // per-program settings (HKEY_CURRENT_USER\Software\Wine\AppDefaults\<file name>).
 #pragma once
 
-#include "CreatedRegistryKeys.h"
+#include "support/registry_and_files/CreatedRegistryKeys.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // A DLL left where a program might look for another DLL of the same name (the current
 // folder, the program's folder): when it is loaded, it appends its own path to the journal
 // named by VANTREL_PLANTED_JOURNAL. It exports nothing.
-#include "support/Journal.h"
+#include "Journal.h"
 
 #include <windows.h>
 

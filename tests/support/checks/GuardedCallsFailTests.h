@@ -3,7 +3,7 @@
 // report of any failure fails the running test instead of showing a dialog.
 #pragma once
 
-#include "ScratchRegistryKey.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
 
 namespace TestSupport {
 

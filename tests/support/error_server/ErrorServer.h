@@ -5,7 +5,7 @@
 // test process ends without cleaning up.
 #pragma once
 
-#include "ScratchFolder.h"
+#include "support/registry_and_files/ScratchFolder.h"
 
 #include <windows.h>
 

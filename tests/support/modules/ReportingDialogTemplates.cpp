@@ -1,7 +1,7 @@
 #include "ReportingDialogTemplates.h"
 
 #include "DialogTemplate.h"
-#include "RectExpectations.h"
+#include "support/gui/RectExpectations.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // run) and when it ends, and keys that the test created on the way are removed again.
 #pragma once
 
-#include "CreatedRegistryKeys.h"
-#include "ScratchRegistryKey.h"
+#include "support/registry_and_files/CreatedRegistryKeys.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
 // The error server fixture against a real client: WinINet, making the calls the error
 // report upload makes (one POST, the body written in 4000-byte pieces).
-#include "support/ErrorServer.h"
-#include "support/FileSha256.h"
-#include "support/ScratchFolder.h"
-#include "support/TestThread.h"
+#include "ErrorServer.h"
+#include "support/registry_and_files/FileSha256.h"
+#include "support/registry_and_files/ScratchFolder.h"
+#include "support/processes/TestThread.h"
 
 #include "base/AutoClose.h"
 #include "base/TextConversion.h"

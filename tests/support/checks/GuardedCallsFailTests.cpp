@@ -1,6 +1,6 @@
 #include "GuardedCallsFailTests.h"
 
-#include "PerProcessName.h"
+#include "support/registry_and_files/PerProcessName.h"
 
 #include "base/TextConversion.h"
 #include "errors/ExceptionPresenter.h"

@@ -2,7 +2,7 @@
 // its machine-wide class registration.
 #pragma once
 
-#include "ChildProcess.h"
+#include "support/processes/ChildProcess.h"
 
 #include <string>
 #include <vector>
