@@ -24,6 +24,7 @@ struct Utf8Case {
 void PrintTo(const Utf8Case& row, std::ostream* os) { *os << row.name; }
 
 // Every row is one rule of the repair: valid sequences pass, each invalid one is one '?'.
+// clang-format off
 const Utf8Case kUtf8Cases[] = {
     {"Empty", "", L""},
     {"Ascii", "abc", L"abc"},
@@ -52,6 +53,7 @@ const Utf8Case kUtf8Cases[] = {
     {"ShortSequenceThenValidOne", "\xF0\xC3\xA9", L"?\u00E9"},
     {"ValidAroundInvalid", "\xC3\xA9\xFF\xC3\xA9", L"\u00E9?\u00E9"},
 };
+// clang-format on
 
 class Utf8ToWideRepair : public testing::TestWithParam<Utf8Case> {};
 

@@ -204,12 +204,14 @@ void ModelLines(const ModelKey& key, const std::wstring& path, std::vector<std::
 // ---- Mutations ------------------------------------------------------------------------------
 
 // Pieces of the script language and of what breaks it, inserted at random places.
+// clang-format off
 const std::vector<std::wstring> kInsertions = {
     L"{", L"}", L"=", L" s ", L" d ", L"'", L"''", L"%", L"%%", L"%Module%", L"%BHOCLSID%", L"%Nothing%",
     L" val ", L"NoRemove ", L"ForceRemove ", L"HKCU", L"HKLM", L"HKU ", L"HKEY_CLASSES_ROOT", L"\\", L"\\\\",
     L" ", L"\r\n", std::wstring(1, L'\0'), L"\u00E9", L"0x", L"'4294967296'", L"'0xFFFFFFFF'", L"'12'", L"''''",
     L" '' ", L" Key ", std::wstring(300, L'k'),
 };
+// clang-format on
 
 std::wstring Mutate(RandomInput& random, std::wstring script)
 {

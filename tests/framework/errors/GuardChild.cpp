@@ -352,6 +352,7 @@ void FaultOnAnotherThread()
 }
 
 // The scenarios, each run after the guard is set up; "end" follows when it returns.
+// clang-format off
 const std::vector<TestSupport::ScenarioAction> kScenarios = {
     {"access-violation", [] {
         Guarded(TestSupport::WriteThroughNullPointer);
@@ -476,6 +477,7 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
         Guarded([] { std::terminate(); }, L"Second");
      }},
 };
+// clang-format on
 
 }  // namespace
 

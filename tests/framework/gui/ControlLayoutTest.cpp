@@ -42,6 +42,7 @@ struct MarginCase {
     ControlMargins expected;  // left, right, bottom, top
 };
 
+// clang-format off
 const MarginCase kMarginCases[] = {
     {"distances to the client edges", {100, 50, 200, 80}, {0, 0, 400, 300}, 0, {}, {100, 200, 220, 50}},
     {"distances to a client rectangle away from the origin", {100, 50, 200, 80}, {10, 20, 410, 320}, 0, {},
@@ -75,6 +76,7 @@ const MarginCase kMarginCases[] = {
      {RECT{20, 50, 60, 80}, RECT{250, 50, 300, 80}, std::nullopt, std::nullopt},
      {40, 50, 220, 50}},
 };
+// clang-format on
 
 TEST(ControlLayout, MeasuresMarginsFromTheClientEdgesNeighboursOrPercentages)
 {
@@ -140,6 +142,7 @@ const RECT kTopNeighbourNow = {100, 100, 200, 130};
 const RECT kBottomNeighbourThen = {100, 120, 200, 150};  // 40 below the control
 const RECT kBottomNeighbourNow = {100, 300, 200, 330};
 
+// clang-format off
 const NeighbourCase kNeighbourCases[] = {
     {"a left neighbour pulls the left edge and the width along", 0, {kLeftNeighbourThen, {}, {}, {}},
      {kLeftNeighbourNow, {}, {}, {}}, {150, 60, 250, 90}},
@@ -159,6 +162,7 @@ const NeighbourCase kNeighbourCases[] = {
     {"a top neighbour with the bottom anchor stretch", GUI::ANCHOR_BOTTOM, {{}, {}, kTopNeighbourThen, {}},
      {{}, {}, kTopNeighbourNow, {}}, {130, 150, 230, 280}},
 };
+// clang-format on
 
 TEST(ControlLayout, PlacesEdgesTiedToNeighboursWhereTheNeighboursAreNow)
 {
@@ -178,6 +182,7 @@ struct PercentCase {
     RECT expected;
 };
 
+// clang-format off
 const PercentCase kPercentCases[] = {
     {"left 100 in 400 sits at 200 in 800", {100, 50, 200, 80}, {0, 0, 400, 300}, {0, 0, 800, 300},
      GUI::LEFT_PERCENT, {200, 50, 300, 80}},
@@ -188,6 +193,7 @@ const PercentCase kPercentCases[] = {
     {"right 200 in 400 sits at 150 in 300", {100, 50, 200, 80}, {0, 0, 400, 300}, {0, 0, 300, 300},
      GUI::RIGHT_PERCENT, {50, 50, 150, 80}},
 };
+// clang-format on
 
 TEST(ControlLayout, PercentagesFollowTheClientWidthWithTruncation)
 {

@@ -159,6 +159,7 @@ LRESULT CALLBACK NoteMessageBoxIcon(int code, WPARAM wParam, LPARAM lParam)
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// clang-format off
 const std::vector<TestSupport::ScenarioAction> kScenarios = {
     {"show", [] {
         ShowAndPrintResult();
@@ -186,6 +187,7 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
         ReportOnTwoThreadsAtOnce();
      }},
 };
+// clang-format on
 
 }  // namespace
 
