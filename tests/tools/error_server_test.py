@@ -85,7 +85,25 @@ class RunningServer:
         self.close()
 
 
-class Listing(unittest.TestCase):
+class ServerWithReports:
+    """A test class's fixture: one server for all its tests, holding the class's REPORTS
+    (upload arguments), uploaded in order."""
+
+    REPORTS = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = RunningServer()
+        for report in cls.REPORTS:
+            status, _ = cls.server.upload(*report)
+            assert status == 200, status
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+
+class Listing(ServerWithReports, unittest.TestCase):
     """Two reports, one with text that HTML must escape, as the page and as JSON."""
 
     DUMP = bytes(range(256)) * 20
@@ -93,17 +111,7 @@ class Listing(unittest.TestCase):
               ("OS", 'Windows "10" & <more>'), ("Version", "11.0.25.0")],
              "C:\\Users\\Zo\u00eb\\crash.dmp", DUMP)
     SECOND = ([("Email", ""), ("ErrorMessage", "plain failure")], "", b"")
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = RunningServer()
-        for report in (cls.FIRST, cls.SECOND):
-            status, _ = cls.server.upload(*report)
-            assert status == 200, status
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
+    REPORTS = (FIRST, SECOND)
 
     def test_json_lists_time_email_first_line_context_and_dump(self):
         status, body = self.server.request("GET", "/reports.json")
@@ -231,7 +239,7 @@ class FailingAnswers(unittest.TestCase):
             self.assertEqual(("incomplete", 700), (request["outcome"], request["bytesRead"]))
 
 
-class Summary(unittest.TestCase):
+class Summary(ServerWithReports, unittest.TestCase):
     """--summary STORE: the stored reports as text, and with --expect-programs whether they
     came one from each program named."""
 
@@ -239,17 +247,7 @@ class Summary(unittest.TestCase):
     FROM_CRASH_DEMO = ([("Email", "user@example.com"), ("ErrorMessage", "Access violation\r\n\r\nat 0x1234\r\nmore"),
                         ("ExeLeafName", "crash_demo.exe"), ("OS", "Windows 10")], "C:\\crash.dmp", DUMP)
     FROM_ENROLIX = ([("Email", ""), ("ErrorMessage", "plain failure"), ("ExeLeafName", "enrolix.exe")], "", b"")
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = RunningServer()
-        for report in (cls.FROM_CRASH_DEMO, cls.FROM_ENROLIX):
-            status, _ = cls.server.upload(*report)
-            assert status == 200, status
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
+    REPORTS = (FROM_CRASH_DEMO, FROM_ENROLIX)
 
     def summary(self, *options, store=None):
         return subprocess.run([sys.executable, SERVER, "--summary", store or self.server.store, *options],
