@@ -3,6 +3,7 @@
 // error dialog, and from there, when the user leaves the send box ticked, at the error
 // server this build was configured with. Its options are the deliverables' own, so the
 // dialog starts as theirs would.
+#include "ProductIdentifiers.h"
 #include "appcore/AppCore.h"
 #include "classlib/AppEntryPoints.h"
 #include "errors/RunProtected.h"
@@ -38,7 +39,7 @@ protected:
         return exitCode;
     }
 
-    std::wstring GetAppOptionsRegKey() const override { return L"Software\\Corvane Limited\\Vantrel\\IE_Plugin"; }
+    std::wstring GetAppOptionsRegKey() const override { return Product::kOptionKeyPath; }
 };
 
 CrashDemoApp s_app;

@@ -3,15 +3,14 @@
 // withdrawn or the object is finally released.
 #pragma once
 
+#include "ProductIdentifiers.h"
 #include "base/ComReference.h"
 
 #include <windows.h>
 #include <exdisp.h>
 #include <ocidl.h>
 
-// {F1F69322-008F-4895-B2BF-AD194219825A}
-inline constexpr CLSID CLSID_BrowserHelperObject = {
-    0xF1F69322, 0x008F, 0x4895, {0xB2, 0xBF, 0xAD, 0x19, 0x42, 0x19, 0x82, 0x5A}};
+inline constexpr CLSID CLSID_BrowserHelperObject = Product::kAddOnClassId;
 
 // Lives in the single-threaded apartment of its frame: the reference count and the
 // fields are not locked. Only the module lock count, raised for the object's lifetime,

@@ -1,6 +1,7 @@
 #include "TablinxApp.h"
 
 #include "LoadPolicy.h"
+#include "ProductIdentifiers.h"
 #include "TablinxObjectTable.h"
 
 #include "identity/ReportContext.h"
@@ -39,5 +40,5 @@ int CTablinxApp::DoExitInstance()
 
 std::wstring CTablinxApp::GetAppOptionsRegKey() const
 {
-    return L"Software\\Corvane Limited\\Vantrel\\IE_Plugin";
+    return Product::kOptionKeyPath;
 }

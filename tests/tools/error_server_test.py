@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """tools/error-server on its own: the listing of the reports (HTML and JSON), the record
-of requests that did not complete, the refusal of addresses outside loopback and the end
-at the end of standard input. The Windows side (WinINet against the server, through the
-test fixture) is in tests/support/error_server/ErrorServerTest.cpp."""
+of requests that did not complete, the summary of a store, the refusal of addresses
+outside loopback and the end at the end of standard input. The Windows side (WinINet
+against the server, through the test fixture) is in
+tests/support/error_server/ErrorServerTest.cpp."""
 
 import hashlib
 import html
@@ -85,7 +86,25 @@ class RunningServer:
         self.close()
 
 
-class Listing(unittest.TestCase):
+class ServerWithReports:
+    """A test class's fixture: one server for all its tests, holding the class's REPORTS
+    (upload arguments), uploaded in order."""
+
+    REPORTS = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = RunningServer()
+        for report in cls.REPORTS:
+            status, _ = cls.server.upload(*report)
+            assert status == 200, status
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+
+class Listing(ServerWithReports, unittest.TestCase):
     """Two reports, one with text that HTML must escape, as the page and as JSON."""
 
     DUMP = bytes(range(256)) * 20
@@ -93,17 +112,7 @@ class Listing(unittest.TestCase):
               ("OS", 'Windows "10" & <more>'), ("Version", "11.0.25.0")],
              "C:\\Users\\Zo\u00eb\\crash.dmp", DUMP)
     SECOND = ([("Email", ""), ("ErrorMessage", "plain failure")], "", b"")
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = RunningServer()
-        for report in (cls.FIRST, cls.SECOND):
-            status, _ = cls.server.upload(*report)
-            assert status == 200, status
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
+    REPORTS = (FIRST, SECOND)
 
     def test_json_lists_time_email_first_line_context_and_dump(self):
         status, body = self.server.request("GET", "/reports.json")
@@ -229,6 +238,72 @@ class FailingAnswers(unittest.TestCase):
                 self.assertEqual(b"", client.recv(4096))
             [request] = server.requests(1)
             self.assertEqual(("incomplete", 700), (request["outcome"], request["bytesRead"]))
+
+
+class Summary(ServerWithReports, unittest.TestCase):
+    """--summary STORE: the stored reports as text, and with --expect-programs whether they
+    came one from each program named."""
+
+    DUMP = b"MDMP" + bytes(1000)
+    FROM_CRASH_DEMO = ([("Email", "user@example.com"), ("ErrorMessage", "Access violation\r\n\r\nat 0x1234\r\nmore"),
+                        ("ExeLeafName", "crash_demo.exe"), ("OS", "Windows 10")], "C:\\crash.dmp", DUMP)
+    FROM_ENROLIX = ([("Email", ""), ("ErrorMessage", "plain failure"), ("ExeLeafName", "enrolix.exe")], "", b"")
+    REPORTS = (FROM_CRASH_DEMO, FROM_ENROLIX)
+
+    def summary(self, *options, store=None):
+        return subprocess.run([sys.executable, SERVER, "--summary", store or self.server.store, *options],
+                              capture_output=True, text=True, timeout=10, check=False)
+
+    def test_prints_each_report_then_the_count_and_the_programs(self):
+        first, second = json.loads(self.server.request("GET", "/reports.json")[1])
+        result = self.summary()
+        self.assertEqual(0, result.returncode, result.stderr)
+        self.assertEqual(
+            "report 1, %s, POST /upload, e-mail user@example.com\n"
+            "  error:   Access violation | at 0x1234\n"
+            "  context: ExeLeafName = crash_demo.exe\n"
+            "  context: OS = Windows 10\n"
+            "  dump:    C:\\crash.dmp, %d bytes\n"
+            "report 2, %s, POST /upload, e-mail (none)\n"
+            "  error:   plain failure | \n"
+            "  context: ExeLeafName = enrolix.exe\n"
+            "  dump:    (no file), 0 bytes\n"
+            "-> 2 report(s) stored, from crash_demo.exe, enrolix.exe\n" % (first["time"], len(self.DUMP), second["time"]),
+            result.stdout)
+
+    def test_expected_programs_decide_the_exit_code(self):
+        cases = [
+            ("one from each", ["crash_demo.exe", "enrolix.exe"], 0),
+            ("one from each, named in another order", ["enrolix.exe", "crash_demo.exe"], 0),
+            ("a program without a report", ["browser_host.exe", "crash_demo.exe", "enrolix.exe"], 1),
+            ("a report from a program not named", ["crash_demo.exe"], 1),
+            ("two reports expected from one program", ["enrolix.exe", "enrolix.exe"], 1),
+        ]
+        for name, expected, exit_code in cases:
+            with self.subTest(name):
+                result = self.summary("--expect-programs", *expected)
+                self.assertEqual(exit_code, result.returncode, result.stdout + result.stderr)
+                self.assertTrue(result.stdout.endswith(
+                    "-> 2 report(s) stored, from crash_demo.exe, enrolix.exe (expected one from each of %s)\n"
+                    % ", ".join(expected)), result.stdout)
+
+    def test_a_report_without_a_program_name_fails_the_expectation(self):
+        with RunningServer() as server:
+            server.upload(*self.FROM_CRASH_DEMO)
+            server.upload([("Email", ""), ("ErrorMessage", "no program named")], "", b"")
+            result = self.summary("--expect-programs", "crash_demo.exe", store=server.store)
+            self.assertEqual(1, result.returncode)
+            self.assertIn("-> 2 report(s) stored, from crash_demo.exe (expected", result.stdout)
+
+    def test_refuses_a_folder_without_reports_and_expectations_without_summary(self):
+        with tempfile.TemporaryDirectory() as empty:
+            result = self.summary(store=empty)
+            self.assertEqual((2, ""), (result.returncode, result.stdout))
+            self.assertIn(empty, result.stderr)
+        result = subprocess.run([sys.executable, SERVER, "--store", self.server.store, "--expect-programs", "x.exe"],
+                                capture_output=True, text=True, timeout=10, check=False)
+        self.assertEqual(2, result.returncode)
+        self.assertIn("--expect-programs", result.stderr)
 
 
 class CommandLine(unittest.TestCase):

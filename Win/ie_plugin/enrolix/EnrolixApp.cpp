@@ -3,6 +3,7 @@
 #include "ComApartment.h"
 #include "EngineInstallation.h"
 #include "EngineRegistrationCall.h"
+#include "ProductIdentifiers.h"
 #include "RegistrationVersions.h"
 
 #include "errors/RunProtected.h"
@@ -38,5 +39,5 @@ int EnrolixApp::DoExitInstance()
 
 std::wstring EnrolixApp::GetAppOptionsRegKey() const
 {
-    return L"Software\\Corvane Limited\\Vantrel\\IE_Plugin";
+    return Product::kOptionKeyPath;
 }

@@ -1,5 +1,6 @@
 #include "RegistrationVersions.h"
 
+#include "ProductIdentifiers.h"
 #include "options/AppOptions.h"
 #include "platform/RegistryKey.h"
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr wchar_t kMachineKeyPath[] = L"Software\\Corvane Limited\\Vantrel";
 constexpr wchar_t kMachineValueName[] = L"IERegVersion";
 constexpr char kUserOptionName[] = "IERegVersion";
 
@@ -16,7 +16,7 @@ constexpr char kUserOptionName[] = "IERegVersion";
 bool IsUserRegistrationDue()
 {
     Util::RegistryKey machineKey;
-    if (!machineKey.Open(false, Util::RegistryKey::GetLocalMachineName(), kMachineKeyPath))
+    if (!machineKey.Open(false, Util::RegistryKey::GetLocalMachineName(), Product::kRegistryKeyPath))
         return false;  // the plug-in was never installed for the machine
     std::wstring machineVersion;
     if (!machineKey.ReadString(kMachineValueName, machineVersion))
