@@ -4,6 +4,7 @@
 // server this build was configured with. Its options are the deliverables' own, so the
 // dialog starts as theirs would.
 #include "ProductIdentifiers.h"
+
 #include "appcore/AppCore.h"
 #include "classlib/AppEntryPoints.h"
 #include "errors/RunProtected.h"

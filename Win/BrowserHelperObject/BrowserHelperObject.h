@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ProductIdentifiers.h"
+
 #include "base/ComReference.h"
 
 #include <windows.h>

@@ -3,9 +3,9 @@
 #include "BrowserHelperObject.h"
 #include "resource.h"
 
-#include "identity/ProductIdentity.h"
-#include "comlib/ComModule.h"
 #include "base/ModuleLoaderPath.h"
+#include "comlib/ComModule.h"
+#include "identity/ProductIdentity.h"
 #include "platform/AppContainerAccess.h"
 #include "platform/ShellStrings.h"
 

@@ -4,10 +4,10 @@
 #include "ProductIdentifiers.h"
 #include "TablinxObjectTable.h"
 
-#include "identity/ReportContext.h"
 #include "comlib/ComModule.h"
 #include "engine/EngineComFallback.h"
 #include "errors/RunProtected.h"
+#include "identity/ReportContext.h"
 #include "platform/LazyProcBinding.h"
 #include "platform/Paths.h"
 

@@ -9,7 +9,6 @@
 
 #include <windows.h>
 
-
 namespace {
 
 CTablinxApp s_app;

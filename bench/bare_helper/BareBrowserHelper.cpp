@@ -157,7 +157,10 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
     return s_factory.QueryInterface(iid, object);
 }
 
-STDAPI DllCanUnloadNow() { return s_locks == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow()
+{
+    return s_locks == 0 ? S_OK : S_FALSE;
+}
 
 STDAPI DllRegisterServer()
 {

@@ -2,10 +2,10 @@
 // through COM, SetSite(browser), SetSite(NULL), Release. The baseline is the same cycle
 // with the bare browser helper, which hands the browser to the same engine entry point.
 // Both classes must be registered, and the engine with them.
+#include "BrowserHelperObject.h"
+
 #include "bare_helper/BareBrowserHelper.h"
 #include "harness/BenchHarness.h"
-
-#include "BrowserHelperObject.h"
 
 #include <windows.h>
 #include <exdisp.h>

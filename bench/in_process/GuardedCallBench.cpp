@@ -1,8 +1,7 @@
 #include "GuardedCallBench.h"
 
-#include "harness/BenchHarness.h"
-
 #include "errors/RunProtected.h"
+#include "harness/BenchHarness.h"
 
 #include <functional>
 
@@ -12,7 +11,10 @@ namespace {
 
 volatile int s_calls;
 
-void EmptyAction() { s_calls = s_calls + 1; }
+void EmptyAction()
+{
+    s_calls = s_calls + 1;
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "GuardedCallBench.h"
 #include "OptionReadBench.h"
 #include "TextConversionBench.h"
+
 #include "harness/BenchmarkOptions.h"
 
 #include <cstring>

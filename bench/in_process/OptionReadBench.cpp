@@ -2,7 +2,6 @@
 
 #include "harness/BenchHarness.h"
 #include "harness/BenchmarkOptions.h"
-
 #include "options/AppOptions.h"
 
 #include <windows.h>
@@ -39,7 +38,8 @@ bool RawRead()
     DWORD value = 0;
     DWORD type = REG_NONE;
     DWORD bytes = sizeof(value);
-    const LSTATUS status = ::RegQueryValueExW(key, kValueName, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
+    const LSTATUS status =
+        ::RegQueryValueExW(key, kValueName, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
     ::RegCloseKey(key);
     return status == ERROR_SUCCESS && type == REG_DWORD && value != 0;
 }

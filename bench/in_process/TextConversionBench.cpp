@@ -2,9 +2,8 @@
 // ASCII, mixed text of the Basic Multilingual Plane, and input that is mostly invalid.
 #include "TextConversionBench.h"
 
-#include "harness/BenchHarness.h"
-
 #include "base/TextConversion.h"
+#include "harness/BenchHarness.h"
 
 #include <windows.h>
 
@@ -122,32 +121,36 @@ void RunTextConversionBench()
         const char* name;
         const std::string* text;
     };
-    for (const NarrowCase& c : {NarrowCase{"ascii", &ascii}, NarrowCase{"mixed", &mixedUtf8},
-                                NarrowCase{"invalid", &invalidUtf8}}) {
-        Compare(std::string("Utf8ToWide/") + c.name, [&] { return Util::Utf8ToWide(*c.text); },
-                [&] { return SystemToWide(CP_UTF8, *c.text); });
+    for (const NarrowCase& c :
+         {NarrowCase{"ascii", &ascii}, NarrowCase{"mixed", &mixedUtf8}, NarrowCase{"invalid", &invalidUtf8}}) {
+        Compare(
+            std::string("Utf8ToWide/") + c.name, [&] { return Util::Utf8ToWide(*c.text); },
+            [&] { return SystemToWide(CP_UTF8, *c.text); });
     }
-    for (const NarrowCase& c : {NarrowCase{"ascii", &ascii}, NarrowCase{"mixed", &ansiMixed},
-                                NarrowCase{"invalid", &ansiInvalid}}) {
-        Compare(std::string("AnsiToWide/") + c.name, [&] { return Util::AnsiToWide(*c.text); },
-                [&] { return SystemToWide(CP_ACP, *c.text); });
+    for (const NarrowCase& c :
+         {NarrowCase{"ascii", &ascii}, NarrowCase{"mixed", &ansiMixed}, NarrowCase{"invalid", &ansiInvalid}}) {
+        Compare(
+            std::string("AnsiToWide/") + c.name, [&] { return Util::AnsiToWide(*c.text); },
+            [&] { return SystemToWide(CP_ACP, *c.text); });
     }
 
     struct WideCase {
         const char* name;
         const std::wstring* text;
     };
-    for (const WideCase& c : {WideCase{"ascii", &wideAscii}, WideCase{"mixed", &mixedWide},
-                              WideCase{"invalid", &invalidWide}}) {
-        Compare(std::string("WideToUtf8/") + c.name, [&] { return Util::WideToUtf8(*c.text); },
-                [&] { return SystemToNarrow(CP_UTF8, *c.text); });
+    for (const WideCase& c :
+         {WideCase{"ascii", &wideAscii}, WideCase{"mixed", &mixedWide}, WideCase{"invalid", &invalidWide}}) {
+        Compare(
+            std::string("WideToUtf8/") + c.name, [&] { return Util::WideToUtf8(*c.text); },
+            [&] { return SystemToNarrow(CP_UTF8, *c.text); });
     }
     // Text of the code page is what the ANSI direction takes as valid.
     const std::wstring codePageWide = SystemToWide(CP_ACP, ansiMixed);
-    for (const WideCase& c : {WideCase{"ascii", &wideAscii}, WideCase{"mixed", &codePageWide},
-                              WideCase{"invalid", &invalidWide}}) {
-        Compare(std::string("WideToAnsi/") + c.name, [&] { return Util::WideToAnsi(*c.text); },
-                [&] { return SystemToNarrow(CP_ACP, *c.text); });
+    for (const WideCase& c :
+         {WideCase{"ascii", &wideAscii}, WideCase{"mixed", &codePageWide}, WideCase{"invalid", &invalidWide}}) {
+        Compare(
+            std::string("WideToAnsi/") + c.name, [&] { return Util::WideToAnsi(*c.text); },
+            [&] { return SystemToNarrow(CP_ACP, *c.text); });
     }
 }
 

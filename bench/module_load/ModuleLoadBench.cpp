@@ -32,9 +32,9 @@ void ActLikeABrowser()
     if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &software) != ERROR_SUCCESS)
         Bench::Fail("cannot open the user's registry");
     ::RegCloseKey(software);
-    for (const wchar_t* name : {L"advapi32.dll", L"user32.dll", L"gdi32.dll", L"ole32.dll", L"oleaut32.dll",
-                                L"shell32.dll", L"comctl32.dll", L"uxtheme.dll", L"wininet.dll", L"version.dll",
-                                L"msimg32.dll"}) {
+    for (const wchar_t* name :
+         {L"advapi32.dll", L"user32.dll", L"gdi32.dll", L"ole32.dll", L"oleaut32.dll", L"shell32.dll",
+          L"comctl32.dll", L"uxtheme.dll", L"wininet.dll", L"version.dll", L"msimg32.dll"}) {
         if (!::LoadLibraryW(name))
             Bench::Fail("cannot load a browser's system DLL");
     }

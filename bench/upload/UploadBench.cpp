@@ -6,10 +6,9 @@
 //                                         over one upload: "figure 4 peak-working-set-growth/..."
 //   upload_bench body <folder>            writes the same request body (body.bin) and its
 //                                         Content-Type header value (content-type.txt), for curl
+#include "base/TextConversion.h"
 #include "harness/BenchHarness.h"
 #include "harness/BenchmarkOptions.h"
-
-#include "base/TextConversion.h"
 #include "identity/ReportContext.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/InternetHandle.h"
@@ -107,27 +106,28 @@ HINTERNET Opened(HINTERNET handle, const char* what)
 void UploadThroughBareLoop(const std::wstring& host, const std::wstring& path, const std::wstring& dumpPath)
 {
     const RequestBody body = BodyFor(dumpPath);
-    const HANDLE file = ::CreateFileW(dumpPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                      nullptr);
+    const HANDLE file =
+        ::CreateFileW(dumpPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         Bench::Fail("cannot open the dump");
     const DWORD size = ::GetFileSize(file, nullptr);
     {
         const VtUI::AutoCloseInternetHandle session(
             Opened(::InternetOpenW(L"bench", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0), "InternetOpen"));
-        const VtUI::AutoCloseInternetHandle connection(Opened(
-            ::InternetConnectW(session.Get(), host.c_str(), 80, L"", nullptr, INTERNET_SERVICE_HTTP, 0, 0),
-            "InternetConnect"));
-        const VtUI::AutoCloseInternetHandle request(Opened(
-            ::HttpOpenRequestW(connection.Get(), L"POST", path.c_str(), nullptr, nullptr, nullptr, 0, 0),
-            "HttpOpenRequest"));
+        const VtUI::AutoCloseInternetHandle connection(
+            Opened(::InternetConnectW(session.Get(), host.c_str(), 80, L"", nullptr, INTERNET_SERVICE_HTTP, 0, 0),
+                   "InternetConnect"));
+        const VtUI::AutoCloseInternetHandle request(
+            Opened(::HttpOpenRequestW(connection.Get(), L"POST", path.c_str(), nullptr, nullptr, nullptr, 0, 0),
+                   "HttpOpenRequest"));
         Check(::HttpAddRequestHeadersW(request.Get(), body.contentTypeHeader.c_str(), static_cast<DWORD>(-1),
                                        HTTP_ADDREQ_FLAG_ADD),
               "HttpAddRequestHeaders");
         INTERNET_BUFFERSW buffers = {};
         buffers.dwStructSize = sizeof(buffers);
         buffers.dwBufferTotal = static_cast<DWORD>(body.head.size() + size + body.tail.size());
-        Check(::HttpSendRequestExW(request.Get(), &buffers, nullptr, HSR_INITIATE | HSR_SYNC, 0), "HttpSendRequestEx");
+        Check(::HttpSendRequestExW(request.Get(), &buffers, nullptr, HSR_INITIATE | HSR_SYNC, 0),
+              "HttpSendRequestEx");
         VtUI::WriteAll(request.Get(), body.head.data(), body.head.size());
         char chunk[kChunkBytes];
         for (DWORD sent = 0; sent < size;) {
@@ -203,10 +203,9 @@ int wmain(int argc, wchar_t** argv)
         const std::wstring host = UrlPart(url, true);
         const std::wstring path = UrlPart(url, false);
         const int samples = _wtoi(argv[3]);
-        const Bench::Comparison comparison =
-            Bench::CompareInterleaved([&] { UploadThroughFramework(dump.Path()); },
-                                      [&] { UploadThroughBareLoop(host, path, dump.Path()); },
-                                      static_cast<size_t>(samples), 1);
+        const Bench::Comparison comparison = Bench::CompareInterleaved(
+            [&] { UploadThroughFramework(dump.Path()); }, [&] { UploadThroughBareLoop(host, path, dump.Path()); },
+            static_cast<size_t>(samples), 1);
         Bench::PrintComparison("4", "upload-100MB/" + arch, comparison, "s", 1);
         return 0;
     }

@@ -273,15 +273,15 @@ struct InterfaceCase {
     bool answered;
 };
 
-void PrintTo(const InterfaceCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const InterfaceCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const InterfaceCase kInterfaces[] = {
-    {"IUnknown", IID_IUnknown, true},
-    {"IObjectWithSite", IID_IObjectWithSite, true},
-    {"IDispatch", IID_IDispatch, false},
-    {"IClassFactory", IID_IClassFactory, false},
-    {"IWebBrowser2", IID_IWebBrowser2, false},
-    {"IObjectSafety", IID_IObjectSafety, false},
+    {"IUnknown", IID_IUnknown, true},          {"IObjectWithSite", IID_IObjectWithSite, true},
+    {"IDispatch", IID_IDispatch, false},       {"IClassFactory", IID_IClassFactory, false},
+    {"IWebBrowser2", IID_IWebBrowser2, false}, {"IObjectSafety", IID_IObjectSafety, false},
 };
 
 class BrowserHelperObjectInterfaces : public testing::TestWithParam<InterfaceCase> {};

@@ -4,8 +4,8 @@
 // first. The host's lines and the engine's journal show what happened.
 #include "base/ErrorText.h"
 #include "support/processes/ChildProcess.h"
-#include "support/product_state/EngineJournalFormat.h"
 #include "support/processes/PlantedLibrary.h"
+#include "support/product_state/EngineJournalFormat.h"
 #include "support/product_state/ReferenceEngine.h"
 #include "support/registry_and_files/ScratchFolder.h"
 #include "support/registry_and_files/TestName.h"
@@ -66,11 +66,13 @@ protected:
     // The host prints the browser as the journal does ("0x..."): the two spellings meet here.
     static std::string Attach(const std::string& browser, long cookieBefore, long cookieAfter)
     {
-        return EngineJournalFormat::InitVantrelLine({true, std::stoull(browser, nullptr, 16), cookieBefore, cookieAfter});
+        return EngineJournalFormat::InitVantrelLine(
+            {true, std::stoull(browser, nullptr, 16), cookieBefore, cookieAfter});
     }
     static std::string Detach(const std::string& browser, long cookieBefore, long cookieAfter)
     {
-        return EngineJournalFormat::InitVantrelLine({false, std::stoull(browser, nullptr, 16), cookieBefore, cookieAfter});
+        return EngineJournalFormat::InitVantrelLine(
+            {false, std::stoull(browser, nullptr, 16), cookieBefore, cookieAfter});
     }
 
     TestSupport::EngineRegistration m_registration;
@@ -95,8 +97,9 @@ TEST_F(EngineBindingTest, RegisteredEngineOffTheSearchPathIsBoundThroughCom)
     RegisterEngine(ReferenceEnginePath(L"current"));
 
     EXPECT_THAT(RunHost(L"setsite release"), ElementsAre("setsite 0x00000000", "release", "fake references 1"));
-    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(ReferenceEnginePath(L"current")), EngineJournalFormat::ClassObjectLine(),
-                                       Attach(m_fakeBrowser, 0, 1), Detach(m_fakeBrowser, 1, 1), EngineJournalFormat::UnloadLine()));
+    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(ReferenceEnginePath(L"current")),
+                                       EngineJournalFormat::ClassObjectLine(), Attach(m_fakeBrowser, 0, 1),
+                                       Detach(m_fakeBrowser, 1, 1), EngineJournalFormat::UnloadLine()));
 }
 
 TEST_F(EngineBindingTest, ClassServedByAModuleOfAnotherNameIsModuleFindFailed)
@@ -107,15 +110,18 @@ TEST_F(EngineBindingTest, ClassServedByAModuleOfAnotherNameIsModuleFindFailed)
                 ElementsAre("setsite 0x80004005", "bind runtime_error Module find failed", "getsite 0x00000000 same",
                             "fake references 1"));
     // Each attempt asked COM again; the engine was never called.
-    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(ReferenceEnginePath(L"other_edition", L"vantrel.dll")),
-                                       EngineJournalFormat::ClassObjectLine(), EngineJournalFormat::ClassObjectLine(), EngineJournalFormat::UnloadLine()));
+    EXPECT_THAT(Journal(),
+                ElementsAre(EngineJournalFormat::LoadLine(ReferenceEnginePath(L"other_edition", L"vantrel.dll")),
+                            EngineJournalFormat::ClassObjectLine(), EngineJournalFormat::ClassObjectLine(),
+                            EngineJournalFormat::UnloadLine()));
 }
 
 TEST_F(EngineBindingTest, UnregisteredEngineIsModuleLoadFailedWithTheComError)
 {
     ASSERT_EQ(L"", TestSupport::EngineRegistration::RegisteredPath());
 
-    const std::string expected = TestSupport::EscapeLineBreaks(Util::FormatErrorText(L"Module load failed", REGDB_E_CLASSNOTREG));
+    const std::string expected =
+        TestSupport::EscapeLineBreaks(Util::FormatErrorText(L"Module load failed", REGDB_E_CLASSNOTREG));
     EXPECT_THAT(RunHost(L"setsite bind getsite"),
                 ElementsAre("setsite 0x80004005", "bind HRESULTException 0x80040154 " + expected,
                             "getsite 0x00000000 same", "fake references 1"));
@@ -126,9 +132,11 @@ TEST_F(EngineBindingTest, EngineWithoutTheEntryPointIsProcLookupFailed)
 {
     PutEngineBesideHost(L"without_entry_points");
 
-    EXPECT_THAT(RunHost(L"setsite bind"), ElementsAre("setsite 0x80004005", "bind runtime_error Proc lookup failed dlN=4",
-                                                      "fake references 1"));
-    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(EngineBesideHost()), EngineJournalFormat::UnloadLine()));
+    EXPECT_THAT(
+        RunHost(L"setsite bind"),
+        ElementsAre("setsite 0x80004005", "bind runtime_error Proc lookup failed dlN=4", "fake references 1"));
+    EXPECT_THAT(Journal(),
+                ElementsAre(EngineJournalFormat::LoadLine(EngineBesideHost()), EngineJournalFormat::UnloadLine()));
 }
 
 TEST_F(EngineBindingTest, FailedSetSiteIsRetriedOnceTheEngineIsRegistered)
@@ -138,9 +146,11 @@ TEST_F(EngineBindingTest, FailedSetSiteIsRetriedOnceTheEngineIsRegistered)
                 ElementsAre("setsite 0x80004005", "getsite 0x00000000 same", "register 0", "setsite 0x00000000",
                             "setsite-null 0x00000000", "fake references 1"));
     // regsvr32's own run of the engine comes first, then the host's.
-    EXPECT_THAT(Journal(), ElementsAre(EngineJournalFormat::LoadLine(engine), EngineJournalFormat::RegistrationLine(true, S_OK), EngineJournalFormat::UnloadLine(),
-                                       EngineJournalFormat::LoadLine(engine), EngineJournalFormat::ClassObjectLine(), Attach(m_fakeBrowser, 0, 1),
-                                       Detach(m_fakeBrowser, 1, 1), EngineJournalFormat::UnloadLine()));
+    EXPECT_THAT(Journal(),
+                ElementsAre(EngineJournalFormat::LoadLine(engine), EngineJournalFormat::RegistrationLine(true, S_OK),
+                            EngineJournalFormat::UnloadLine(), EngineJournalFormat::LoadLine(engine),
+                            EngineJournalFormat::ClassObjectLine(), Attach(m_fakeBrowser, 0, 1),
+                            Detach(m_fakeBrowser, 1, 1), EngineJournalFormat::UnloadLine()));
     EXPECT_EQ(engine, TestSupport::EngineRegistration::RegisteredPath());
 }
 

@@ -6,9 +6,9 @@
 
 #include "base/TextConversion.h"
 #include "support/processes/ChildProcess.h"
-#include "support/product_state/EngineJournalFormat.h"
 #include "support/processes/Journal.h"
 #include "support/processes/ProcessResources.h"
+#include "support/product_state/EngineJournalFormat.h"
 #include "support/product_state/ReferenceEngine.h"
 #include "support/registry_and_files/ScratchFolder.h"
 #include "support/registry_and_files/TestName.h"
@@ -78,7 +78,10 @@ struct PolicyCase {
     bool loads;
 };
 
-void PrintTo(const PolicyCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const PolicyCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const PolicyCase kPolicy[] = {
     {"DefaultRefusesExplorer", false, false, L"explorer.exe", false},

@@ -7,9 +7,8 @@
 namespace TablinxTests {
 
 const wchar_t kClassKey[] = L"CLSID\\{F1F69322-008F-4895-B2BF-AD194219825A}";
-const wchar_t kHelperKey[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\"
-    L"{F1F69322-008F-4895-B2BF-AD194219825A}";
+const wchar_t kHelperKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\"
+                             L"{F1F69322-008F-4895-B2BF-AD194219825A}";
 const wchar_t kOptionKey[] = L"Software\\Corvane Limited\\Vantrel\\IE_Plugin";
 
 std::wstring TablinxPath()

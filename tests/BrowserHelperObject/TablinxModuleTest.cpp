@@ -6,8 +6,8 @@
 
 #include "base/TextConversion.h"
 #include "support/processes/ChildProcess.h"
-#include "support/registry_and_files/PerProcessName.h"
 #include "support/product_state/ReferenceEngine.h"
+#include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/RegistryProbe.h"
 #include "support/registry_and_files/ScratchFolder.h"
 #include "support/wine/Wine.h"
@@ -47,9 +47,11 @@ protected:
         const std::wstring classKey = kClassKey;
         EXPECT_EQ(L"Vantrel Professional", kRegistry.StringValue(HKEY_CLASSES_ROOT, classKey, nullptr));
         EXPECT_EQ(TablinxPath(), kRegistry.StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", nullptr));
-        EXPECT_EQ(L"Apartment", kRegistry.StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", L"ThreadingModel"));
+        EXPECT_EQ(L"Apartment",
+                  kRegistry.StringValue(HKEY_CLASSES_ROOT, classKey + L"\\InprocServer32", L"ThreadingModel"));
         EXPECT_EQ(L"", kRegistry.StringValue(HKEY_CLASSES_ROOT, classKey + L"\\Implemented Categories", nullptr));
-        EXPECT_EQ(L"", kRegistry.StringValue(HKEY_CLASSES_ROOT, classKey + L"\\Implemented Categories\\" + kCategory, nullptr));
+        EXPECT_EQ(L"", kRegistry.StringValue(HKEY_CLASSES_ROOT, classKey + L"\\Implemented Categories\\" + kCategory,
+                                             nullptr));
         EXPECT_EQ((std::vector<std::wstring>{L"Implemented Categories", L"InprocServer32"}),
                   kRegistry.SubkeyNames(HKEY_CLASSES_ROOT, classKey));
         EXPECT_EQ(std::vector<std::wstring>{kCategory},
@@ -96,8 +98,8 @@ TEST_F(TablinxRegistration, UnregisteringRemovesTheReplacedKeysOnly)
     EXPECT_FALSE(kRegistry.KeyExists(HKEY_CLASSES_ROOT, kClassKey));
     EXPECT_FALSE(kRegistry.KeyExists(HKEY_LOCAL_MACHINE, kHelperKey));
     EXPECT_TRUE(kRegistry.KeyExists(HKEY_CLASSES_ROOT, L"CLSID"));
-    EXPECT_TRUE(kRegistry.KeyExists(HKEY_LOCAL_MACHINE,
-                          L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects"));
+    EXPECT_TRUE(kRegistry.KeyExists(
+        HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects"));
 }
 
 TEST_F(TablinxRegistration, ComActivatesTheRegisteredObject)
@@ -123,7 +125,10 @@ struct WindowsVersionCase {
     bool grants;
 };
 
-void PrintTo(const WindowsVersionCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const WindowsVersionCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const WindowsVersionCase kWindowsVersions[] = {
     {"Windows7RegistersWithoutGrant", L"win7", ModuleLocation::BesideTheTests, "register", false},
@@ -170,8 +175,7 @@ private:
     bool m_copied = false;
 };
 
-class TablinxWindowsVersion : public TablinxRegistration,
-                              public testing::WithParamInterface<WindowsVersionCase> {};
+class TablinxWindowsVersion : public TablinxRegistration, public testing::WithParamInterface<WindowsVersionCase> {};
 
 // The host copy reports the chosen Windows version (it has no manifest naming Windows
 // versions). Only the rows that skip the grant can show their result under Wine: a row
@@ -194,8 +198,7 @@ TEST_P(TablinxWindowsVersion, GrantRunsOnWindows8AndLaterOutsideProgramFiles)
     std::optional<TablinxCopyInProgramFiles> programFilesCopy;
     std::wstring module = TablinxPath();
     switch (row.location) {
-    case ModuleLocation::BesideTheTests:
-        break;
+    case ModuleLocation::BesideTheTests: break;
     case ModuleLocation::InsideProgramFiles:
         programFilesCopy.emplace();
         ASSERT_TRUE(programFilesCopy->Copied());
@@ -215,8 +218,8 @@ TEST_P(TablinxWindowsVersion, GrantRunsOnWindows8AndLaterOutsideProgramFiles)
     EXPECT_EQ(exportName + " 0x00000000", lines[1]);
     if (exportName == "DllRegisterServer") {
         EXPECT_EQ(WithoutExtendedPrefix(module),
-                  WithoutExtendedPrefix(kRegistry.StringValue(HKEY_CLASSES_ROOT,
-                                                              std::wstring(kClassKey) + L"\\InprocServer32", nullptr)));
+                  WithoutExtendedPrefix(kRegistry.StringValue(
+                      HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", nullptr)));
     }
 }
 
@@ -251,8 +254,8 @@ protected:
     IClassFactory* Factory()
     {
         IClassFactory* factory = nullptr;
-        EXPECT_EQ(S_OK, m_getClassObject(CLSID_BrowserHelperObject, IID_IClassFactory,
-                                         reinterpret_cast<void**>(&factory)));
+        EXPECT_EQ(S_OK,
+                  m_getClassObject(CLSID_BrowserHelperObject, IID_IClassFactory, reinterpret_cast<void**>(&factory)));
         return factory;
     }
 
@@ -312,7 +315,8 @@ TEST_F(TablinxRegistration, Regsvr32RegistersWhileTheBrowserMayNotLoad)
     TablinxOptions options;
     options.Set(L"NoLoadBHO", 1);
     EXPECT_EQ(0u, TestSupport::RunRegsvr32(TablinxPath(), false));
-    EXPECT_EQ(TablinxPath(), kRegistry.StringValue(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", nullptr));
+    EXPECT_EQ(TablinxPath(),
+              kRegistry.StringValue(HKEY_CLASSES_ROOT, std::wstring(kClassKey) + L"\\InprocServer32", nullptr));
 }
 
 // The grant runs before the registry script: a module whose grant fails (here the loaded
@@ -340,9 +344,9 @@ TEST(TablinxModule, LoadsAndServesAgainAfterAnUnloadInTheSameProcess)
 {
     const auto result = TestSupport::RunChildScenario(SiblingPath(L"module_host.exe"), L"reload", {TablinxPath()});
     EXPECT_EQ(0u, result.exitCode) << result.output;
-    EXPECT_THAT(TestSupport::SplitLines(result.output),
-                testing::ElementsAre("loaded", "object 0x00000000", "unloaded", "loaded", "object 0x00000000",
-                                     "unloaded"));
+    EXPECT_THAT(
+        TestSupport::SplitLines(result.output),
+        testing::ElementsAre("loaded", "object 0x00000000", "unloaded", "loaded", "object 0x00000000", "unloaded"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The resources of tablinx.dll as the system reads them from the built file.
 #include "platform/FileVersion.h"
-#include "support/processes/ChildProcess.h"
 #include "support/modules/ModuleResources.h"
 #include "support/modules/ReportingModuleResources.h"
+#include "support/processes/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +55,9 @@ TEST_F(TablinxResources, ManifestMakesAnActivationContextOfTheModulesVersion)
 TEST_F(TablinxResources, ManifestDeclaresItsSettings)
 {
     const std::string manifest = m_resources.Resource(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(2));
-    for (const char* part : {"<dpiAware", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
-                             "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
-                             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "level=\"asInvoker\""})
+    for (const char* part :
+         {"<dpiAware", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+          "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "level=\"asInvoker\""})
         EXPECT_NE(std::string::npos, manifest.find(part)) << part;
 }
 

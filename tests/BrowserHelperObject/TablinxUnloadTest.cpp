@@ -29,7 +29,10 @@ struct UnloadCase {
     const char* filterAfterLoad;
 };
 
-void PrintTo(const UnloadCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const UnloadCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const UnloadCase kUnloads[] = {
     {"FilterOptionInstallsTheModulesFilterUntilUnload", true, false, "tablinx.dll"},
@@ -55,10 +58,10 @@ protected:
 TEST_P(TablinxUnload, AFaultAfterTheModuleReachesTheHostsFilter)
 {
     const UnloadCase& row = GetParam();
-    const auto result = TestSupport::RunChildScenario(TestSupport::SiblingPath(L"module_host.exe"), L"filter",
-                                                      {TablinxPath()});
-    EXPECT_THAT(TestSupport::SplitLines(result.output),
-                ElementsAre(std::string("after load: ") + row.filterAfterLoad, "after unload: host", "host filter ran"))
+    const auto result =
+        TestSupport::RunChildScenario(TestSupport::SiblingPath(L"module_host.exe"), L"filter", {TablinxPath()});
+    EXPECT_THAT(TestSupport::SplitLines(result.output), ElementsAre(std::string("after load: ") + row.filterAfterLoad,
+                                                                    "after unload: host", "host filter ran"))
         << result.output;
     EXPECT_EQ(0u, result.exitCode);
 }
@@ -95,14 +98,17 @@ struct SoakResult {
     int refused;
 };
 
-std::int64_t CommittedGrowth(const SoakResult& soak) { return TestSupport::CommittedGrowth(soak.before, soak.after); }
+std::int64_t CommittedGrowth(const SoakResult& soak)
+{
+    return TestSupport::CommittedGrowth(soak.before, soak.after);
+}
 
 std::optional<SoakResult> Soak(const SoakCase& row, const TestSupport::ScratchFolder& folder)
 {
     folder.CopyIn(TestSupport::SiblingPath(L"module_host.exe"), row.hostName);
     const std::wstring module = TestSupport::SiblingPath(row.module);
-    const auto result = TestSupport::RunChildScenario(folder.File(row.hostName), L"soak",
-                                                      {module, std::to_wstring(kSoakLoads)});
+    const auto result =
+        TestSupport::RunChildScenario(folder.File(row.hostName), L"soak", {module, std::to_wstring(kSoakLoads)});
     const std::vector<std::string> lines = TestSupport::SplitLines(result.output);
     const std::optional<TestSupport::ProcessResources> before = TestSupport::FindProcessResources(lines, "before ");
     const std::optional<TestSupport::ProcessResources> after = TestSupport::FindProcessResources(lines, "after ");

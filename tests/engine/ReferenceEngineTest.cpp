@@ -28,7 +28,10 @@ struct VersionCase {
     WORD major;
 };
 
-void PrintTo(const VersionCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const VersionCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const VersionCase kVersions[] = {
     {"Current", L"current", nullptr, 11},
@@ -43,7 +46,8 @@ class ReferenceEngineVersion : public testing::TestWithParam<VersionCase> {};
 TEST_P(ReferenceEngineVersion, FileAndProductVersionAreMajorDot0Dot25Dot0)
 {
     const VersionCase& row = GetParam();
-    const std::wstring path = ReferenceEnginePath(row.variant, row.fileName ? row.fileName : ReferenceEngineFileName());
+    const std::wstring path =
+        ReferenceEnginePath(row.variant, row.fileName ? row.fileName : ReferenceEngineFileName());
     const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), nullptr);
     ASSERT_NE(0u, size) << "no version resource in the engine";
     std::vector<BYTE> block(size);
@@ -98,8 +102,8 @@ TEST(ReferenceEngine, JournalsEachEntryPointCall)
     ASSERT_NE(nullptr, engine);
     const auto initVantrel =
         reinterpret_cast<Cmn::InitVantrelProc>(reinterpret_cast<void (*)()>(::GetProcAddress(engine, "InitVantrel")));
-    const auto initVantrel2 =
-        reinterpret_cast<Cmn::InitVantrel2Proc>(reinterpret_cast<void (*)()>(::GetProcAddress(engine, "InitVantrel2")));
+    const auto initVantrel2 = reinterpret_cast<Cmn::InitVantrel2Proc>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(engine, "InitVantrel2")));
     ASSERT_TRUE(initVantrel && initVantrel2);
 
     IWebBrowser2* browser = reinterpret_cast<IWebBrowser2*>(0x1234);

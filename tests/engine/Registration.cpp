@@ -39,15 +39,15 @@ LSTATUS WriteRegistration()
         return static_cast<LSTATUS>(::GetLastError());
 
     HKEY classKey = nullptr;
-    LSTATUS status = ::RegCreateKeyExW(HKEY_CLASSES_ROOT, EngineClassKey().c_str(), 0, nullptr, 0,
-                                       KEY_WRITE, nullptr, &classKey, nullptr);
+    LSTATUS status = ::RegCreateKeyExW(HKEY_CLASSES_ROOT, EngineClassKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                       &classKey, nullptr);
     if (status != ERROR_SUCCESS)
         return status;
     status = SetStringValue(classKey, nullptr, L"Vantrel monitoring engine");
     HKEY serverKey = nullptr;
     if (status == ERROR_SUCCESS)
-        status = ::RegCreateKeyExW(classKey, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &serverKey,
-                                   nullptr);
+        status =
+            ::RegCreateKeyExW(classKey, L"InprocServer32", 0, nullptr, 0, KEY_WRITE, nullptr, &serverKey, nullptr);
     if (status == ERROR_SUCCESS) {
         status = SetStringValue(serverKey, nullptr, path);
         if (status == ERROR_SUCCESS)

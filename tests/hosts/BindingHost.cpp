@@ -15,11 +15,11 @@
 // At the end: "fake references <n>". Texts escape CR and LF as \r and \n.
 #include "BrowserHelperObject.h"
 #include "EngineBinding.h"
-#include "engine/EngineComFallback.h"
-#include "BrowserHelperObject/FakeSite.h"
 
-#include "comlib/CreateComObject.h"
+#include "BrowserHelperObject/FakeSite.h"
 #include "base/Exceptions.h"
+#include "comlib/CreateComObject.h"
+#include "engine/EngineComFallback.h"
 #include "platform/LazyProcBinding.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/Journal.h"

@@ -13,9 +13,8 @@
 // thank-you box came; 1 when anything else happened or nothing came in time. With --resize
 // it gives the dialog that outer size in pixels, as a user dragging its frame would, and
 // leaves it open (for pictures).
-#include "support/gui/ProcessWindows.h"
-
 #include "base/TextConversion.h"
+#include "support/gui/ProcessWindows.h"
 
 #include <windows.h>
 
@@ -74,7 +73,8 @@ bool IsErrorDialog(HWND window)
 LRESULT SendToControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DWORD_PTR result = 0;
-    if (!::SendMessageTimeoutW(control, message, wParam, lParam, SMTO_NORMAL, TestSupport::kWindowAnswerTimeLimitMs, &result))
+    if (!::SendMessageTimeoutW(control, message, wParam, lParam, SMTO_NORMAL, TestSupport::kWindowAnswerTimeLimitMs,
+                               &result))
         throw std::runtime_error("a control of the error dialog does not answer");
     return static_cast<LRESULT>(result);
 }
@@ -190,7 +190,8 @@ int Answer(const Options& options)
 
     const std::optional<std::wstring> message = AnswerTheNextBox(processId, dialog, deadline);
     if (!message)
-        PrintLine(L"error_dialog_answerer: no message box followed within " + std::to_wstring(options.timeoutSeconds) + L" s");
+        PrintLine(L"error_dialog_answerer: no message box followed within " +
+                  std::to_wstring(options.timeoutSeconds) + L" s");
     if (process) {
         // The program ends once its box is answered; a few seconds beyond the deadline
         // for that.

@@ -1,10 +1,11 @@
 #include "AppCore.h"
 
-#include "options/AppOptions.h"
-#include "identity/ProductIdentity.h"
 #include "RuntimeHandlers.h"
+
 #include "errors/ExceptionPresenter.h"
 #include "errors/RunProtected.h"
+#include "identity/ProductIdentity.h"
+#include "options/AppOptions.h"
 #include "reporting/ShowExceptionDialog.h"
 
 #include <boost/bind/bind.hpp>

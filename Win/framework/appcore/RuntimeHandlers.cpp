@@ -14,7 +14,10 @@ public:
     const char* what() const noexcept override { return "bad allocation"; }
 };
 
-void ThrowBadAllocation() { throw BadAllocation(); }
+void ThrowBadAllocation()
+{
+    throw BadAllocation();
+}
 
 std::atomic<bool> s_pureVirtualCallThrows{false};
 

@@ -9,7 +9,10 @@
 
 namespace Util {
 
-inline bool BoolFromCloseHandle(HANDLE handle) { return ::CloseHandle(handle) != FALSE; }
+inline bool BoolFromCloseHandle(HANDLE handle)
+{
+    return ::CloseHandle(handle) != FALSE;
+}
 
 // For handles that are null when the call failed.
 using AutoCloseHandle = Cmn::AutoClose<HANDLE, BoolFromCloseHandle, nullptr>;

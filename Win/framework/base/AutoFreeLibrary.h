@@ -8,7 +8,10 @@
 
 namespace Util {
 
-inline bool BoolFromFreeLibrary(HMODULE module) { return ::FreeLibrary(module) != FALSE; }
+inline bool BoolFromFreeLibrary(HMODULE module)
+{
+    return ::FreeLibrary(module) != FALSE;
+}
 
 }  // namespace Util
 

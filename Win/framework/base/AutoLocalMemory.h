@@ -9,7 +9,10 @@
 namespace Util {
 
 // LocalFree returns null on success.
-inline bool BoolFromLocalFree(HLOCAL memory) { return ::LocalFree(memory) == nullptr; }
+inline bool BoolFromLocalFree(HLOCAL memory)
+{
+    return ::LocalFree(memory) == nullptr;
+}
 
 using AutoLocalMemory = Cmn::AutoClose<HLOCAL, BoolFromLocalFree, nullptr>;
 

@@ -10,8 +10,14 @@
 
 namespace Util {
 
-inline bool BoolFromTlsFree(DWORD index) { return ::TlsFree(index) != FALSE; }
-inline bool BoolFromFlsFree(DWORD index) { return ::FlsFree(index) != FALSE; }
+inline bool BoolFromTlsFree(DWORD index)
+{
+    return ::TlsFree(index) != FALSE;
+}
+inline bool BoolFromFlsFree(DWORD index)
+{
+    return ::FlsFree(index) != FALSE;
+}
 
 using AutoTlsIndex = Cmn::AutoClose<DWORD, BoolFromTlsFree, TLS_OUT_OF_INDEXES>;
 using AutoFlsIndex = Cmn::AutoClose<DWORD, BoolFromFlsFree, FLS_OUT_OF_INDEXES>;

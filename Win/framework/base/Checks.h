@@ -34,10 +34,22 @@ decltype(auto) MessageText(Message&& message)
 
 // Literals become the string class they are written in; a std::string or std::wstring
 // passes as it is.
-inline std::wstring AsString(const wchar_t* text) { return text; }
-inline std::string AsString(const char* text) { return text; }
-inline const std::wstring& AsString(const std::wstring& text) { return text; }
-inline const std::string& AsString(const std::string& text) { return text; }
+inline std::wstring AsString(const wchar_t* text)
+{
+    return text;
+}
+inline std::string AsString(const char* text)
+{
+    return text;
+}
+inline const std::wstring& AsString(const std::wstring& text)
+{
+    return text;
+}
+inline const std::string& AsString(const std::string& text)
+{
+    return text;
+}
 
 template <typename Message>
 [[noreturn]] void ThrowWin32(Message&& message, DWORD error)

@@ -104,8 +104,8 @@ DWORD ModuleSlot()
     // The variable's storage cannot be had; libgcc aborts here too.
     if (fresh == FLS_OUT_OF_INDEXES)
         std::abort();
-    const LONG published = ::InterlockedCompareExchange(&s_slot, static_cast<LONG>(fresh),
-                                                        static_cast<LONG>(FLS_OUT_OF_INDEXES));
+    const LONG published =
+        ::InterlockedCompareExchange(&s_slot, static_cast<LONG>(fresh), static_cast<LONG>(FLS_OUT_OF_INDEXES));
     if (published == static_cast<LONG>(FLS_OUT_OF_INDEXES))
         return fresh;
     ::FlsFree(fresh);

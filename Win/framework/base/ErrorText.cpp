@@ -8,12 +8,11 @@ namespace Util {
 
 std::wstring GetSystemMessageText(DWORD code)
 {
-    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                        FORMAT_MESSAGE_ALLOCATE_BUFFER;
+    const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER;
     const DWORD usEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(flags, nullptr, code, usEnglish,
-                                          reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(flags, nullptr, code, usEnglish, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     AutoLocalMemory bufferHolder(buffer);
     if (length == 0)
         return std::wstring();  // no text for this code, or none in US English

@@ -28,8 +28,7 @@ Win32Exception::Win32Exception(const std::wstring& message, DWORD error)
 {
 }
 
-Win32Exception::Win32Exception(const std::string& message, DWORD error)
-    : Win32Exception(AnsiToWide(message), error)
+Win32Exception::Win32Exception(const std::string& message, DWORD error) : Win32Exception(AnsiToWide(message), error)
 {
 }
 

@@ -12,7 +12,6 @@
 // whose id the upper half keeps, so that a recursive initialisation is reported as
 // libstdc++ reports it instead of waiting for ever.
 #include <windows.h>
-
 #include <cxxabi.h>
 
 #include <cstring>
@@ -22,9 +21,15 @@ namespace {
 SRWLOCK s_guardLock = SRWLOCK_INIT;
 CONDITION_VARIABLE s_guardChanged = CONDITION_VARIABLE_INIT;
 
-unsigned char* GuardBytes(__cxxabiv1::__guard* guard) { return reinterpret_cast<unsigned char*>(guard); }
+unsigned char* GuardBytes(__cxxabiv1::__guard* guard)
+{
+    return reinterpret_cast<unsigned char*>(guard);
+}
 
-bool IsDone(__cxxabiv1::__guard* guard) { return __atomic_load_n(GuardBytes(guard), __ATOMIC_ACQUIRE) != 0; }
+bool IsDone(__cxxabiv1::__guard* guard)
+{
+    return __atomic_load_n(GuardBytes(guard), __ATOMIC_ACQUIRE) != 0;
+}
 
 DWORD Initialiser(__cxxabiv1::__guard* guard)
 {
@@ -81,8 +86,14 @@ extern "C" int __cxa_guard_acquire(__guard* guard)
     }
 }
 
-extern "C" void __cxa_guard_release(__guard* guard) noexcept { EndInitialisation(guard, true); }
+extern "C" void __cxa_guard_release(__guard* guard) noexcept
+{
+    EndInitialisation(guard, true);
+}
 
-extern "C" void __cxa_guard_abort(__guard* guard) noexcept { EndInitialisation(guard, false); }
+extern "C" void __cxa_guard_abort(__guard* guard) noexcept
+{
+    EndInitialisation(guard, false);
+}
 
 }  // namespace __cxxabiv1

@@ -2,11 +2,12 @@
 
 #include "LastErrorPreserver.h"
 
+#include <locale.h>
+
 #include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <type_traits>
 
 namespace Util {
@@ -34,14 +35,21 @@ constexpr wchar_t kReplacement = L'?';
 // Lead byte of a UTF-8 sequence to the sequence's length; 0 for a byte that cannot lead.
 std::size_t Utf8SequenceLength(unsigned char lead)
 {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
     return 0;
 }
 
-bool IsUtf8Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool IsUtf8Continuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 
 // Decodes the sequence of `length` bytes at `bytes`; false when a following byte is not a
 // continuation byte or the value is overlong, a surrogate or above U+10FFFF.
@@ -54,8 +62,10 @@ bool DecodeUtf8Sequence(const unsigned char* bytes, std::size_t length, std::uin
             return false;
         value = (value << 6) | (bytes[k] & 0x3Fu);
     }
-    if (value < kSmallestValue[length]) return false;
-    if (value >= 0xD800 && value <= 0xDFFF) return false;
+    if (value < kSmallestValue[length])
+        return false;
+    if (value >= 0xD800 && value <= 0xDFFF)
+        return false;
     return value <= 0x10FFFF;
 }
 

@@ -65,8 +65,7 @@ BOOL AppDllMain(HINSTANCE instance, DWORD reason)
         ExitInstanceWithoutThrowing(*app);
         CWinApp::ClearCurrentApp();
         return TRUE;
-    default:
-        return TRUE;
+    default: return TRUE;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "CDialog.h"
 
 #include "ThisModule.h"
+
 #include "base/LastErrorPreserver.h"
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
@@ -122,9 +123,7 @@ void CDialog::DoDataExchange(CDataExchange*) {}
 BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        *result = OnInitDialog();
-        return TRUE;
+    case WM_INITDIALOG: *result = OnInitDialog(); return TRUE;
     case WM_COMMAND:
         // Buttons and menus send code 0, accelerators 1.
         if (HIWORD(wParam) > 1)

@@ -14,8 +14,8 @@ LSTATUS CRegKey::Open(HKEY parent, const wchar_t* subKey, REGSAM access)
 LSTATUS CRegKey::Create(HKEY parent, const wchar_t* subKey, REGSAM access)
 {
     HKEY key = nullptr;
-    const LSTATUS status = ::RegCreateKeyExW(parent, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
-                                             nullptr, &key, nullptr);
+    const LSTATUS status =
+        ::RegCreateKeyExW(parent, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr);
     if (status == ERROR_SUCCESS)
         Attach(key, access);
     return status;
@@ -31,7 +31,10 @@ LSTATUS CRegKey::SetValue(const wchar_t* name, DWORD type, const void* data, DWO
     return ::RegSetValueExW(m_key, name, 0, type, static_cast<const BYTE*>(data), byteCount);
 }
 
-LSTATUS CRegKey::DeleteValue(const wchar_t* name) { return ::RegDeleteValueW(m_key, name); }
+LSTATUS CRegKey::DeleteValue(const wchar_t* name)
+{
+    return ::RegDeleteValueW(m_key, name);
+}
 
 LSTATUS CRegKey::Close()
 {

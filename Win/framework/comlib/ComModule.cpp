@@ -2,6 +2,7 @@
 
 #include "ComBoundary.h"
 #include "Registrar.h"
+
 #include "base/ComReference.h"
 
 namespace ComLib {
@@ -26,7 +27,10 @@ void ReleaseCachedFactory(ObjectTableEntry& row)
 
 class CriticalSectionLock {
 public:
-    explicit CriticalSectionLock(CRITICAL_SECTION& section) : m_section(section) { ::EnterCriticalSection(&m_section); }
+    explicit CriticalSectionLock(CRITICAL_SECTION& section) : m_section(section)
+    {
+        ::EnterCriticalSection(&m_section);
+    }
     ~CriticalSectionLock() { ::LeaveCriticalSection(&m_section); }
     CriticalSectionLock(const CriticalSectionLock&) = delete;
     CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
@@ -111,7 +115,8 @@ HRESULT ComModule::UpdateRegistry(bool doRegister)
     });
 }
 
-HRESULT ComModule::UpdateRegistryFromResource(UINT resourceId, bool doRegister, const ScriptReplacements& replacements)
+HRESULT ComModule::UpdateRegistryFromResource(UINT resourceId, bool doRegister,
+                                              const ScriptReplacements& replacements)
 {
     return CallAtComBoundary([&] {
         Registrar registrar;

@@ -2,6 +2,7 @@
 
 #include "ComBoundary.h"
 #include "RegistryScriptWriter.h"
+
 #include "base/Checks.h"
 #include "base/ModuleLoaderPath.h"
 #include "base/TextConversion.h"

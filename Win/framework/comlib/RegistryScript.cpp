@@ -167,8 +167,8 @@ private:
             {L"HKU", L"HKEY_USERS", HKEY_USERS},
         };
         for (const auto& root : roots) {
-            if (!token.quoted && (EqualsIgnoringCase(token.text, root.shortName) ||
-                                  EqualsIgnoringCase(token.text, root.longName)))
+            if (!token.quoted &&
+                (EqualsIgnoringCase(token.text, root.shortName) || EqualsIgnoringCase(token.text, root.longName)))
                 return root.key;
         }
         ThrowSyntaxError(L"unknown root key: " + token.text);
@@ -177,9 +177,9 @@ private:
     // A key or value name: anything but a bare symbol or keyword.
     static std::wstring Name(const Token& token)
     {
-        if (!token.quoted && (token.text == L"{" || token.text == L"}" || token.text == L"=" ||
-                              IsKeyword(token, L"val") || IsKeyword(token, L"NoRemove") ||
-                              IsKeyword(token, L"ForceRemove")))
+        if (!token.quoted &&
+            (token.text == L"{" || token.text == L"}" || token.text == L"=" || IsKeyword(token, L"val") ||
+             IsKeyword(token, L"NoRemove") || IsKeyword(token, L"ForceRemove")))
             ThrowSyntaxError(L"name expected instead of " + token.text);
         return token.text;
     }

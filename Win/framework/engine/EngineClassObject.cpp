@@ -1,6 +1,7 @@
 #include "EngineClassObject.h"
 
 #include "MonitoringEngine.h"
+
 #include "base/ComReference.h"
 
 #include <objbase.h>

@@ -1,6 +1,7 @@
 #include "EngineComFallback.h"
 
 #include "EngineClassObject.h"
+
 #include "base/Exceptions.h"
 
 #include <stdexcept>

@@ -12,8 +12,7 @@ struct IWebBrowser2;
 namespace Cmn {
 
 // {2B4C4770-27FD-4A09-B17D-33CA580965FB}
-inline constexpr CLSID ENGINE_CLSID = {
-    0x2B4C4770, 0x27FD, 0x4A09, {0xB1, 0x7D, 0x33, 0xCA, 0x58, 0x09, 0x65, 0xFB}};
+inline constexpr CLSID ENGINE_CLSID = {0x2B4C4770, 0x27FD, 0x4A09, {0xB1, 0x7D, 0x33, 0xCA, 0x58, 0x09, 0x65, 0xFB}};
 
 // File names as loaded, and as looked up among the loaded modules (case is ignored there).
 inline constexpr wchar_t kEngine64FileName[] = L"VantrelProx64.dll";

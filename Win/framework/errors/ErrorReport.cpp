@@ -1,13 +1,14 @@
 #include "ErrorReport.h"
 
+#include "ExceptionPresenter.h"
+
+#include "base/Exceptions.h"
+#include "base/TextConversion.h"
 #include "classlib/CException.h"
 #include "classlib/CWinApp.h"
 #include "classlib/CWnd.h"
 #include "classlib/ThisModule.h"
-#include "ExceptionPresenter.h"
-#include "base/Exceptions.h"
 #include "platform/FileVersion.h"
-#include "base/TextConversion.h"
 
 #include <cwchar>
 

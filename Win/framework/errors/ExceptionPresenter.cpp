@@ -31,8 +31,7 @@ void SetExceptionDialog(ExceptionPresenter dialog)
     ExceptionDialog() = std::move(dialog);
 }
 
-int PresentException(const std::wstring& kind, const std::wstring& text, CWnd* parent,
-                     const std::wstring& dumpPath)
+int PresentException(const std::wstring& kind, const std::wstring& text, CWnd* parent, const std::wstring& dumpPath)
 {
     if (TestPresenter())
         return TestPresenter()(kind, text, parent, dumpPath);

@@ -13,13 +13,12 @@ class CWnd;
 
 namespace Util {
 
-using ExceptionPresenter =
-    std::function<int(const std::wstring& kind, const std::wstring& text, CWnd* parent, const std::wstring& dumpPath)>;
+using ExceptionPresenter = std::function<int(const std::wstring& kind, const std::wstring& text, CWnd* parent,
+                                             const std::wstring& dumpPath)>;
 
 // Shows the report with the test presenter if one is set, else with the installed error
 // dialog, else with ShowExceptionMessageBox.
-int PresentException(const std::wstring& kind, const std::wstring& text, CWnd* parent,
-                     const std::wstring& dumpPath);
+int PresentException(const std::wstring& kind, const std::wstring& text, CWnd* parent, const std::wstring& dumpPath);
 
 // MessageBoxW owned by `parent` (none when null), caption "<application name> - <kind>",
 // MB_ICONERROR | MB_SETFOREGROUND; returns the box's answer (IDOK: continue).

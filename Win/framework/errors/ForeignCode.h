@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SehFrame.h"
+
 #include "base/Exceptions.h"
 
 #include <windows.h>
@@ -22,7 +23,7 @@ constexpr DWORD kForeignCxxExceptionCode = 0xE06D7363;
 inline LONG TakeForeignCxxException(EXCEPTION_POINTERS* pointers)
 {
     return pointers->ExceptionRecord->ExceptionCode == kForeignCxxExceptionCode ? EXCEPTION_EXECUTE_HANDLER
-                                                                                 : EXCEPTION_CONTINUE_SEARCH;
+                                                                                : EXCEPTION_CONTINUE_SEARCH;
 }
 
 // Runs body(). A foreign C++ exception that leaves it is turned, once the body's frames are

@@ -1,14 +1,15 @@
 #include "MiniDump.h"
 
-#include "options/AppOptions.h"
-#include "classlib/ThisModule.h"
-#include "base/Exceptions.h"
-#include "base/AutoCloseHandle.h"
-#include "base/AutoFreeLibrary.h"
-#include "platform/Paths.h"
-#include "base/TextConversion.h"
 #include "HelperThreadCall.h"
 #include "SehFrame.h"
+
+#include "base/AutoCloseHandle.h"
+#include "base/AutoFreeLibrary.h"
+#include "base/Exceptions.h"
+#include "base/TextConversion.h"
+#include "classlib/ThisModule.h"
+#include "options/AppOptions.h"
+#include "platform/Paths.h"
 
 #include <dbghelp.h>
 
@@ -61,10 +62,8 @@ const char* CodeNameOf(DWORD code)
     return "unknown";
 }
 
-using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                                PMINIDUMP_EXCEPTION_INFORMATION,
-                                                PMINIDUMP_USER_STREAM_INFORMATION,
-                                                PMINIDUMP_CALLBACK_INFORMATION);
+using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+                                                PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
 // What one process remembers between dumps. The lock keeps two dumps apart, and with
 // them two threads out of the single-threaded debug-help library; the writer runs inside
@@ -126,7 +125,10 @@ std::wstring DumpFolder(const std::wstring& modulePath)
     return Cmn::AppOptions::GetString("MiniDumpPath", folder);
 }
 
-std::wstring ErrorNumber(DWORD error) { return std::to_wstring(static_cast<unsigned long>(error)); }
+std::wstring ErrorNumber(DWORD error)
+{
+    return std::to_wstring(static_cast<unsigned long>(error));
+}
 
 // Runs the writer inside a frame that takes any fault in it. Returns whether the dump was
 // written; on a fault, false with its code in faultCode.
@@ -162,8 +164,8 @@ void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modu
     const AutoCloseFileHandle file(::CreateFileW(fullPath.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid()) {
-        request.dumpMessage = L"MiniDump failed - Failed to create dump file (Error " + ErrorNumber(::GetLastError()) +
-                      L") " + fullPath;
+        request.dumpMessage = L"MiniDump failed - Failed to create dump file (Error " +
+                              ErrorNumber(::GetLastError()) + L") " + fullPath;
         return;
     }
 
@@ -186,9 +188,11 @@ void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modu
     } else if (faultCode) {
         wchar_t code[16];
         std::swprintf(code, sizeof code / sizeof code[0], L"%lx", static_cast<unsigned long>(faultCode));
-        request.dumpMessage = L"MiniDump failed - Failed to save dump file (Exception 0x" + std::wstring(code) + L") ";
+        request.dumpMessage =
+            L"MiniDump failed - Failed to save dump file (Exception 0x" + std::wstring(code) + L") ";
     } else {
-        request.dumpMessage = L"MiniDump failed - Failed to save dump file (Error " + ErrorNumber(::GetLastError()) + L") ";
+        request.dumpMessage =
+            L"MiniDump failed - Failed to save dump file (Error " + ErrorNumber(::GetLastError()) + L") ";
     }
     request.dumpPath = fullPath;
 }
@@ -273,8 +277,8 @@ bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime)
     return wholeSeconds < 15;
 }
 
-int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage,
-                  std::string& exceptionText, std::wstring& dumpPath, bool force, int result)
+int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage, std::string& exceptionText,
+                  std::wstring& dumpPath, bool force, int result)
 {
     DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath, force};
     auto work = [](void* r) { WriteRequestedDump(*static_cast<DumpRequest*>(r)); };

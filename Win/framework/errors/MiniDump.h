@@ -23,8 +23,8 @@ std::string DescribeSehException(const EXCEPTION_POINTERS* pointers);
 // unchanged so that a filter can return the call's value. The work runs on a helper
 // thread while the caller waits, so a filter short of stack can call it; the dump and its
 // name are still those of the calling thread.
-int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage,
-                  std::string& exceptionText, std::wstring& dumpPath, bool force, int result);
+int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage, std::string& exceptionText,
+                  std::wstring& dumpPath, bool force, int result);
 
 // Whether a dump taken at `now` waits 3 seconds first: the module was loaded at
 // `loadTime` (both clock() values) fewer than 15 whole seconds before.
@@ -32,7 +32,8 @@ bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime);
 
 // Replaces the debug-help library's writer, process-wide, for tests that must see the
 // writer fail or fault; an empty function puts the library back.
-using DumpFileWriter = std::function<BOOL(HANDLE file, MINIDUMP_TYPE type, MINIDUMP_EXCEPTION_INFORMATION* exception)>;
+using DumpFileWriter =
+    std::function<BOOL(HANDLE file, MINIDUMP_TYPE type, MINIDUMP_EXCEPTION_INFORMATION* exception)>;
 void SetDumpFileWriter(DumpFileWriter writer);
 
 }  // namespace Util

@@ -1,14 +1,15 @@
 #include "RunProtected.h"
 
-#include "options/AppOptions.h"
-#include "classlib/CException.h"
-#include "base/AutoStorageIndex.h"
-#include "base/Exceptions.h"
 #include "MiniDump.h"
 #include "SehFrame.h"
 #include "StackGuard.h"
+
+#include "base/AutoStorageIndex.h"
+#include "base/Exceptions.h"
 #include "base/LastErrorPreserver.h"
 #include "base/Lock.h"
+#include "classlib/CException.h"
+#include "options/AppOptions.h"
 
 #include <exception>
 #include <new>
@@ -102,7 +103,7 @@ public:
             auto takeHardware = [](EXCEPTION_POINTERS* p) -> LONG {
                 const DWORD code = p->ExceptionRecord->ExceptionCode;
                 return IsGccExceptionCode(code) || code == EXCEPTION_BREAKPOINT ? EXCEPTION_CONTINUE_SEARCH
-                                                                                 : EXCEPTION_EXECUTE_HANDLER;
+                                                                                : EXCEPTION_EXECUTE_HANDLER;
             };
             DWORD code = 0;
             hardwareException = RunInSehFrame(guarded, takeHardware, &code);

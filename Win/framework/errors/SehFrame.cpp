@@ -54,9 +54,9 @@ bool IsGccExceptionCode(DWORD code)
 #if defined(__x86_64__)
 
 // x86_64 dispatches through unwind tables: a small assembly function declares
-// SehFrameHandler as its language handler, for the search and for unwinds, keeps the FrameState pointer in its home slot
-// (EstablisherFrame + 16) and calls the body. Taking an exception unwinds to the label
-// SehFrameLanding, which returns from the function as if the body had returned.
+// SehFrameHandler as its language handler, for the search and for unwinds, keeps the FrameState pointer in its home
+// slot (EstablisherFrame + 16) and calls the body. Taking an exception unwinds to the label SehFrameLanding, which
+// returns from the function as if the body had returned.
 extern "C" void SehFrameCall(Util::FrameState* state, void (*body)(void*), void* bodyContext);
 extern "C" char SehFrameLanding[];
 
@@ -86,8 +86,8 @@ SehFrameLanding:
     .seh_endproc
 )");
 
-extern "C" EXCEPTION_DISPOSITION SehFrameHandler(EXCEPTION_RECORD* record, void* establisherFrame,
-                                                 CONTEXT* context, DISPATCHER_CONTEXT* dispatch)
+extern "C" EXCEPTION_DISPOSITION SehFrameHandler(EXCEPTION_RECORD* record, void* establisherFrame, CONTEXT* context,
+                                                 DISPATCHER_CONTEXT* dispatch)
 {
     auto* state = *reinterpret_cast<Util::FrameState**>(static_cast<char*>(establisherFrame) + 16);
     if (record->ExceptionFlags & Util::kUnwindFlags) {

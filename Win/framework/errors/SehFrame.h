@@ -51,10 +51,9 @@ void RunWithUnwindHandler(Body&& body, OnUnwind&& onUnwind)
 {
     using BodyType = std::remove_reference_t<Body>;
     using OnUnwindType = std::remove_reference_t<OnUnwind>;
-    RunWithUnwindHandler([](void* b) { (*static_cast<BodyType*>(b))(); },
-                         const_cast<void*>(static_cast<const void*>(&body)),
-                         [](void* u) { (*static_cast<OnUnwindType*>(u))(); },
-                         const_cast<void*>(static_cast<const void*>(&onUnwind)));
+    RunWithUnwindHandler(
+        [](void* b) { (*static_cast<BodyType*>(b))(); }, const_cast<void*>(static_cast<const void*>(&body)),
+        [](void* u) { (*static_cast<OnUnwindType*>(u))(); }, const_cast<void*>(static_cast<const void*>(&onUnwind)));
 }
 
 }  // namespace Util

@@ -15,13 +15,11 @@ bool CanMatchAccelerator(const MSG& msg)
     case WM_SYSCHAR:
     case WM_SYSDEADCHAR:
     case WM_UNICHAR:
-    case WM_HOTKEY:
-        return true;
+    case WM_HOTKEY: return true;
     case WM_SYSKEYDOWN:
         // Alt pressed alone opens the menu; it is never a shortcut.
         return msg.wParam != VK_MENU;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -67,8 +67,7 @@ void ControlSizer::Layout()
             continue;
         // Measured per item: a neighbour placed earlier in this pass is already in place.
         const RECT placed = PlaceControl(RectInParent(item.control, item.parent), ClientRect(item.parent),
-                                         MeasureNeighbours(item.neighbours, item.parent), item.flags,
-                                         item.margins);
+                                         MeasureNeighbours(item.neighbours, item.parent), item.flags, item.margins);
         ::SetWindowPos(item.control, nullptr, placed.left, placed.top, placed.right - placed.left,
                        placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CheckedGDI.h"
+
 #include "classlib/CBitmap.h"
 #include "classlib/CDC.h"
 

@@ -1,17 +1,18 @@
 #include "SizingDialog.h"
 
+#include "Accelerators.h"
 #include "CDCAutoDetach.h"
 #include "CommonControls.h"
 #include "DCStateGuard.h"
-#include "Accelerators.h"
 #include "Gradient.h"
 #include "MemoryDC.h"
-#include "base/ScopeExit.h"
 #include "SmoothGradient.h"
 #include "ThemedBackground.h"
 #include "WindowText.h"
+
 #include "base/Exceptions.h"
 #include "base/LastErrorPreserver.h"
+#include "base/ScopeExit.h"
 #include "classlib/CPaintDC.h"
 #include "classlib/ThisModule.h"
 
@@ -24,7 +25,8 @@ namespace GUI {
 namespace {
 
 // The size grip: a status bar without parts or divider, at the bottom edge.
-constexpr DWORD kSizeGripStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | CCS_BOTTOM | CCS_NODIVIDER | SBARS_SIZEGRIP;
+constexpr DWORD kSizeGripStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | CCS_BOTTOM | CCS_NODIVIDER |
+                                 SBARS_SIZEGRIP;
 
 bool HasZeroArea(const RECT& rect)
 {
@@ -55,7 +57,8 @@ UINT SizingDialog::ForwardingMessage()
 }
 
 SizingDialog::SizingDialog(UINT templateId, CWnd* parent, bool retryWithoutParent)
-    : CatchMsgLevelException<CDialog>(templateId, parent), CheckedGetParent(this),
+    : CatchMsgLevelException<CDialog>(templateId, parent),
+      CheckedGetParent(this),
       m_retryWithoutParent(retryWithoutParent)
 {
 }
@@ -219,9 +222,7 @@ BOOL SizingDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
         OnPaint();
         *result = 0;
         return TRUE;
-    case WM_SIZE:
-        *result = OnSize();
-        return TRUE;
+    case WM_SIZE: *result = OnSize(); return TRUE;
     case WM_GETMINMAXINFO:
         *result = Default();
         OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
@@ -231,25 +232,17 @@ BOOL SizingDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
         *result = TRUE;
         return TRUE;
     case WM_CTLCOLORSTATIC:
-        *result = reinterpret_cast<LRESULT>(OnCtlColorStatic(reinterpret_cast<HDC>(wParam),
-                                                             reinterpret_cast<HWND>(lParam)));
+        *result = reinterpret_cast<LRESULT>(
+            OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
         return TRUE;
-    case WM_THEMECHANGED:
-        *result = OnThemeChanged();
-        return TRUE;
+    case WM_THEMECHANGED: *result = OnThemeChanged(); return TRUE;
     case WM_PRINTCLIENT:
         OnPrintClient(reinterpret_cast<HDC>(wParam), lParam);
         *result = 0;
         return TRUE;
-    case WM_NCACTIVATE:
-        *result = OnNcActivate(wParam);
-        return TRUE;
-    case WM_UPDATEUISTATE:
-        *result = OnUpdateUiState();
-        return TRUE;
-    case WM_DESTROY:
-        *result = OnDestroy();
-        return TRUE;
+    case WM_NCACTIVATE: *result = OnNcActivate(wParam); return TRUE;
+    case WM_UPDATEUISTATE: *result = OnUpdateUiState(); return TRUE;
+    case WM_DESTROY: *result = OnDestroy(); return TRUE;
     }
     return CatchMsgLevelException<CDialog>::OnWndMsg(message, wParam, lParam, result);
 }

@@ -12,6 +12,7 @@
 #include "CheckedGetParent.h"
 #include "ControlSizer.h"
 #include "WindowHelper.h"
+
 #include "classlib/CBrush.h"
 #include "classlib/CDialog.h"
 #include "errors/CatchMsgLevelException.h"

@@ -1,8 +1,8 @@
 #include "ProductIdentity.h"
 
-#include "base/TextConversion.h"
-
 #include "ProductVersion.h"
+
+#include "base/TextConversion.h"
 
 #include <boost/algorithm/string/trim.hpp>
 
@@ -30,10 +30,19 @@ std::wstring GetProductName()
     return Util::AnsiToWide(name);
 }
 
-std::wstring GetEdition() { return Util::AnsiToWide(kEdition); }
+std::wstring GetEdition()
+{
+    return Util::AnsiToWide(kEdition);
+}
 
-std::wstring GetVersionText() { return Util::AnsiToWide(PRODUCT_VERSION_TEXT); }
+std::wstring GetVersionText()
+{
+    return Util::AnsiToWide(PRODUCT_VERSION_TEXT);
+}
 
-std::wstring GetBuildType() { return Util::AnsiToWide(kBuildType); }
+std::wstring GetBuildType()
+{
+    return Util::AnsiToWide(kBuildType);
+}
 
 }  // namespace VtUI

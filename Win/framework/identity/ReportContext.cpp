@@ -2,6 +2,7 @@
 
 #include "ProductIdentity.h"
 #include "WindowsDescription.h"
+
 #include "platform/Paths.h"
 
 #include <boost/thread/lock_guard.hpp>

@@ -8,7 +8,10 @@ namespace VtUI {
 
 namespace {
 
-std::wstring Numbered(DWORD major, DWORD minor) { return std::to_wstring(major) + L"." + std::to_wstring(minor); }
+std::wstring Numbered(DWORD major, DWORD minor)
+{
+    return std::to_wstring(major) + L"." + std::to_wstring(minor);
+}
 
 std::wstring ReleaseName(DWORD major, DWORD minor, bool workstation)
 {
@@ -63,7 +66,8 @@ std::wstring DescribeWindows(const OSVERSIONINFOEXA& version, const SYSTEM_INFO&
     std::wstring text = L"Windows ";
     text += ReleaseName(version.dwMajorVersion, version.dwMinorVersion, version.wProductType == VER_NT_WORKSTATION);
     text += ArchitectureSuffix(system.wProcessorArchitecture);
-    const std::string servicePack(version.szCSDVersion, ::strnlen(version.szCSDVersion, sizeof(version.szCSDVersion)));
+    const std::string servicePack(version.szCSDVersion,
+                                  ::strnlen(version.szCSDVersion, sizeof(version.szCSDVersion)));
     if (!servicePack.empty())
         text += L" (" + Util::AnsiToWide(servicePack) + L")";
     else if (version.dwMajorVersion >= 10)
@@ -73,11 +77,16 @@ std::wstring DescribeWindows(const OSVERSIONINFOEXA& version, const SYSTEM_INFO&
 
 std::wstring GetWindows10UpdateName(DWORD buildNumber)
 {
-    if (buildNumber < 10525) return L"Version 1507";
-    if (buildNumber <= 11081) return L"Version 1511 - November Update";
-    if (buildNumber <= 14900) return L"Version 1607 - Anniversary Update";
-    if (buildNumber <= 16169) return L"Version 1703 - Creators Update";
-    if (buildNumber <= 16352) return L"Version 1709 - Fall Creators Update";
+    if (buildNumber < 10525)
+        return L"Version 1507";
+    if (buildNumber <= 11081)
+        return L"Version 1511 - November Update";
+    if (buildNumber <= 14900)
+        return L"Version 1607 - Anniversary Update";
+    if (buildNumber <= 16169)
+        return L"Version 1703 - Creators Update";
+    if (buildNumber <= 16352)
+        return L"Version 1709 - Fall Creators Update";
     return L"Build " + std::to_wstring(buildNumber);
 }
 

@@ -1,9 +1,9 @@
 #include "AppOptionImpl.h"
 
-#include "comlib/CRegKey.h"
-#include "platform/RegistryString.h"
 #include "base/CheckedToDWORD.h"
 #include "base/TextConversion.h"
+#include "comlib/CRegKey.h"
+#include "platform/RegistryString.h"
 
 #include <cwchar>
 #include <optional>
@@ -27,7 +27,10 @@ std::wstring ValueName(const std::string& name)
     return Util::AnsiToWide(name);
 }
 
-bool OpenForQuery(CRegKey& key) { return key.Open(HKEY_CURRENT_USER, s_keyPath, KEY_QUERY_VALUE) == ERROR_SUCCESS; }
+bool OpenForQuery(CRegKey& key)
+{
+    return key.Open(HKEY_CURRENT_USER, s_keyPath, KEY_QUERY_VALUE) == ERROR_SUCCESS;
+}
 
 // Write failures are not reported to the caller: a missing option only costs its default.
 void WriteValue(const std::wstring& valueName, DWORD type, const void* data, DWORD byteCount)
@@ -71,7 +74,10 @@ bool AppOptionImpl::GetBool(const std::string& name, bool defaultValue) const
     return GetDWORD(name, defaultValue ? 1 : 0) != 0;
 }
 
-void AppOptionImpl::SetBool(const std::string& name, bool value) const { SetDWORD(name, value ? 1 : 0); }
+void AppOptionImpl::SetBool(const std::string& name, bool value) const
+{
+    SetDWORD(name, value ? 1 : 0);
+}
 
 std::wstring AppOptionImpl::GetString(const std::string& name, const std::string& defaultValue) const
 {

@@ -22,16 +22,25 @@ void AppOptions::Initialize(const std::wstring& appOptionsRegKey)
     s_pImpl = &s_registryImpl;
 }
 
-bool AppOptions::GetBool(const std::string& name, bool defaultValue) { return Impl().GetBool(name, defaultValue); }
+bool AppOptions::GetBool(const std::string& name, bool defaultValue)
+{
+    return Impl().GetBool(name, defaultValue);
+}
 
-void AppOptions::SetBool(const std::string& name, bool value) { Impl().SetBool(name, value); }
+void AppOptions::SetBool(const std::string& name, bool value)
+{
+    Impl().SetBool(name, value);
+}
 
 std::wstring AppOptions::GetString(const std::string& name, const std::wstring& defaultValue)
 {
     return Impl().GetString(name, defaultValue);
 }
 
-void AppOptions::SetString(const std::string& name, const std::wstring& value) { Impl().SetString(name, value); }
+void AppOptions::SetString(const std::string& name, const std::wstring& value)
+{
+    Impl().SetString(name, value);
+}
 
 const IAppOptionImpl& AppOptions::Impl()
 {

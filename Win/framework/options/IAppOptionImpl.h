@@ -4,11 +4,11 @@
 // deleted, so the interface has no virtual destructor.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
-
-#include <windows.h>
 
 namespace Cmn {
 

@@ -4,11 +4,17 @@
 
 namespace Cmn {
 
-DWORD NullAppOptionImpl::GetDWORD(const std::string&, DWORD defaultValue) const { return defaultValue; }
+DWORD NullAppOptionImpl::GetDWORD(const std::string&, DWORD defaultValue) const
+{
+    return defaultValue;
+}
 
 void NullAppOptionImpl::SetDWORD(const std::string&, DWORD) const {}
 
-bool NullAppOptionImpl::GetBool(const std::string&, bool defaultValue) const { return defaultValue; }
+bool NullAppOptionImpl::GetBool(const std::string&, bool defaultValue) const
+{
+    return defaultValue;
+}
 
 void NullAppOptionImpl::SetBool(const std::string&, bool) const {}
 

@@ -1,6 +1,7 @@
 #include "FileVersion.h"
 
 #include "Paths.h"
+
 #include "base/Checks.h"
 #include "base/Exceptions.h"
 
@@ -51,7 +52,8 @@ std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info)
 {
     const WORD build = HIWORD(info.dwFileVersionLS);
     const WORD revision = LOWORD(info.dwFileVersionLS);
-    std::wstring text = std::to_wstring(HIWORD(info.dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(info.dwFileVersionMS));
+    std::wstring text =
+        std::to_wstring(HIWORD(info.dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(info.dwFileVersionMS));
     if (build != 0 || revision != 0)
         text += L"." + std::to_wstring(build);
     if (revision != 0)

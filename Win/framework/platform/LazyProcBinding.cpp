@@ -11,7 +11,10 @@ std::atomic<DelayLoadFailureHookProc> s_failureHook{nullptr};
 
 }  // namespace
 
-void SetDelayLoadFailureHook(DelayLoadFailureHookProc hook) { s_failureHook = hook; }
+void SetDelayLoadFailureHook(DelayLoadFailureHookProc hook)
+{
+    s_failureHook = hook;
+}
 
 FARPROC LazyProcBinding::Resolve()
 {
@@ -57,8 +60,7 @@ FARPROC LazyProcBinding::LookUpProc(HMODULE module) const
     const BindingFailure failure{m_moduleName, m_procName, ::GetLastError()};
     if (const DelayLoadFailureHookProc hook = s_failureHook.load())
         hook(dliFailGetProc, failure);
-    throw Win32Exception(L"Failed to find " + AnsiToWide(m_procName) + L" in " + m_moduleName,
-                         failure.lastError);
+    throw Win32Exception(L"Failed to find " + AnsiToWide(m_procName) + L" in " + m_moduleName, failure.lastError);
 }
 
 }  // namespace Util

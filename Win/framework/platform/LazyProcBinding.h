@@ -9,7 +9,6 @@
 #include "base/AutoFreeLibrary.h"
 
 #include <windows.h>
-
 #include <delayimp.h>
 
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "ObjectSecurity.h"
 
-#include "base/TextConversion.h"
 #include "base/Checks.h"
 #include "base/Exceptions.h"
+#include "base/TextConversion.h"
 
 #include <stdexcept>
 
@@ -113,8 +113,9 @@ void ObjectSecurity::GrantReadExecute(PSID sid)
         throw std::runtime_error("!m_hasModifiedDACL");
     const AutoLocalMemory newDacl = BuildDaclWithReadExecute(m_dacl, sid);
     const auto descriptor = CreateAbsoluteSecurityDescriptor();
-    ThrowLastErrorIfFalse(::SetSecurityDescriptorDacl(descriptor->Get(), TRUE, static_cast<PACL>(newDacl.Get()), FALSE),
-                          "Failed to set DACL");
+    ThrowLastErrorIfFalse(
+        ::SetSecurityDescriptorDacl(descriptor->Get(), TRUE, static_cast<PACL>(newDacl.Get()), FALSE),
+        "Failed to set DACL");
     if (m_filePath.empty())
         throw std::runtime_error("Invalid file security path");
     ThrowLastErrorIfFalse(::SetFileSecurityW(m_filePath.c_str(), DACL_SECURITY_INFORMATION, descriptor->Get()),

@@ -11,7 +11,10 @@ namespace Util {
 
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
 
 }  // namespace
 
@@ -36,13 +39,12 @@ std::wstring GetLongPath(const std::wstring& path)
         // Nothing there, or nothing we may look at: the caller's text is as good as it gets.
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED)
             return path;
-        throw std::runtime_error("GetLongPath(" + WideToUtf8(path) + ") failed. Error = " +
-                                 std::to_string(error) + " ret = " + std::to_string(length));
+        throw std::runtime_error("GetLongPath(" + WideToUtf8(path) + ") failed. Error = " + std::to_string(error) +
+                                 " ret = " + std::to_string(length));
     }
     if (length >= MAX_PATH)
         throw std::runtime_error("The long path name of '" + WideToUtf8(path) +
-                                 "' exceeds 260 characters and cannot be opened. Length = " +
-                                 std::to_string(length));
+                                 "' exceeds 260 characters and cannot be opened. Length = " + std::to_string(length));
     return buffer;
 }
 

@@ -1,6 +1,7 @@
 #include "RegistryKey.h"
 
 #include "RegistryString.h"
+
 #include "base/Checks.h"
 
 #include <optional>
@@ -20,7 +21,10 @@ std::wstring DisplayPath(const std::wstring& rootName, const std::wstring& subPa
 
 }  // namespace
 
-std::wstring RegistryKey::GetLocalMachineName() { return L"HKEY_LOCAL_MACHINE"; }
+std::wstring RegistryKey::GetLocalMachineName()
+{
+    return L"HKEY_LOCAL_MACHINE";
+}
 
 bool RegistryKey::Open(bool mustExist, const std::wstring& rootName, const std::wstring& subKeyPath)
 {
@@ -39,8 +43,8 @@ bool RegistryKey::ReadString(const std::wstring& valueName, std::wstring& value)
     const LSTATUS status = QueryRegistryString(m_key, valueName.c_str(), text);
     if (status == ERROR_FILE_NOT_FOUND || status == ERROR_INVALID_DATA)
         return false;
-    ThrowStatusIfError(status,
-                       [&] { return L"Failed to read value " + valueName + L" in " + DisplayPath(m_displayPath, L""); });
+    ThrowStatusIfError(
+        status, [&] { return L"Failed to read value " + valueName + L" in " + DisplayPath(m_displayPath, L""); });
     if (!text)
         return false;
     value = *text;

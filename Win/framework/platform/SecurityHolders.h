@@ -14,7 +14,10 @@ namespace Util {
 
 // A SID from AllocateAndInitializeSid must go back through FreeSid, which returns null
 // on success.
-inline bool BoolFromFreeSid(PSID sid) { return ::FreeSid(sid) == nullptr; }
+inline bool BoolFromFreeSid(PSID sid)
+{
+    return ::FreeSid(sid) == nullptr;
+}
 
 using AutoFreeSid = Cmn::AutoClose<PSID, BoolFromFreeSid, nullptr>;
 using AutoCloseSecurityDescriptor = AutoLocalMemory;

@@ -45,11 +45,8 @@ BOOL ErrorReportUploadDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, 
     case WM_UPLOAD_PROGRESS:
         *result = OnUploadProgress(static_cast<int>(wParam), reinterpret_cast<const wchar_t*>(lParam));
         return TRUE;
-    case WM_UPLOAD_END:
-        *result = OnUploadEnd(static_cast<INT_PTR>(wParam));
-        return TRUE;
-    default:
-        return SizingDialog::OnWndMsg(message, wParam, lParam, result);
+    case WM_UPLOAD_END: *result = OnUploadEnd(static_cast<INT_PTR>(wParam)); return TRUE;
+    default: return SizingDialog::OnWndMsg(message, wParam, lParam, result);
     }
 }
 

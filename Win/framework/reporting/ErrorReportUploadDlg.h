@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ErrorReportUploadThread.h"
+
 #include "classlib/CProgressCtrl.h"
 #include "gui/SizingDialog.h"
 

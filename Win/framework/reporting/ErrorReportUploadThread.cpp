@@ -5,6 +5,7 @@
 #include "InternetTransfer.h"
 #include "UploadMessages.h"
 #include "UploadRequestBody.h"
+
 #include "base/Exceptions.h"
 #include "base/TextConversion.h"
 #include "identity/ReportContext.h"

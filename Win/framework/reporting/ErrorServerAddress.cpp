@@ -25,7 +25,8 @@ constexpr std::array<unsigned char, N + 1> ShiftForStorage(const char (&text)[N]
 
 constexpr auto kStoredAddress = ShiftForStorage(VANTREL_ERROR_SERVER_URL);
 
-std::string s_errorServerUrl = DecodeShiftedText(kStoredAddress.data(), kStoredAddress.size(), kErrorServerAddressShift);
+std::string s_errorServerUrl =
+    DecodeShiftedText(kStoredAddress.data(), kStoredAddress.size(), kErrorServerAddressShift);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "ErrorServerConnection.h"
 
 #include "ErrorServerAddress.h"
+
 #include "base/Checks.h"
 #include "base/TextConversion.h"
 #include "classlib/CWinApp.h"
@@ -52,10 +53,10 @@ AutoCloseInternetHandle ConnectToErrorServer(HINTERNET session)
 AutoCloseInternetHandle OpenUploadRequest(HINTERNET connection)
 {
     const ErrorServerUrlParts url = CurrentErrorServerUrl();
-    return AutoCloseInternetHandle(Util::ThrowLastErrorIfNull(
-        ::HttpOpenRequestW(connection, L"POST", url.path.c_str(), nullptr, nullptr, nullptr,
-                           url.secure ? INTERNET_FLAG_SECURE : 0, 0),
-        "Failed to connect to Corvane error server #2"));
+    return AutoCloseInternetHandle(
+        Util::ThrowLastErrorIfNull(::HttpOpenRequestW(connection, L"POST", url.path.c_str(), nullptr, nullptr,
+                                                      nullptr, url.secure ? INTERNET_FLAG_SECURE : 0, 0),
+                                   "Failed to connect to Corvane error server #2"));
 }
 
 }  // namespace VtUI

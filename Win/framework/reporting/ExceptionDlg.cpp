@@ -2,6 +2,7 @@
 
 #include "ReportingResources.h"
 #include "UploadErrorReport.h"
+
 #include "classlib/CWaitCursor.h"
 #include "classlib/CWinApp.h"
 #include "gui/CDCAutoDetach.h"

@@ -17,7 +17,6 @@ public:
     ExceptionDlg(const std::wstring& type, const std::wstring& text, CWnd* parent, const std::wstring& dumpPath);
     ~ExceptionDlg() override;
 
-
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;

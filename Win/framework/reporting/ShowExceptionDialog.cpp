@@ -1,9 +1,10 @@
 #include "ShowExceptionDialog.h"
 
 #include "ExceptionDlg.h"
+
+#include "base/ScopeExit.h"
 #include "classlib/CWaitCursor.h"
 #include "errors/ExceptionPresenter.h"
-#include "base/ScopeExit.h"
 
 #include <atomic>
 #include <stdexcept>

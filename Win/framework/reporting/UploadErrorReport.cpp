@@ -2,6 +2,7 @@
 
 #include "ErrorReportUploadDlg.h"
 #include "UploadMessages.h"
+
 #include "base/Exceptions.h"
 #include "base/TextConversion.h"
 #include "classlib/CException.h"

@@ -97,8 +97,7 @@ bool IsSuccessStatus(DWORD status)
 
 std::wstring PromptFromReply(const std::string& reply)
 {
-    if (reply.empty() || reply.size() > kLongestPromptReply ||
-        !boost::algorithm::istarts_with(reply, kPromptMarker))
+    if (reply.empty() || reply.size() > kLongestPromptReply || !boost::algorithm::istarts_with(reply, kPromptMarker))
         return {};
     return Util::Utf8ToWide(reply.substr(kPromptMarkerLength));
 }

@@ -57,7 +57,8 @@ std::wstring BuildEngineNotInstalledMessage(HMODULE engine, const std::wstring& 
     std::wostringstream message;
     message << L"Vantrel is not correctly installed. This may occur if a reboot was requested during setup but has "
             << L"not yet been completed."
-            << L"\r\n\r\nPlease re-run the setup program to fix the problem or uninstall Vantrel from the Control Panel\r\n"
+            << L"\r\n\r\nPlease re-run the setup program to fix the problem or uninstall Vantrel from the Control "
+               L"Panel\r\n"
             << L"h=0x" << std::hex << reinterpret_cast<std::uintptr_t>(engine) << L" v=" << versionText
             << L"\r\n\r\n[EXP:456]";
     return message.str();

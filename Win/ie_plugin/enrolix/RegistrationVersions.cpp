@@ -1,6 +1,7 @@
 #include "RegistrationVersions.h"
 
 #include "ProductIdentifiers.h"
+
 #include "options/AppOptions.h"
 #include "platform/RegistryKey.h"
 

@@ -1,6 +1,6 @@
 #include "appcore/AppCore.h"
-#include "errors/ExceptionPresenter.h"
 #include "base/Exceptions.h"
+#include "errors/ExceptionPresenter.h"
 #include "support/checks/ExpectThrows.h"
 #include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
@@ -96,11 +96,11 @@ protected:
     AppCoreTest() : m_options(HKEY_CURRENT_USER, kOptionKey)
     {
         m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
-        Util::SetExceptionPresenter([this](const std::wstring& kind, const std::wstring& text, CWnd*,
-                                           const std::wstring&) {
-            m_reports.push_back({kind, text});
-            return 1;
-        });
+        Util::SetExceptionPresenter(
+            [this](const std::wstring& kind, const std::wstring& text, CWnd*, const std::wstring&) {
+                m_reports.push_back({kind, text});
+                return 1;
+            });
     }
     ~AppCoreTest() override { Util::SetExceptionPresenter(nullptr); }
 
@@ -139,8 +139,8 @@ TEST_F(AppCoreTest, DecliningStartUpGivesFalseWithoutAReport)
 TEST_F(AppCoreTest, TooLongOptionKeyThrowsBeforeTheGuardedStartUp)
 {
     LongOptionKeyApp app;
-    EXPECT_TRUE(
-        TestSupport::ThrowsWithText<std::runtime_error>([&] { app.InitInstance(); }, "appOptionsRegKey.size() < 260"));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { app.InitInstance(); },
+                                                                "appOptionsRegKey.size() < 260"));
     EXPECT_EQ(0, app.initCalls);
     EXPECT_TRUE(m_reports.empty());
 }

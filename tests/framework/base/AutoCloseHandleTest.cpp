@@ -34,7 +34,10 @@ struct EmptyValueCase {
     bool held;
 };
 
-void PrintTo(const EmptyValueCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const EmptyValueCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const EmptyValueCase kEmptyValues[] = {
     {"FileHandleIsEmptyAtInvalidHandleValue", FileHandleHolds, INVALID_HANDLE_VALUE, false},

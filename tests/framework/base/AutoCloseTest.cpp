@@ -33,14 +33,20 @@ protected:
 
 TEST_F(AutoCloseTest, ReleasesTheHeldValueOnceOnDestruction)
 {
-    { RecordingHolder holder(5); }
+    {
+        RecordingHolder holder(5);
+    }
     EXPECT_EQ(std::vector<int>{5}, g_released);
 }
 
 TEST_F(AutoCloseTest, NeverReleasesTheInvalidValue)
 {
-    { RecordingHolder holder; }
-    { RecordingHolder holder(-1); }
+    {
+        RecordingHolder holder;
+    }
+    {
+        RecordingHolder holder(-1);
+    }
     EXPECT_TRUE(g_released.empty());
 }
 
@@ -166,7 +172,10 @@ struct InvalidValueCase {
     bool held;
 };
 
-void PrintTo(const InvalidValueCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const InvalidValueCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const InvalidValueCase kMinusOneInvalidCases[] = {
     {"InvalidHandleValueIsEmpty", INVALID_HANDLE_VALUE, false},

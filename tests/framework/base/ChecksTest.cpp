@@ -32,9 +32,11 @@ struct HResultCheck {
 };
 
 template <typename Check, typename Argument, typename = void>
-struct Takes : std::false_type {};
+struct Takes : std::false_type {
+};
 template <typename Check, typename Argument>
-struct Takes<Check, Argument, std::void_t<decltype(Check::Call(std::declval<Argument>()))>> : std::true_type {};
+struct Takes<Check, Argument, std::void_t<decltype(Check::Call(std::declval<Argument>()))>> : std::true_type {
+};
 
 static_assert(Takes<BoolCheck, BOOL>::value, "a BOOL");
 static_assert(!Takes<BoolCheck, HANDLE>::value, "a HANDLE is no BOOL");
@@ -61,51 +63,44 @@ struct CheckCase {
     DWORD textCode;  // the code the standard error text names
 };
 
-void PrintTo(const CheckCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CheckCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const CheckCase kChecks[] = {
-    {"TrueBoolPasses",
-     [] { Util::ThrowLastErrorIfFalse(TRUE, L"Step"); },
-     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    {"TrueBoolPasses", [] { Util::ThrowLastErrorIfFalse(TRUE, L"Step"); }, ERROR_ACCESS_DENIED, nullptr, S_OK, L"",
+     0},
     // Some calls report success with a non-zero value other than TRUE.
-    {"AnyNonZeroBoolPasses",
-     [] { Util::ThrowLastErrorIfFalse(2, L"Step"); },
-     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
-    {"FalseBoolThrowsTheLastError",
-     [] { Util::ThrowLastErrorIfFalse(FALSE, L"VerQueryValue failed"); },
+    {"AnyNonZeroBoolPasses", [] { Util::ThrowLastErrorIfFalse(2, L"Step"); }, ERROR_ACCESS_DENIED, nullptr, S_OK, L"",
+     0},
+    {"FalseBoolThrowsTheLastError", [] { Util::ThrowLastErrorIfFalse(FALSE, L"VerQueryValue failed"); },
      ERROR_ACCESS_DENIED, "Win32Exception", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), L"VerQueryValue failed",
      ERROR_ACCESS_DENIED},
-    {"FalseBoolWithNarrowMessage",
-     [] { Util::ThrowLastErrorIfFalse(FALSE, "Failed to set DACL"); },
+    {"FalseBoolWithNarrowMessage", [] { Util::ThrowLastErrorIfFalse(FALSE, "Failed to set DACL"); },
      ERROR_INVALID_PARAMETER, "Win32Exception", HRESULT_FROM_WIN32(ERROR_INVALID_PARAMETER), L"Failed to set DACL",
      ERROR_INVALID_PARAMETER},
-    {"NonNullPasses",
-     [] { Util::ThrowLastErrorIfNull(::GetModuleHandleW(nullptr), L"Step"); },
-     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    {"NonNullPasses", [] { Util::ThrowLastErrorIfNull(::GetModuleHandleW(nullptr), L"Step"); }, ERROR_ACCESS_DENIED,
+     nullptr, S_OK, L"", 0},
     {"NullThrowsTheLastError",
-     [] { Util::ThrowLastErrorIfNull(static_cast<HANDLE>(nullptr), "InternetOpen failed"); },
-     ERROR_NOT_ENOUGH_MEMORY, "Win32Exception", HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY), L"InternetOpen failed",
-     ERROR_NOT_ENOUGH_MEMORY},
-    {"SuccessStatusPasses",
-     [] { Util::ThrowStatusIfError(ERROR_SUCCESS, L"Step"); },
-     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+     [] { Util::ThrowLastErrorIfNull(static_cast<HANDLE>(nullptr), "InternetOpen failed"); }, ERROR_NOT_ENOUGH_MEMORY,
+     "Win32Exception", HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY), L"InternetOpen failed", ERROR_NOT_ENOUGH_MEMORY},
+    {"SuccessStatusPasses", [] { Util::ThrowStatusIfError(ERROR_SUCCESS, L"Step"); }, ERROR_ACCESS_DENIED, nullptr,
+     S_OK, L"", 0},
     // The registry does not set the last error: the status alone is the error.
     {"ErrorStatusThrowsTheStatusNotTheLastError",
      [] { Util::ThrowStatusIfError(ERROR_FILE_NOT_FOUND, L"Failed to open key HKEY_LOCAL_MACHINE\\X"); },
      ERROR_ACCESS_DENIED, "Win32Exception", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
      L"Failed to open key HKEY_LOCAL_MACHINE\\X", ERROR_FILE_NOT_FOUND},
     {"ErrorStatusWithNoLastErrorThrowsTheStatus",
-     [] { Util::ThrowStatusIfError(ERROR_MORE_DATA, L"Failed to read"); },
-     ERROR_SUCCESS, "Win32Exception", HRESULT_FROM_WIN32(ERROR_MORE_DATA), L"Failed to read", ERROR_MORE_DATA},
-    {"SOkPasses",
-     [] { Util::ThrowHResultIfFailed(S_OK, L"Step"); },
-     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
-    {"SFalsePasses",
-     [] { Util::ThrowHResultIfFailed(S_FALSE, L"Step"); },
-     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
-    {"FailedHResultThrowsIt",
-     [] { Util::ThrowHResultIfFailed(E_NOINTERFACE, L"Module load failed"); },
-     ERROR_ACCESS_DENIED, "HRESULTException", E_NOINTERFACE, L"Module load failed", static_cast<DWORD>(E_NOINTERFACE)},
+     [] { Util::ThrowStatusIfError(ERROR_MORE_DATA, L"Failed to read"); }, ERROR_SUCCESS, "Win32Exception",
+     HRESULT_FROM_WIN32(ERROR_MORE_DATA), L"Failed to read", ERROR_MORE_DATA},
+    {"SOkPasses", [] { Util::ThrowHResultIfFailed(S_OK, L"Step"); }, ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    {"SFalsePasses", [] { Util::ThrowHResultIfFailed(S_FALSE, L"Step"); }, ERROR_ACCESS_DENIED, nullptr, S_OK, L"",
+     0},
+    {"FailedHResultThrowsIt", [] { Util::ThrowHResultIfFailed(E_NOINTERFACE, L"Module load failed"); },
+     ERROR_ACCESS_DENIED, "HRESULTException", E_NOINTERFACE, L"Module load failed",
+     static_cast<DWORD>(E_NOINTERFACE)},
 };
 
 // A message handed over as a function is built only when the check fails, and only after
@@ -117,21 +112,22 @@ struct BuiltMessageCase {
     HRESULT hresult;
 };
 
-void PrintTo(const BuiltMessageCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const BuiltMessageCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const BuiltMessageCase kBuiltMessages[] = {
     {"FalseBool", [](const auto& build) { Util::ThrowLastErrorIfFalse(FALSE, build); }, true,
      HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
     {"TrueBool", [](const auto& build) { Util::ThrowLastErrorIfFalse(TRUE, build); }, false, S_OK},
-    {"Null", [](const auto& build) { Util::ThrowLastErrorIfNull(static_cast<void*>(nullptr), build); },
-     true, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
-    {"NotNull",
-     [](const auto& build) { Util::ThrowLastErrorIfNull(::GetModuleHandleW(nullptr), build); }, false,
+    {"Null", [](const auto& build) { Util::ThrowLastErrorIfNull(static_cast<void*>(nullptr), build); }, true,
+     HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {"NotNull", [](const auto& build) { Util::ThrowLastErrorIfNull(::GetModuleHandleW(nullptr), build); }, false,
      S_OK},
-    {"ErrorStatus", [](const auto& build) { Util::ThrowStatusIfError(ERROR_FILE_NOT_FOUND, build); },
-     true, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
-    {"SuccessStatus", [](const auto& build) { Util::ThrowStatusIfError(ERROR_SUCCESS, build); }, false,
-     S_OK},
+    {"ErrorStatus", [](const auto& build) { Util::ThrowStatusIfError(ERROR_FILE_NOT_FOUND, build); }, true,
+     HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+    {"SuccessStatus", [](const auto& build) { Util::ThrowStatusIfError(ERROR_SUCCESS, build); }, false, S_OK},
     {"FailedHResult", [](const auto& build) { Util::ThrowHResultIfFailed(E_NOINTERFACE, build); }, true,
      E_NOINTERFACE},
     {"SFalse", [](const auto& build) { Util::ThrowHResultIfFailed(S_FALSE, build); }, false, S_OK},

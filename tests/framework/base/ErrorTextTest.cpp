@@ -11,8 +11,8 @@ namespace {
 std::wstring SystemText(DWORD code)
 {
     wchar_t text[512] = {};
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, code, 0x409, text, 512, nullptr);
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                          0x409, text, 512, nullptr);
     return std::wstring(text, length);
 }
 
@@ -25,7 +25,10 @@ struct ErrorTextCase {
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const ErrorTextCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ErrorTextCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const ErrorTextCase kCases[] = {
     {"CodeZeroLeavesMessageUnchanged", L"Nothing failed", 0, L"Nothing failed", false},
@@ -47,8 +50,8 @@ TEST_P(FormatErrorTextCase, BuildsTheStandardText)
     if (c.code != 0) {
         ASSERT_EQ(c.systemHasText, !systemText.empty()) << "the row assumes otherwise of the system";
     }
-    const std::wstring expected =
-        c.systemHasText ? c.expectedBeforeSystemText + L" : " + systemText : c.expectedBeforeSystemText;
+    const std::wstring expected = c.systemHasText ? c.expectedBeforeSystemText + L" : " + systemText
+                                                  : c.expectedBeforeSystemText;
     EXPECT_EQ(expected, Util::FormatErrorText(c.message, c.code));
 }
 

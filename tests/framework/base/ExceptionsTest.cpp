@@ -21,7 +21,10 @@ struct Win32CodeCase {
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const Win32CodeCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Win32CodeCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const Win32CodeCase kWin32Codes[] = {
     {"AccessDenied", ERROR_ACCESS_DENIED, static_cast<HRESULT>(0x80070005)},
@@ -77,7 +80,10 @@ struct DebugOutputCase {
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const DebugOutputCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DebugOutputCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const DebugOutputCase kDebugOutputCases[] = {
     {"Exception", [] { Util::Exception(L"base \u00E9", E_FAIL); }, L"base \u00E9"},
@@ -117,7 +123,9 @@ TEST(Exceptions, ExceptionTextOfForeignExceptions)
 TEST(Exceptions, ExceptionTextRoundTripsBasicPlaneAndReplacesOthers)
 {
     EXPECT_EQ(L"\u00E9\u4E2D", GetExceptionText(Util::Exception(L"\u00E9\u4E2D", E_FAIL)));
-    EXPECT_EQ(L"a??b", GetExceptionText(Util::Exception(L"a\xD83D\xDE00" L"b", E_FAIL)));
+    EXPECT_EQ(L"a??b", GetExceptionText(Util::Exception(L"a\xD83D\xDE00"
+                                                        L"b",
+                                                        E_FAIL)));
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include "base/Lock.h"
-
 #include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>

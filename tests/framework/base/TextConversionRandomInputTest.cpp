@@ -17,7 +17,10 @@ using TestSupport::HexUnits;
 using TestSupport::RandomInput;
 using Util::Utf8ToWide;
 
-std::string AsText(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const std::vector<unsigned char>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // ---- A reference decoder ---------------------------------------------------------------
 
@@ -45,7 +48,10 @@ const std::vector<WellFormedRow> kWellFormed = {
     {{0xF4, 0xF4}, {{0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}},
 };
 
-bool InRange(unsigned char b, ByteRange range) { return b >= range.low && b <= range.high; }
+bool InRange(unsigned char b, ByteRange range)
+{
+    return b >= range.low && b <= range.high;
+}
 
 // UTF-16 of well-formed UTF-8; false at the first byte that is not well-formed.
 bool ReferenceDecode(const std::vector<unsigned char>& bytes, std::wstring& units)
@@ -160,7 +166,10 @@ struct Piece {
     bool skipsFollowingContinuations;
 };
 
-unsigned char Continuation(RandomInput& random) { return static_cast<unsigned char>(random.Between(0x80, 0xBF)); }
+unsigned char Continuation(RandomInput& random)
+{
+    return static_cast<unsigned char>(random.Between(0x80, 0xBF));
+}
 
 Piece ValidPiece(RandomInput& random)
 {
@@ -218,7 +227,10 @@ Piece InvalidPiece(RandomInput& random)
     return Piece{bytes, L"?", true, skips};
 }
 
-bool StartsWithContinuation(const Piece& piece) { return (piece.bytes[0] & 0xC0) == 0x80; }
+bool StartsWithContinuation(const Piece& piece)
+{
+    return (piece.bytes[0] & 0xC0) == 0x80;
+}
 
 TEST(TextConversionRandomInput, Utf8ToWideRepairsEachInvalidSequenceAndGoesOn)
 {
@@ -301,9 +313,9 @@ TEST(TextConversionRandomInput, WideToAnsiGivesEachUnitItsOwnByte)
 {
     // ASCII, NUL, Latin-1, the code page's own characters above 0x7F, characters it
     // lacks, and surrogates alone and in pairs.
-    const std::vector<wchar_t> kUnits = {L'a',     L'Z',     L' ',     L'\0',    L'~',     0x00E9,  0x00FF,
-                                         0x00A0,   0x20AC,   0x2122,   0x0152,   0x2026,   0x4E2D,  0x0394,
-                                         0x0101,   0xFFFD,   0xD83D,   0xDE00,   0x0081,   0xFEFF};
+    const std::vector<wchar_t> kUnits = {L'a',   L'Z',   L' ',   L'\0',  L'~',   0x00E9, 0x00FF,
+                                         0x00A0, 0x20AC, 0x2122, 0x0152, 0x2026, 0x4E2D, 0x0394,
+                                         0x0101, 0xFFFD, 0xD83D, 0xDE00, 0x0081, 0xFEFF};
     std::vector<char> alone;
     for (wchar_t unit : kUnits) {
         const std::string narrow = Util::WideToAnsi(std::wstring(1, unit));
@@ -323,7 +335,8 @@ TEST(TextConversionRandomInput, WideToAnsiGivesEachUnitItsOwnByte)
             expected += alone[choice];
         }
         const std::string narrow = Util::WideToAnsi(wide);
-        ASSERT_EQ(TestSupport::HexBytes(expected.data(), expected.size()), TestSupport::HexBytes(narrow.data(), narrow.size()))
+        ASSERT_EQ(TestSupport::HexBytes(expected.data(), expected.size()),
+                  TestSupport::HexBytes(narrow.data(), narrow.size()))
             << DescribeRandomInput("UTF-16 text", wide.data(), wide.size() * sizeof(wchar_t));
     }
 }

@@ -21,7 +21,10 @@ struct Utf8Case {
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const Utf8Case& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Utf8Case& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 // Every row is one rule of the repair: valid sequences pass, each invalid one is one '?'.
 // clang-format off
@@ -74,7 +77,10 @@ struct WideCase {
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const WideCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const WideCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const WideCase kWideToUtf8Cases[] = {
     {"Empty", L"", ""},
@@ -122,8 +128,8 @@ TEST(TextConversion, AnsiCodePageIsTheOneTheseTestsAssume)
 std::wstring SystemAnsiToWide(const std::string& text)
 {
     std::wstring result(text.size(), L'\0');
-    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                        &result[0], static_cast<int>(result.size()));
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &result[0],
+                                        static_cast<int>(result.size()));
     result.resize(n > 0 ? n : 0);
     return result;
 }
@@ -131,8 +137,10 @@ std::wstring SystemAnsiToWide(const std::string& text)
 TEST(TextConversion, AnsiToWideOfCodePageTextMatchesTheSystem)
 {
     std::string printable;
-    for (int b = 0x20; b <= 0x7E; ++b) printable += static_cast<char>(b);
-    for (int b = 0xA0; b <= 0xFF; ++b) printable += static_cast<char>(b);
+    for (int b = 0x20; b <= 0x7E; ++b)
+        printable += static_cast<char>(b);
+    for (int b = 0xA0; b <= 0xFF; ++b)
+        printable += static_cast<char>(b);
     printable += "\x80\x85\x99";  // euro sign, ellipsis, trade mark
     EXPECT_EQ(SystemAnsiToWide(printable), AnsiToWide(printable));
     EXPECT_EQ(SystemAnsiToWide(printable), AnsiToWide(printable.data(), printable.size()));
@@ -147,7 +155,9 @@ TEST(TextConversion, AnsiToWideKeepsOneUnitPerByteAroundEmbeddedNul)
 TEST(TextConversion, WideToAnsiOfCodePageTextMatchesTheSystem)
 {
     const std::wstring text = L"Gr\u00FC\u00DFe \u20AC 10 \u2122";
-    EXPECT_EQ("Gr\xFC\xDF" "e \x80 10 \x99", WideToAnsi(text));
+    EXPECT_EQ("Gr\xFC\xDF"
+              "e \x80 10 \x99",
+              WideToAnsi(text));
 }
 
 TEST(TextConversion, WideToAnsiReplacesMissingCharactersAndKeepsLength)

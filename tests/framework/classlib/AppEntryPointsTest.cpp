@@ -1,6 +1,6 @@
 #include "base/TextConversion.h"
-#include "support/processes/ChildProcess.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/processes/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,10 @@ struct DllCase {
     Lines journal;
 };
 
-void PrintTo(const DllCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DllCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const DllCase kDllCases[] = {
     {"StartUpTrueLoadsAndDetachRunsShutDownOnce", L"true", true, {"dll init", "dll exit"}},
@@ -72,7 +75,10 @@ struct ProgramCase {
     Lines journal;
 };
 
-void PrintTo(const ProgramCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ProgramCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const ProgramCase kProgramCases[] = {
     {"NoMainWindowEndsRightAfterStartUp", L"true", 7, {"program init", "program run", "program exit"}},
@@ -88,9 +94,10 @@ class ProgramEntryPath : public EntryPathTest, public testing::TestWithParam<Pro
 
 TEST_P(ProgramEntryPath, RunsTheSequenceAndReturnsTheExitCode)
 {
-    EXPECT_EQ(GetParam().exitCode, TestSupport::RunChildScenario(SiblingPath(L"classlib_test_program.exe"), GetParam().mode,
-                                                                 {SiblingPath(L"classlib_test_app.dll")})
-                                       .exitCode);
+    EXPECT_EQ(GetParam().exitCode,
+              TestSupport::RunChildScenario(SiblingPath(L"classlib_test_program.exe"), GetParam().mode,
+                                            {SiblingPath(L"classlib_test_app.dll")})
+                  .exitCode);
     EXPECT_EQ(GetParam().journal, m_journal.ReadLines());
 }
 
@@ -103,9 +110,9 @@ class ProgramScenario : public EntryPathTest, public testing::Test {};
 TEST_F(ProgramScenario, UnknownScenarioIsReportedAndStartsNothing)
 {
     const std::wstring program = SiblingPath(L"classlib_test_program.exe");
-    EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>(
-        [&] { TestSupport::RunChildScenario(program, L"ture"); },
-        "unknown scenario ture in " + Util::WideToUtf8(program)));
+    EXPECT_TRUE(
+        TestSupport::ThrowsWithText<std::runtime_error>([&] { TestSupport::RunChildScenario(program, L"ture"); },
+                                                        "unknown scenario ture in " + Util::WideToUtf8(program)));
     EXPECT_EQ(Lines{}, m_journal.ReadLines());
 }
 

@@ -13,8 +13,8 @@ class DataExchange : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dialog.Attach(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                                                      nullptr, nullptr)));
+        ASSERT_TRUE(m_dialog.Attach(
+            ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr)));
         m_control = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD, 0, 0, 50, 20, m_dialog.m_hWnd,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(7)), nullptr, nullptr);
     }

@@ -2,6 +2,7 @@
 // user would drive them: keys posted to the focused control, EndDialog, WM_QUIT. A
 // watchdog timer ends every dialog after 10 s, so no test can hang.
 #include "DialogTestIds.h"
+
 #include "classlib/CDialog.h"
 #include "support/gui/DialogScript.h"
 
@@ -14,12 +15,13 @@
 
 namespace {
 
-
 class ScriptedDialog : public CDialog {
 public:
     using Action = std::function<void(ScriptedDialog&)>;
 
-    explicit ScriptedDialog(UINT templateId = IDD_TEST_DIALOG, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
+    explicit ScriptedDialog(UINT templateId = IDD_TEST_DIALOG, CWnd* parent = nullptr) : CDialog(templateId, parent)
+    {
+    }
 
     Action onInit;  // after the base OnInitDialog
     Action onStep;  // once, from the step timer a few milliseconds after start-up

@@ -14,7 +14,10 @@ struct MessageCase {
     const wchar_t* text;
 };
 
-void PrintTo(const MessageCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const MessageCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const MessageCase kMessages[] = {
     {"Resource", [] { return static_cast<CException*>(new CResourceException); },

@@ -35,19 +35,15 @@ public:
     {
         TestSupport::AppendJournalLine(kJournal, "program init");
         switch (m_startUp) {
-        case StartUp::Fails:
-            return FALSE;
+        case StartUp::Fails: return FALSE;
         case StartUp::WithMainWindow:
             m_window.Attach(::CreateWindowExW(0, L"STATIC", L"main", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                               GetInstanceHandle(), nullptr));
             SetMainWnd(&m_window);
             ::PostQuitMessage(5);
             return TRUE;
-        case StartUp::LoadingADll:
-            ::LoadLibraryW(m_dllPath.c_str());
-            return TRUE;
-        case StartUp::Succeeds:
-            return TRUE;
+        case StartUp::LoadingADll: ::LoadLibraryW(m_dllPath.c_str()); return TRUE;
+        case StartUp::Succeeds: return TRUE;
         }
         return TRUE;
     }

@@ -36,7 +36,10 @@ protected:
         ::CloseHandle(m_ran);
         ::CloseHandle(m_destroyed);
     }
-    bool Signalled(HANDLE event, DWORD timeoutMs = 10000) { return ::WaitForSingleObject(event, timeoutMs) == WAIT_OBJECT_0; }
+    bool Signalled(HANDLE event, DWORD timeoutMs = 10000)
+    {
+        return ::WaitForSingleObject(event, timeoutMs) == WAIT_OBJECT_0;
+    }
 
     HANDLE m_ran = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE m_destroyed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -37,9 +37,7 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override
     {
         switch (message) {
-        case kDerivedMessage:
-            *result = 22;
-            return TRUE;
+        case kDerivedMessage: *result = 22; return TRUE;
         case WM_SETTEXT: {
             *result = Default();
             wchar_t text[64] = {};
@@ -113,11 +111,11 @@ TEST(Wnd, ChildAndParentLookupWrapWindowsWithoutObjects)
 TEST(Wnd, RectanglesMapBetweenScreenAndClient)
 {
     CWnd parent;
-    ASSERT_TRUE(parent.Attach(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 100, 50, 200, 100, nullptr, nullptr,
-                                                nullptr, nullptr)));
+    ASSERT_TRUE(parent.Attach(
+        ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 100, 50, 200, 100, nullptr, nullptr, nullptr, nullptr)));
     CWnd child;
-    ASSERT_TRUE(child.Attach(::CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 10, 20, 30, 40, parent.m_hWnd, nullptr,
-                                               nullptr, nullptr)));
+    ASSERT_TRUE(child.Attach(
+        ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 10, 20, 30, 40, parent.m_hWnd, nullptr, nullptr, nullptr)));
     RECT rect;
     child.GetWindowRect(&rect);
     parent.ScreenToClient(&rect);

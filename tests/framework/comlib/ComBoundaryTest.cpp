@@ -1,7 +1,6 @@
 // What a COM entry point returns for each kind of failure of its body.
-#include "comlib/ComBoundary.h"
-
 #include "base/Exceptions.h"
+#include "comlib/ComBoundary.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +16,16 @@ struct BoundaryCase {
     HRESULT expected;
 };
 
-void PrintTo(const BoundaryCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const BoundaryCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const BoundaryCase kBoundaryCases[] = {
     {"OwnFailurePassesUnchanged", [] { return CLASS_E_CLASSNOTAVAILABLE; }, CLASS_E_CLASSNOTAVAILABLE},
     {"OwnSuccessPassesUnchanged", [] { return S_FALSE; }, S_FALSE},
     {"HResultExceptionGivesItsCode",
-     []() -> HRESULT { throw Util::HRESULTException(L"registry script", REGDB_E_CLASSNOTREG); },
-     REGDB_E_CLASSNOTREG},
+     []() -> HRESULT { throw Util::HRESULTException(L"registry script", REGDB_E_CLASSNOTREG); }, REGDB_E_CLASSNOTREG},
     {"Win32ExceptionGivesItsErrorAsHResult",
      []() -> HRESULT { throw Util::Win32Exception(L"grant", ERROR_SHARING_VIOLATION); },
      static_cast<HRESULT>(0x80070000u | ERROR_SHARING_VIOLATION)},

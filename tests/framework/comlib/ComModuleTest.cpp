@@ -66,7 +66,10 @@ HRESULT CountingFactoryCreator(ComLib::InstanceCreator createInstance, REFIID ii
 }
 
 std::vector<int> s_hookCalls;  // +1 start, -1 stop
-void Hook(bool starting) { s_hookCalls.push_back(starting ? 1 : -1); }
+void Hook(bool starting)
+{
+    s_hookCalls.push_back(starting ? 1 : -1);
+}
 
 std::vector<const char*> s_registrations;
 HRESULT s_servedRegistrationResult = S_OK;
@@ -152,7 +155,9 @@ TEST_F(ComModuleTest, CreatedObjectsLockTheModuleWhileTheyLive)
     factory->Release();
 
     void* object = nullptr;
-    ASSERT_EQ(S_OK, static_cast<IClassFactory*>(s_objectTable[0].cachedFactory)->CreateInstance(nullptr, IID_IUnknown, &object));
+    ASSERT_EQ(
+        S_OK,
+        static_cast<IClassFactory*>(s_objectTable[0].cachedFactory)->CreateInstance(nullptr, IID_IUnknown, &object));
     EXPECT_EQ(1, TestObject::s_live);
     EXPECT_EQ(1, GetModule().GetLockCount());
     static_cast<IUnknown*>(object)->Release();
@@ -243,11 +248,12 @@ TEST_F(ComModuleTest, ConcurrentFirstRequestsShareOneFactory)
     std::vector<RaceState> states(8, RaceState{start, nullptr, E_UNEXPECTED});
     std::vector<HANDLE> threads;
     for (RaceState& state : states)
-        threads.push_back(reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &RequestFactory, &state, 0, nullptr)));
+        threads.push_back(
+            reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 0, &RequestFactory, &state, 0, nullptr)));
     ::SetEvent(start);
     // The threads write into `states`: they must all have ended before it goes.
-    ASSERT_EQ(WAIT_OBJECT_0, ::WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE,
-                                                      INFINITE));
+    ASSERT_EQ(WAIT_OBJECT_0,
+              ::WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE));
     EXPECT_EQ(1, s_factoriesCreated);
     EXPECT_NE(nullptr, states[0].factory);
     for (RaceState& state : states) {

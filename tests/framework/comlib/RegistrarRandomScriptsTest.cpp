@@ -7,8 +7,8 @@
 // HKCU\Software\VantrelTests\RegistrarScripts-<process id>.
 #include "comlib/Registrar.h"
 #include "comlib/RegistryScript.h"
-#include "support/registry_and_files/PerProcessName.h"
 #include "support/checks/RandomInput.h"
+#include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +46,8 @@ const RedirectedRoot kRoots[] = {
 std::wstring ScriptResource()
 {
     HRSRC resource = ::FindResourceW(nullptr, MAKEINTRESOURCEW(kAddOnScriptResource), L"REGISTRY");
-    const char* bytes = resource ? static_cast<const char*>(::LockResource(::LoadResource(nullptr, resource))) : nullptr;
+    const char* bytes = resource ? static_cast<const char*>(::LockResource(::LoadResource(nullptr, resource)))
+                                 : nullptr;
     if (!bytes)
         return L"";
     return std::wstring(bytes, bytes + ::SizeofResource(nullptr, resource));  // ASCII text
@@ -63,7 +64,10 @@ std::wstring Upper(std::wstring text)
 //   K HKCR\CLSID\{...}
 //   V HKCR\CLSID\{...}\InprocServer32|THREADINGMODEL|1|41 00 70 00 ...
 // Names are compared without letter case, as the registry compares them.
-std::wstring KeyLine(const std::wstring& path) { return L"K " + Upper(path); }
+std::wstring KeyLine(const std::wstring& path)
+{
+    return L"K " + Upper(path);
+}
 std::wstring ValueLine(const std::wstring& path, const std::wstring& name, DWORD type, const BYTE* data,
                        std::size_t count)
 {
@@ -234,7 +238,7 @@ std::wstring Mutate(RandomInput& random, std::wstring script)
         default:  // change one character
             if (at < script.size())
                 script[at] = static_cast<wchar_t>(random.Chance(50) ? random.Between(0x20, 0x7E)
-                                                                     : random.Pick(kInsertions)[0]);
+                                                                    : random.Pick(kInsertions)[0]);
             break;
         }
     }
@@ -255,8 +259,8 @@ protected:
     {
         for (const RedirectedRoot& root : kRoots) {
             HKEY key = nullptr;
-            ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, (kScratchPath + L"\\" + root.name).c_str(), 0,
-                                                       nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+            ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, (kScratchPath + L"\\" + root.name).c_str(),
+                                                       0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
             m_redirected.push_back(key);
         }
         for (std::size_t i = 0; i < m_redirected.size(); ++i) {
@@ -340,7 +344,8 @@ TEST_F(RegistrarRandomScripts, EachMutationIsRegisteredInFullOrRefusedWithNothin
         std::vector<std::wstring> expected;
         bool valid = true;
         try {
-            expected = ExpectedLines(ComLib::ParseRegistryScript(ComLib::ApplyScriptReplacements(script, allReplacements)));
+            expected =
+                ExpectedLines(ComLib::ParseRegistryScript(ComLib::ApplyScriptReplacements(script, allReplacements)));
         } catch (const std::exception&) {
             valid = false;
         }

@@ -57,7 +57,8 @@ TEST_F(Registrar, RegisterWritesEveryKeyAndValueOfTheScript)
     EXPECT_EQ(L"Apartment", kRegistry.StringValue(HKEY_CURRENT_USER, server, L"ThreadingModel"));
     const std::wstring categories = kClassKey + L"\\Implemented Categories";
     EXPECT_EQ(L"", kRegistry.StringValue(HKEY_CURRENT_USER, categories, nullptr));
-    EXPECT_EQ(L"", kRegistry.StringValue(HKEY_CURRENT_USER, categories + L"\\{59fb2056-d625-48d0-a944-1a85b5ab2640}", nullptr));
+    EXPECT_EQ(L"", kRegistry.StringValue(HKEY_CURRENT_USER, categories + L"\\{59fb2056-d625-48d0-a944-1a85b5ab2640}",
+                                         nullptr));
     EXPECT_EQ(42u, kRegistry.NumberValue(HKEY_CURRENT_USER, kSharedKey, L"Count"));
 }
 
@@ -69,7 +70,8 @@ TEST_F(Registrar, RegisteringTwiceLeavesOneSetOfTheReplacedKey)
     ASSERT_EQ(S_OK, RunTestScript(true));
     EXPECT_EQ(L"<missing>", kRegistry.StringValue(HKEY_CURRENT_USER, kClassKey, L"Stray"));
     EXPECT_FALSE(kRegistry.KeyExists(HKEY_CURRENT_USER, kClassKey + L"\\Stray"));
-    EXPECT_EQ(L"Apartment", kRegistry.StringValue(HKEY_CURRENT_USER, kClassKey + L"\\InprocServer32", L"ThreadingModel"));
+    EXPECT_EQ(L"Apartment",
+              kRegistry.StringValue(HKEY_CURRENT_USER, kClassKey + L"\\InprocServer32", L"ThreadingModel"));
 }
 
 TEST_F(Registrar, UnregisterKeepsKeptKeysAndRemovesReplacedOnes)
@@ -135,7 +137,10 @@ struct BrokenScript {
     std::wstring values;
 };
 
-void PrintTo(const BrokenScript& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const BrokenScript& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 // Each follows a valid value with the error, so a script written before it was read
 // whole would leave the value behind.

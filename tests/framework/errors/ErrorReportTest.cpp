@@ -21,7 +21,8 @@ TEST(ErrorReport, ErrorContextLayout)
     EXPECT_EQ(L"\n", Util::BuildErrorContext(L"", Util::ContextDescriber(), L""));
     EXPECT_EQ(L"\nAppCore::SafeInitInstance", Util::BuildErrorContext(L"AppCore::SafeInitInstance", describer, L""));
     EXPECT_EQ(L"\ndescribed", Util::BuildErrorContext(L"", describer, L""));
-    EXPECT_EQ(L"\n(Saved dump file to c:\\x.dmp)\n\nctx", Util::BuildErrorContext(L"ctx", describer, L"Saved dump file to c:\\x.dmp"));
+    EXPECT_EQ(L"\n(Saved dump file to c:\\x.dmp)\n\nctx",
+              Util::BuildErrorContext(L"ctx", describer, L"Saved dump file to c:\\x.dmp"));
 }
 
 }  // namespace

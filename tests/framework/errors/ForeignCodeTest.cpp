@@ -21,9 +21,9 @@ TEST(ForeignCode, ForeignCxxExceptionBecomesOurExceptionWithEFail)
         RaiseForeignCxxException();
         bodyFinished = true;
     };
-    EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Exception>(
-        [&] { Util::CallForeignCode(L"InitVantrel", body); }, "InitVantrel threw a C++ exception of another compiler",
-        E_FAIL));
+    EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Exception>([&] { Util::CallForeignCode(L"InitVantrel", body); },
+                                                             "InitVantrel threw a C++ exception of another compiler",
+                                                             E_FAIL));
     EXPECT_FALSE(bodyFinished);
 }
 
@@ -74,6 +74,8 @@ TEST_P(ForeignCodePassing, ReachesTheOuterHandlerUntouched)
 }
 
 INSTANTIATE_TEST_SUITE_P(ForeignCode, ForeignCodePassing, testing::ValuesIn(kPassing),
-                         [](const testing::TestParamInfo<TestSupport::RaisedFault>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<TestSupport::RaisedFault>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -3,21 +3,21 @@
 //   guard_child <scenario> <option key> <answer: continue|exit>
 // Every report is printed ("report kind=", "text=", "window=", "dump=" lines, line breaks
 // as "\r" and "\n"), answered as told; "returned" follows when the guarded call returns.
-#include "options/AppOptions.h"
+#include "base/Exceptions.h"
+#include "base/Lock.h"
+#include "base/TextConversion.h"
 #include "classlib/CDialog.h"
 #include "classlib/CException.h"
 #include "classlib/CWinApp.h"
 #include "classlib/CWnd.h"
 #include "errors/CatchMsgLevelException.h"
 #include "errors/ExceptionPresenter.h"
-#include "base/Exceptions.h"
-#include "base/Lock.h"
 #include "errors/MiniDump.h"
 #include "errors/RunProtected.h"
 #include "errors/SehFrame.h"
 #include "errors/StackGuard.h"
 #include "gui/SizingDialog.h"
-#include "base/TextConversion.h"
+#include "options/AppOptions.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ChildScenario.h"
 #include "support/processes/ClockLongAfterLoad.h"
@@ -91,7 +91,8 @@ void FaultBesideALoaderLockHolder()
     std::swprintf(address, sizeof address / sizeof address[0], L"%llx",
                   static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(&FaultInsideAttach)));
     ::SetEnvironmentVariableW(L"ATTACH_CALLBACK", address);
-    TestSupport::TestThread loader([] { ::LoadLibraryW(TestSupport::SiblingPath(L"attach_callback_module.dll").c_str()); });
+    TestSupport::TestThread loader(
+        [] { ::LoadLibraryW(TestSupport::SiblingPath(L"attach_callback_module.dll").c_str()); });
     ::WaitForSingleObject(g_loaderLockHeld, INFINITE);
     Guarded(TestSupport::WriteThroughNullPointer, L"Beside the loader");
     loader.Join();
@@ -134,7 +135,8 @@ protected:
 void SendToThrowingWindow()
 {
     CatchMsgLevelException<ThrowingWindow> window;
-    const HWND handle = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const HWND handle =
+        ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     window.SubclassWindow(handle);
     const LRESULT result = ::SendMessageW(handle, WM_APP, 1, -1);
     std::printf("message result=%ld\n", static_cast<long>(result));
@@ -143,10 +145,12 @@ void SendToThrowingWindow()
 
 DWORD WINAPI StayInsideAGuardedCall(void* inside)
 {
-    Util::RunProtected([inside] {
-        ::SetEvent(inside);
-        ::Sleep(INFINITE);
-    }, nullptr, L"Other");
+    Util::RunProtected(
+        [inside] {
+            ::SetEvent(inside);
+            ::Sleep(INFINITE);
+        },
+        nullptr, L"Other");
     return 0;
 }
 
@@ -186,14 +190,16 @@ void TerminateOnOneOfFourGuardedThreads()
     std::vector<TestSupport::TestThread> threads;
     for (int number = 1; number <= kThreads; ++number) {
         threads.emplace_back([&, number] {
-            Guarded([&] {
-                if (++inside == kThreads)
-                    ::SetEvent(allInside);
-                ::WaitForSingleObject(allInside, INFINITE);
-                if (number == kTerminating)
-                    std::terminate();
-                ::WaitForSingleObject(reportShows, INFINITE);
-            }, contexts[number - 1].c_str());
+            Guarded(
+                [&] {
+                    if (++inside == kThreads)
+                        ::SetEvent(allInside);
+                    ::WaitForSingleObject(allInside, INFINITE);
+                    if (number == kTerminating)
+                        std::terminate();
+                    ::WaitForSingleObject(reportShows, INFINITE);
+                },
+                contexts[number - 1].c_str());
             if (++finished == kThreads - 1)
                 ::SetEvent(othersFinished);
         });
@@ -289,10 +295,12 @@ void ReportToADestroyedOwner()
 
     CWnd owner;
     owner.Attach(CreateVisiblePopup());
-    Util::RunProtected([&owner] {
-        ::DestroyWindow(owner.GetSafeHwnd());
-        throw std::runtime_error("owner gone");
-    }, &owner, L"GuardChild");
+    Util::RunProtected(
+        [&owner] {
+            ::DestroyWindow(owner.GetSafeHwnd());
+            throw std::runtime_error("owner gone");
+        },
+        &owner, L"GuardChild");
     owner.Detach();
     mainWindow.DestroyWindow();
 }
@@ -320,7 +328,7 @@ __attribute__((noinline)) void GuardedCallWhoseReportFaults()
     auto guarded = [] { Util::RunProtected(TestSupport::WriteThroughNullPointer, nullptr, L"First"); };
     auto takeAll = [](EXCEPTION_POINTERS* p) -> LONG {
         return Util::IsGccExceptionCode(p->ExceptionRecord->ExceptionCode) ? EXCEPTION_CONTINUE_SEARCH
-                                                                            : EXCEPTION_EXECUTE_HANDLER;
+                                                                           : EXCEPTION_EXECUTE_HANDLER;
     };
     if (Util::RunInSehFrame(guarded, takeAll, nullptr))
         std::printf("fault in report taken outside\n");

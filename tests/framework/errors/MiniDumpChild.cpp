@@ -2,10 +2,10 @@
 // scenario runs in a fresh process. Usage: minidump_child <scenario> <option key>.
 // Prints one block per WriteMiniDump call: "message=", "text=" and "path=" lines (UTF-8,
 // line breaks escaped).
-#include "options/AppOptions.h"
+#include "base/TextConversion.h"
 #include "errors/MiniDump.h"
 #include "errors/SehFrame.h"
-#include "base/TextConversion.h"
+#include "options/AppOptions.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ChildScenario.h"
 #include "support/processes/ClockLongAfterLoad.h"
@@ -17,8 +17,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,8 +31,8 @@ struct DumpCall {
 
 void Print(const DumpCall& call)
 {
-    std::printf("message=%s\ntext=%s\npath=%s\n", Util::WideToUtf8(call.message).c_str(), TestSupport::EscapeLineBreaks(call.text).c_str(),
-                Util::WideToUtf8(call.path).c_str());
+    std::printf("message=%s\ntext=%s\npath=%s\n", Util::WideToUtf8(call.message).c_str(),
+                TestSupport::EscapeLineBreaks(call.text).c_str(), Util::WideToUtf8(call.path).c_str());
 }
 
 // An access violation whose filter writes the dump, as a guarded call's would.
@@ -70,25 +70,29 @@ void DumpOnFaultNotingWaits()
 // The scenarios; "process=<id>" follows each.
 const std::vector<TestSupport::ScenarioAction> kScenarios = {
     {"disabled", [] { Print(DumpOnFault(false, false)); }},
-    {"twice", [] {
+    {"twice",
+     [] {
          Print(DumpOnFault(true, false));
          Print(DumpOnFault(true, false));
      }},
-    {"forced-on-other-thread", [] {
+    {"forced-on-other-thread",
+     [] {
          Print(DumpOnFault(true, false));
          DumpCall forced;
          TestSupport::TestThread([&] { forced = DumpOnFault(true, true); }).Join();
          Print(forced);
          Print(DumpOnFault(true, false));
      }},
-    {"no-pointers", [] {
+    {"no-pointers",
+     [] {
          DumpCall call;
          const int result = Util::WriteMiniDump(true, nullptr, call.message, call.text, call.path, false, 7);
          Print(call);
          std::printf("result=%d\n", result);
      }},
     {"once", [] { DumpOnFaultNotingWaits(); }},
-    {"once-long-after-load", [] {
+    {"once-long-after-load",
+     [] {
          const TestSupport::ClockLongAfterLoad clock;
          DumpOnFaultNotingWaits();
      }},

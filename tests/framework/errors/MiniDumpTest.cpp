@@ -1,10 +1,10 @@
-#include "errors/MiniDump.h"
 #include "base/TextConversion.h"
+#include "errors/MiniDump.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/HardwareFaults.h"
+#include "support/processes/PlantedLibrary.h"
 #include "support/registry_and_files/MiniDumpFile.h"
 #include "support/registry_and_files/PerProcessName.h"
-#include "support/processes/PlantedLibrary.h"
 #include "support/registry_and_files/ScratchFolder.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
 
@@ -12,11 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-
 #include <dbghelp.h>
 
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -37,10 +36,14 @@ struct DescriptionCase {
     std::string expected32;
 };
 
-void PrintTo(const DescriptionCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DescriptionCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const DescriptionCase kDescriptions[] = {
-    {"AccessViolation", 0xC0000005, 0x1234, "Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\nAddress: 0x0000000000001234",
+    {"AccessViolation", 0xC0000005, 0x1234,
+     "Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\nAddress: 0x0000000000001234",
      "Code: 0xc0000005 (EXCEPTION_ACCESS_VIOLATION)\nAddress: 0x00001234"},
     {"SmallCodeWithoutLeadingZeros", 0x2, 0xABCDEF, "Code: 0x2 (ERROR_FILE_NOT_FOUND)\nAddress: 0x0000000000ABCDEF",
      "Code: 0x2 (ERROR_FILE_NOT_FOUND)\nAddress: 0x00ABCDEF"},
@@ -59,7 +62,8 @@ TEST_P(DescribeSehExceptionCase, NamesCodeAndAddress)
     record.ExceptionAddress = reinterpret_cast<void*>(GetParam().address);
     CONTEXT context = {};
     EXCEPTION_POINTERS pointers = {&record, &context};
-    EXPECT_EQ(sizeof(void*) == 8 ? GetParam().expected64 : GetParam().expected32, Util::DescribeSehException(&pointers));
+    EXPECT_EQ(sizeof(void*) == 8 ? GetParam().expected64 : GetParam().expected32,
+              Util::DescribeSehException(&pointers));
 }
 
 INSTANTIATE_TEST_SUITE_P(MiniDump, DescribeSehExceptionCase, testing::ValuesIn(kDescriptions),
@@ -79,7 +83,10 @@ struct StartUpCase {
     bool waits;
 };
 
-void PrintTo(const StartUpCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const StartUpCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const StartUpCase kStartUp[] = {
     {"AtLoad", 0, 0, true},
@@ -121,7 +128,9 @@ protected:
 
     MiniDumpChild()
         : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\MiniDump")),
-          m_folder(L"minidump-tests") {}
+          m_folder(L"minidump-tests")
+    {
+    }
 
     void SetDumpFolder(const std::wstring& folder) { m_options.WriteString(L"MiniDumpPath", folder); }
 
@@ -169,7 +178,8 @@ TEST_F(MiniDumpChild, DisabledDumpStillDescribesTheException)
     const ChildRun run = Run("disabled");
     ASSERT_EQ(0u, run.exitCode) << run.output;
     ASSERT_EQ(1u, run.calls.size()) << run.output;
-    EXPECT_EQ(0u, run.calls[0].text.find(FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\n"))) << run.calls[0].text;
+    EXPECT_EQ(0u, run.calls[0].text.find(FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\n")))
+        << run.calls[0].text;
     EXPECT_EQ(L"", run.calls[0].message);
     EXPECT_EQ(L"", run.calls[0].path);
     EXPECT_TRUE(TestSupport::MiniDumpFilesIn(m_folder.Path()).empty()) << "no dump file is written";
@@ -180,7 +190,10 @@ struct FolderForm {
     const wchar_t* suffix;
 };
 
-void PrintTo(const FolderForm& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const FolderForm& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class MiniDumpFolderForm : public MiniDumpChild, public testing::WithParamInterface<FolderForm> {};
 
@@ -192,8 +205,9 @@ TEST_P(MiniDumpFolderForm, FirstErrorWritesTheDumpAndLaterOnesReferToIt)
     ASSERT_EQ(2u, run.calls.size()) << run.output;
 
     const std::wstring& dump = run.calls[0].path;
-    const std::wregex expectedName(std::regex_replace(m_folder.Path(), std::wregex(LR"([\\.()\[\]{}^$+*?|])"), L"\\$&") +
-                                   L"\\\\minidump_child\\.exe\\." + Util::AnsiToWide(run.process) + L"\\.[0-9]+\\.dmp");
+    const std::wregex expectedName(
+        std::regex_replace(m_folder.Path(), std::wregex(LR"([\\.()\[\]{}^$+*?|])"), L"\\$&") +
+        L"\\\\minidump_child\\.exe\\." + Util::AnsiToWide(run.process) + L"\\.[0-9]+\\.dmp");
     EXPECT_TRUE(std::regex_match(dump, expectedName)) << Util::WideToUtf8(dump);
     EXPECT_EQ(L"Saved dump file to " + dump, run.calls[0].message);
 
@@ -281,7 +295,8 @@ TEST_F(MiniDumpChild, WithoutAFolderOptionTheDumpGoesToTheTemporaryFolder)
     const TemporaryFolderOverride temporaryFolder(m_folder.Path());
     const ChildRun run = Run("once");
     ASSERT_EQ(1u, run.calls.size()) << run.output;
-    const std::wstring expectedStart = m_folder.Path() + L"\\minidump_child.exe." + Util::AnsiToWide(run.process) + L".";
+    const std::wstring expectedStart =
+        m_folder.Path() + L"\\minidump_child.exe." + Util::AnsiToWide(run.process) + L".";
     EXPECT_EQ(0u, run.calls[0].path.find(expectedStart)) << Util::WideToUtf8(run.calls[0].path);
     EXPECT_EQ(L"Saved dump file to " + run.calls[0].path, run.calls[0].message);
     EXPECT_EQ(1u, TestSupport::MiniDumpFilesIn(m_folder.Path()).size());
@@ -293,7 +308,10 @@ struct DumpTypeCase {
     bool fullMemory;
 };
 
-void PrintTo(const DumpTypeCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DumpTypeCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const DumpTypeCase kDumpTypes[] = {
     {"NormalByDefault", std::nullopt, false},
@@ -314,8 +332,8 @@ TEST_P(MiniDumpType, HeaderRecordsTheTypeTheOptionChose)
     ASSERT_EQ(1u, run.calls.size()) << run.output;
     const TestSupport::MiniDumpSummary summary = TestSupport::ReadMiniDump(run.calls[0].path);
     ASSERT_TRUE(summary.isMiniDump) << Util::WideToUtf8(run.calls[0].message);
-    EXPECT_EQ(GetParam().fullMemory, (summary.flags & MiniDumpWithFullMemory) != 0) << "flags 0x" << std::hex
-                                                                                     << summary.flags;
+    EXPECT_EQ(GetParam().fullMemory, (summary.flags & MiniDumpWithFullMemory) != 0)
+        << "flags 0x" << std::hex << summary.flags;
 }
 
 INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpType, testing::ValuesIn(kDumpTypes),
@@ -327,7 +345,10 @@ struct StartUpWaitCase {
     const char* waits;  // the child notes its waits instead of waiting
 };
 
-void PrintTo(const StartUpWaitCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const StartUpWaitCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const StartUpWaitCase kStartUpWaits[] = {
     {"RightAfterLoad", "once", "3000"},

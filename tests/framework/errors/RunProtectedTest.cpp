@@ -1,8 +1,8 @@
 // Guarded calls, each in a child process: a report may end the process, and the guard's
 // options, dump and terminate handler are process-wide.
+#include "base/TextConversion.h"
 #include "errors/MiniDump.h"
 #include "errors/RunProtected.h"
-#include "base/TextConversion.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/HardwareFaults.h"
 #include "support/registry_and_files/MiniDumpFile.h"
@@ -15,8 +15,8 @@
 #include <windows.h>
 #include <sddl.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <regex>
 #include <stdexcept>
@@ -44,7 +44,8 @@ struct ChildRun {
 class GuardedCall : public testing::Test {
 protected:
 
-    GuardedCall() : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\Guard")),
+    GuardedCall()
+        : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\Guard")),
           m_folder(L"guard-tests")
     {
         m_options.WriteString(L"MiniDumpPath", m_folder.Path());
@@ -64,7 +65,9 @@ protected:
         run.exitCode = process.exitCode;
         run.output = process.output;
         for (const std::string& line : TestSupport::SplitLines(process.output)) {
-            auto value = [&](const char* key) { return TestSupport::UnescapeLineBreaks(line.substr(std::string(key).size())); };
+            auto value = [&](const char* key) {
+                return TestSupport::UnescapeLineBreaks(line.substr(std::string(key).size()));
+            };
             if (line.rfind("report kind=", 0) == 0)
                 run.reports.push_back(Report{value("report kind="), "", "", ""});
             else if (line.rfind("text=", 0) == 0 && !run.reports.empty())
@@ -122,7 +125,10 @@ struct FailureCase {
     DWORD fault = 0;
 };
 
-void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const FailureCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 std::string ThrownIntText()
 {
@@ -138,8 +144,8 @@ const FailureCase kFailures[] = {
     {"Breakpoint", "breakpoint", "WIN32", "", true, EXCEPTION_BREAKPOINT},
     {"Win32Exception", "win32-exception", "Exception", "Failed to open file 'x'\r\nError = 2 : ", true},
     {"StdException", "std-exception", "std::exception", "plain failure\r\n", true},
-    {"BadAlloc", "bad-alloc", "WIN32", "There is not enough free memory to complete this request\r\n\r\n[EXP:456]\r\n",
-     true},
+    {"BadAlloc", "bad-alloc", "WIN32",
+     "There is not enough free memory to complete this request\r\n\r\n[EXP:456]\r\n", true},
     {"ClassLibraryException", "memory-exception", "CException", "Out of memory.\r\n", true},
     {"ResourceException", "resource-exception", "WIN32",
      "A graphical operation failed. This may be because your PC is running low on graphical resources  or an "
@@ -313,7 +319,8 @@ TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
     EXPECT_EQ(0u, run.exitCode) << run.output;
     ASSERT_EQ(1u, run.reports.size()) << run.output;
     EXPECT_EQ("WIN32", run.reports[0].kind);
-    const std::string expectedStart = "Top Level Error - " + FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\r\n");
+    const std::string expectedStart =
+        "Top Level Error - " + FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\r\n");
     EXPECT_EQ(0u, run.reports[0].text.find(expectedStart)) << run.reports[0].text;
     EXPECT_EQ(std::string::npos, run.reports[0].text.find("Version: "));
     EXPECT_NE(std::string::npos, run.reports[0].text.find("Saved dump file to " + run.reports[0].dump));
@@ -451,8 +458,8 @@ TEST_F(GuardedCall, SecondStackOverflowOnTheSameThreadIsReportedToo)
     ASSERT_EQ(2u, run.reports.size()) << run.output;
     for (const Report& report : run.reports)
         EXPECT_EQ(0u, report.text.find(FaultDescriptionStart(EXCEPTION_STACK_OVERFLOW, "\r\n"))) << report.text;
-    EXPECT_NE(std::string::npos,
-              run.reports[1].text.find("(A MiniDump has already been written by this process to " + run.reports[0].dump))
+    EXPECT_NE(std::string::npos, run.reports[1].text.find("(A MiniDump has already been written by this process to " +
+                                                          run.reports[0].dump))
         << run.reports[1].text;
     EXPECT_TRUE(run.returned);
 }
@@ -514,7 +521,10 @@ DWORD CreateFileErrorIn(const std::wstring& folder)
     return 0;
 }
 
-std::wstring MissingFolder(const TestSupport::ScratchFolder& scratch) { return scratch.File(L"missing"); }
+std::wstring MissingFolder(const TestSupport::ScratchFolder& scratch)
+{
+    return scratch.File(L"missing");
+}
 
 // A folder in which nobody may create files: its security denies adding a file to everyone.
 std::wstring ReadOnlyFolder(const TestSupport::ScratchFolder& scratch)
@@ -560,7 +570,10 @@ struct UnwritableDumpFolder {
     std::wstring (*make)(const TestSupport::ScratchFolder& scratch);
 };
 
-void PrintTo(const UnwritableDumpFolder& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const UnwritableDumpFolder& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class GuardedCallWithADumpFolder : public GuardedCall, public testing::WithParamInterface<UnwritableDumpFolder> {};
 

@@ -22,7 +22,10 @@ using TestSupport::DeliveredFaultCode;
 using TestSupport::DivideIntegerByZero;
 using TestSupport::WriteThroughNullPointer;
 
-void RaiseCustom() { ::RaiseException(kCustomCode, 0, 0, nullptr); }
+void RaiseCustom()
+{
+    ::RaiseException(kCustomCode, 0, 0, nullptr);
+}
 
 constexpr auto Take = [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; };
 
@@ -57,7 +60,9 @@ TEST_P(SehFrameFault, TakenExceptionEndsTheBodyAndReportsItsCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(SehFrame, SehFrameFault, testing::ValuesIn(kFaults),
-                         [](const testing::TestParamInfo<TestSupport::RaisedFault>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<TestSupport::RaisedFault>& info) {
+                             return info.param.name;
+                         });
 
 TEST(SehFrame, BodyThatReturnsIsNotReported)
 {
@@ -172,8 +177,14 @@ TEST(SehFrame, DeclinedExceptionReachesTheOuterFrame)
 {
     // Both filters see the fault, innermost first; the outer one takes it.
     std::string order;
-    auto inner = [&](EXCEPTION_POINTERS*) -> LONG { order += "inner "; return EXCEPTION_CONTINUE_SEARCH; };
-    auto outer = [&](EXCEPTION_POINTERS*) -> LONG { order += "outer"; return EXCEPTION_EXECUTE_HANDLER; };
+    auto inner = [&](EXCEPTION_POINTERS*) -> LONG {
+        order += "inner ";
+        return EXCEPTION_CONTINUE_SEARCH;
+    };
+    auto outer = [&](EXCEPTION_POINTERS*) -> LONG {
+        order += "outer";
+        return EXCEPTION_EXECUTE_HANDLER;
+    };
     auto outerBody = [&] {
         auto innerBody = [] { DivideIntegerByZero(); };
         RunInSehFrame(innerBody, inner, nullptr);

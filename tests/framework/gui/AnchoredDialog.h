@@ -6,6 +6,7 @@
 #pragma once
 
 #include "AnchoredDialogIds.h"
+
 #include "gui/SizingDialog.h"
 
 #include <functional>

@@ -22,10 +22,13 @@ TEST(CDCAutoDetach, LeavesTheLentContextAliveWithWhatWasSetThroughIt)
 // asked to, so a wrapper that deleted it would leave nothing here to release.
 TEST(CDCAutoDetach, WindowContextCanStillBeReleasedByItsOwner)
 {
-    const HWND window = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+    const HWND window =
+        ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, window);
     const HDC lent = ::GetDC(window);
-    { GUI::CDCAutoDetach dc(lent); }
+    {
+        GUI::CDCAutoDetach dc(lent);
+    }
     EXPECT_EQ(static_cast<DWORD>(OBJ_DC), ::GetObjectType(lent));
     EXPECT_EQ(1, ::ReleaseDC(window, lent));
     ::DestroyWindow(window);

@@ -1,7 +1,6 @@
-#include "gui/CheckedGDI.h"
-
 #include "classlib/CBitmap.h"
 #include "classlib/CBrush.h"
+#include "gui/CheckedGDI.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "gui/CheckedGetParent.h"
-
 #include "TestWindow.h"
+
+#include "gui/CheckedGetParent.h"
 #include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
 #include "gui/ControlLayout.h"
-
 #include "support/gui/RectExpectations.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +17,7 @@ const RECT kCurrentControl = {130, 60, 230, 90};
 const RECT kCurrentClient = {0, 0, 600, 500};
 
 RECT Place(const RECT& registeredControl, const RECT& registeredClient, const NeighbourRects& neighboursThen,
-           const RECT& currentControl, const RECT& currentClient, const NeighbourRects& neighboursNow,
-           unsigned flags)
+           const RECT& currentControl, const RECT& currentClient, const NeighbourRects& neighboursNow, unsigned flags)
 {
     const ControlMargins margins = GUI::MeasureMargins(registeredControl, registeredClient, neighboursThen, flags);
     return GUI::PlaceControl(currentControl, currentClient, neighboursNow, flags, margins);
@@ -103,9 +101,9 @@ const AnchorCase kAnchorCases[] = {
     {"left and top keep the top left corner", GUI::ANCHOR_LEFT | GUI::ANCHOR_TOP, {100, 50, 200, 80}},
     {"right and top follow the top right corner", GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP, {300, 50, 400, 80}},
     {"left and bottom follow the bottom left corner", GUI::ANCHOR_LEFT | GUI::ANCHOR_BOTTOM, {100, 250, 200, 280}},
-    {"right and bottom follow the bottom right corner", GUI::ANCHOR_RIGHT | GUI::ANCHOR_BOTTOM,
-     {300, 250, 400, 280}},
-    {"all four anchors stretch both ways", GUI::ANCHOR_LEFT | GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP | GUI::ANCHOR_BOTTOM,
+    {"right and bottom follow the bottom right corner", GUI::ANCHOR_RIGHT | GUI::ANCHOR_BOTTOM, {300, 250, 400, 280}},
+    {"all four anchors stretch both ways",
+     GUI::ANCHOR_LEFT | GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP | GUI::ANCHOR_BOTTOM,
      {100, 50, 400, 280}},
     {"left percent keeps the left edge at its share and the width", GUI::LEFT_PERCENT, {150, 60, 250, 90}},
     {"right percent keeps the right edge at its share and the width", GUI::RIGHT_PERCENT, {200, 60, 300, 90}},
@@ -120,8 +118,8 @@ TEST(ControlLayout, PlacesAnchoredEdgesForTheNewClientArea)
 {
     for (const AnchorCase& row : kAnchorCases) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.expected, Place(kRegisteredControl, kRegisteredClient, {}, kCurrentControl, kCurrentClient, {},
-                                      row.flags));
+        EXPECT_EQ(row.expected,
+                  Place(kRegisteredControl, kRegisteredClient, {}, kCurrentControl, kCurrentClient, {}, row.flags));
     }
 }
 
@@ -133,11 +131,11 @@ struct NeighbourCase {
     RECT expected;
 };
 
-const RECT kLeftNeighbourThen = {20, 50, 60, 80};     // 40 left of the control
+const RECT kLeftNeighbourThen = {20, 50, 60, 80};  // 40 left of the control
 const RECT kLeftNeighbourNow = {70, 50, 110, 80};
 const RECT kRightNeighbourThen = {250, 50, 300, 80};  // 50 right of the control
 const RECT kRightNeighbourNow = {350, 50, 400, 80};
-const RECT kTopNeighbourThen = {100, 0, 200, 30};     // 20 above the control
+const RECT kTopNeighbourThen = {100, 0, 200, 30};  // 20 above the control
 const RECT kTopNeighbourNow = {100, 100, 200, 130};
 const RECT kBottomNeighbourThen = {100, 120, 200, 150};  // 40 below the control
 const RECT kBottomNeighbourNow = {100, 300, 200, 330};

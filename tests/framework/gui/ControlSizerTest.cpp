@@ -1,7 +1,7 @@
-#include "gui/ControlSizer.h"
-
-#include "support/gui/RectExpectations.h"
 #include "WindowRects.h"
+
+#include "gui/ControlSizer.h"
+#include "support/gui/RectExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ protected:
     {
         const RECT outer = ParentWindowRect(400, 300);
         m_parent = ::CreateWindowExW(0, L"STATIC", L"sizer", kParentStyle, outer.left, outer.top,
-                                     outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                                     nullptr, nullptr);
+                                     outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, nullptr,
+                                     nullptr);
         ASSERT_NE(nullptr, m_parent);
         ASSERT_EQ((RECT{0, 0, 400, 300}), ClientRect(m_parent));
     }
@@ -42,8 +42,8 @@ protected:
     HWND CreateChild(const RECT& rect, HWND parent = nullptr)
     {
         return ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
-                                 rect.right - rect.left, rect.bottom - rect.top, parent ? parent : m_parent,
-                                 nullptr, nullptr, nullptr);
+                                 rect.right - rect.left, rect.bottom - rect.top, parent ? parent : m_parent, nullptr,
+                                 nullptr, nullptr);
     }
 
     void ResizeClient(int width, int height)
@@ -68,7 +68,9 @@ const WindowCase kWindowCases[] = {
     {"no flags", 0, {20, 30, 120, 60}, {20, 30, 120, 60}},
     {"right", GUI::ANCHOR_RIGHT, {280, 30, 380, 60}, {480, 30, 580, 60}},
     {"bottom", GUI::ANCHOR_BOTTOM, {20, 250, 120, 280}, {20, 350, 120, 380}},
-    {"all four", GUI::ANCHOR_LEFT | GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP | GUI::ANCHOR_BOTTOM, {20, 70, 380, 240},
+    {"all four",
+     GUI::ANCHOR_LEFT | GUI::ANCHOR_RIGHT | GUI::ANCHOR_TOP | GUI::ANCHOR_BOTTOM,
+     {20, 70, 380, 240},
      {20, 70, 580, 340}},
     {"left percent", GUI::LEFT_PERCENT | GUI::ANCHOR_TOP, {100, 250, 200, 270}, {150, 250, 250, 270}},
 };
@@ -86,7 +88,8 @@ TEST_F(ControlSizerWindows, LayoutMovesRegisteredControlsForTheResizedParent)
     // Registered in place: a layout at the designed size moves nothing.
     sizer.Layout();
     for (size_t i = 0; i < std::size(kWindowCases); ++i)
-        EXPECT_EQ(kWindowCases[i].designed, RectInParent(children[i])) << kWindowCases[i].name << " at the designed size";
+        EXPECT_EQ(kWindowCases[i].designed, RectInParent(children[i]))
+            << kWindowCases[i].name << " at the designed size";
 
     ResizeClient(600, 400);
     sizer.Layout();
@@ -125,8 +128,8 @@ TEST_F(ControlSizerWindows, ControlsThatAreNoLongerChildrenAreSkipped)
     sizer.AddControl(kept, GUI::ANCHOR_RIGHT);
 
     // Another window outside the parent: a control moved into it is no descendant any more.
-    const HWND otherParent = ::CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPED, 0, 0, 300, 200, nullptr,
-                                               nullptr, nullptr, nullptr);
+    const HWND otherParent =
+        ::CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, otherParent);
     ::DestroyWindow(destroyed);
     ::SetParent(reparented, otherParent);

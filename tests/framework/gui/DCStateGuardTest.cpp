@@ -1,6 +1,6 @@
-#include "gui/DCStateGuard.h"
-
 #include "MemoryCanvas.h"
+
+#include "gui/DCStateGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "gui/DataExchange.h"
-
 #include "TestWindow.h"
+
+#include "gui/DataExchange.h"
 #include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>

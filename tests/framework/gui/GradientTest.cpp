@@ -1,6 +1,6 @@
-#include "gui/Gradient.h"
-
 #include "MemoryCanvas.h"
+
+#include "gui/Gradient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "gui/MemoryDC.h"
-
 #include "MemoryCanvas.h"
+
+#include "gui/MemoryDC.h"
 
 #include <gtest/gtest.h>
 

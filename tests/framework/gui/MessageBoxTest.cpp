@@ -1,7 +1,7 @@
-#include "gui/MessageBox.h"
-
 #include "TestWindow.h"
+
 #include "classlib/CWinApp.h"
+#include "gui/MessageBox.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/wine/Wine.h"
 
@@ -48,8 +48,8 @@ TEST_F(MessageBoxes, WithoutCaptionOrApplicationShowsTheSystemsCaptionAndNoOwner
 {
     ASSERT_EQ(nullptr, CWinApp::GetCurrent());
     int answer = 0;
-    const auto boxes =
-        TestSupport::AnswerMessageBoxesDuring([&] { answer = GUI::ShowMessageBox(nullptr, L"text", nullptr, MB_OK); });
+    const auto boxes = TestSupport::AnswerMessageBoxesDuring(
+        [&] { answer = GUI::ShowMessageBox(nullptr, L"text", nullptr, MB_OK); });
     EXPECT_EQ(IDOK, answer);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_FALSE(boxes[0].caption.empty());
@@ -109,7 +109,8 @@ TEST_F(MessageBoxes, CentringPlacesTheBoxInItsCreationRecordOverTheMiddleOfItsOw
     GUI::s_centerMessageBoxes = true;
     const PopupCreationRecords records;
     ASSERT_TRUE(records.IsRecording());
-    TestSupport::AnswerMessageBoxesDuring([&] { GUI::ShowMessageBox(&m_owner.Wnd(), L"centred", L"caption", MB_OK); });
+    TestSupport::AnswerMessageBoxesDuring(
+        [&] { GUI::ShowMessageBox(&m_owner.Wnd(), L"centred", L"caption", MB_OK); });
     ASSERT_EQ(1u, records.Popups().size());
     EXPECT_EQ(m_owner.Get(), records.Popups()[0].parent);
     ExpectCentredOnOwner(records.Popups()[0]);

@@ -2,6 +2,7 @@
 // line (none: its designed size), for pictures of the layout. It ends by itself after the
 // dialog's watchdog time, or when the dialog is closed.
 #include "AnchoredDialog.h"
+
 #include "options/AppOptions.h"
 #include "support/processes/ChildScenario.h"
 

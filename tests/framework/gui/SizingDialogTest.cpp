@@ -5,13 +5,13 @@
 #include "MemoryCanvas.h"
 #include "TestWindow.h"
 #include "ThemeCalls.h"
-#include "support/gui/RectExpectations.h"
 #include "WindowRects.h"
+
+#include "base/ScopeExit.h"
+#include "classlib/CDC.h"
 #include "support/checks/ExpectThrows.h"
 #include "support/checks/GuardedCallsFailTests.h"
-
-#include "classlib/CDC.h"
-#include "base/ScopeExit.h"
+#include "support/gui/RectExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +83,10 @@ TEST_F(SizingDialogTest, ControlsFollowTheEdgesTheyAreAnchoredTo)
     Placement after = {};
     AnchoredDialog dialog;
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-        before = placement(d);
-        d.GrowWindow(160, 90);
-        after = placement(d);
-    }));
+                  before = placement(d);
+                  d.GrowWindow(160, 90);
+                  after = placement(d);
+              }));
     const int dx = Width(after.client) - Width(before.client);
     const int dy = Height(after.client) - Height(before.client);
     ASSERT_EQ(160, dx);
@@ -127,13 +127,15 @@ TEST_F(SizingDialogTest, TrackingSizesApplyOnlyTheirNonZeroComponents)
     for (const Row& row : rows) {
         AnchoredDialog dialog;
         MINMAXINFO info = {};
-        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-            d.m_minTrackSize = row.minSize;
-            d.m_maxTrackSize = row.maxSize;
-            info.ptMinTrackSize = systemMin;
-            info.ptMaxTrackSize = systemMax;
-            d.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-        })) << row.name;
+        ASSERT_EQ(IDOK, RunWithStep(dialog,
+                                    [&](AnchoredDialog& d) {
+                                        d.m_minTrackSize = row.minSize;
+                                        d.m_maxTrackSize = row.maxSize;
+                                        info.ptMinTrackSize = systemMin;
+                                        info.ptMaxTrackSize = systemMax;
+                                        d.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+                                    }))
+            << row.name;
         EXPECT_EQ(row.expectedMin.x, info.ptMinTrackSize.x) << row.name;
         EXPECT_EQ(row.expectedMin.y, info.ptMinTrackSize.y) << row.name;
         EXPECT_EQ(row.expectedMax.x, info.ptMaxTrackSize.x) << row.name;
@@ -164,26 +166,25 @@ TEST_F(SizingDialogTest, PaintDrawsTheBackgroundOnlyForANonEmptyUpdateRectangle)
     AnchoredDialog dialog;
     dialog.m_backgroundColor = COLOR_HIGHLIGHT;  // unlike anything else on the dialog
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-        ::UpdateWindow(d.m_hWnd);
-        ::ValidateRect(d.m_hWnd, nullptr);
-        emptyPaint = OwnBackgroundDrawsDuring(d, [&] { d.SendMessage(WM_PAINT); });
-        // A marker in the corner survives an erase: erasing does no work.
-        HDC screen = ::GetDC(d.m_hWnd);
-        ::SetPixel(screen, 1, 1, kMarker);
-        erase = OwnBackgroundDrawsDuring(d, [&] {
-            eraseResult = d.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(screen));
-        });
-        afterErase = ::GetPixel(screen, 1, 1);
-        ::ReleaseDC(d.m_hWnd, screen);
-        const RECT corner = {0, 0, 4, 4};
-        realPaint = OwnBackgroundDrawsDuring(d, [&] {
-            ::InvalidateRect(d.m_hWnd, &corner, FALSE);
-            ::UpdateWindow(d.m_hWnd);
-        });
-        HDC dc = ::GetDC(d.m_hWnd);
-        painted = ::GetPixel(dc, 1, 1);
-        ::ReleaseDC(d.m_hWnd, dc);
-    }));
+                  ::UpdateWindow(d.m_hWnd);
+                  ::ValidateRect(d.m_hWnd, nullptr);
+                  emptyPaint = OwnBackgroundDrawsDuring(d, [&] { d.SendMessage(WM_PAINT); });
+                  // A marker in the corner survives an erase: erasing does no work.
+                  HDC screen = ::GetDC(d.m_hWnd);
+                  ::SetPixel(screen, 1, 1, kMarker);
+                  erase = OwnBackgroundDrawsDuring(
+                      d, [&] { eraseResult = d.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(screen)); });
+                  afterErase = ::GetPixel(screen, 1, 1);
+                  ::ReleaseDC(d.m_hWnd, screen);
+                  const RECT corner = {0, 0, 4, 4};
+                  realPaint = OwnBackgroundDrawsDuring(d, [&] {
+                      ::InvalidateRect(d.m_hWnd, &corner, FALSE);
+                      ::UpdateWindow(d.m_hWnd);
+                  });
+                  HDC dc = ::GetDC(d.m_hWnd);
+                  painted = ::GetPixel(dc, 1, 1);
+                  ::ReleaseDC(d.m_hWnd, dc);
+              }));
     EXPECT_EQ(0, emptyPaint);
     EXPECT_EQ(0, erase);
     EXPECT_EQ(TRUE, eraseResult);
@@ -200,22 +201,20 @@ TEST_F(SizingDialogTest, PrintClientPaintsTheBackgroundOnlyWhenTheClientAreaIsAs
     AnchoredDialog dialog;
     dialog.m_backgroundColor = COLOR_HIGHLIGHT;
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-        HDC screen = ::GetDC(d.m_hWnd);
-        HDC memory = ::CreateCompatibleDC(screen);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 8, 8);
-        ::ReleaseDC(d.m_hWnd, screen);
-        HGDIOBJ displaced = ::SelectObject(memory, bitmap);
-        withoutClientFlag = OwnBackgroundDrawsDuring(d, [&] {
-            d.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_NONCLIENT);
-        });
-        withClientFlag = OwnBackgroundDrawsDuring(d, [&] {
-            d.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
-        });
-        printed = ::GetPixel(memory, 2, 2);
-        ::SelectObject(memory, displaced);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
-    }));
+                  HDC screen = ::GetDC(d.m_hWnd);
+                  HDC memory = ::CreateCompatibleDC(screen);
+                  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 8, 8);
+                  ::ReleaseDC(d.m_hWnd, screen);
+                  HGDIOBJ displaced = ::SelectObject(memory, bitmap);
+                  withoutClientFlag = OwnBackgroundDrawsDuring(
+                      d, [&] { d.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_NONCLIENT); });
+                  withClientFlag = OwnBackgroundDrawsDuring(
+                      d, [&] { d.SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT); });
+                  printed = ::GetPixel(memory, 2, 2);
+                  ::SelectObject(memory, displaced);
+                  ::DeleteObject(bitmap);
+                  ::DeleteDC(memory);
+              }));
     EXPECT_EQ(0, withoutClientFlag);
     EXPECT_EQ(1, withClientFlag);
     EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), printed);
@@ -230,14 +229,14 @@ TEST_F(SizingDialogTest, GradientBackgroundRunsFromTheTopColourToTheBottomColour
     dialog.m_gradientTop = RGB(0, 0, 255);
     dialog.m_gradientBottom = RGB(255, 255, 0);
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-        ::InvalidateRect(d.m_hWnd, nullptr, FALSE);
-        ::UpdateWindow(d.m_hWnd);
-        const RECT client = ClientRect(d.m_hWnd);
-        HDC dc = ::GetDC(d.m_hWnd);
-        top = ::GetPixel(dc, 2, 0);
-        bottom = ::GetPixel(dc, 2, client.bottom - 1);
-        ::ReleaseDC(d.m_hWnd, dc);
-    }));
+                  ::InvalidateRect(d.m_hWnd, nullptr, FALSE);
+                  ::UpdateWindow(d.m_hWnd);
+                  const RECT client = ClientRect(d.m_hWnd);
+                  HDC dc = ::GetDC(d.m_hWnd);
+                  top = ::GetPixel(dc, 2, 0);
+                  bottom = ::GetPixel(dc, 2, client.bottom - 1);
+                  ::ReleaseDC(d.m_hWnd, dc);
+              }));
     EXPECT_EQ(RGB(0, 0, 255), top);
     // The last row is within one step of the bottom colour.
     EXPECT_GE(GetRValue(bottom), 250);
@@ -287,9 +286,11 @@ TEST_F(SizingDialogTest, StaticControlsGetTheBackgroundBrushAndOnlyButtonsWithAS
     for (const Row& row : rows) {
         ColourAnswer answer;
         AnchoredDialog dialog;
-        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-            answer = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, row.id));
-        })) << row.name;
+        ASSERT_EQ(IDOK, RunWithStep(dialog,
+                                    [&](AnchoredDialog& d) {
+                                        answer = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, row.id));
+                                    }))
+            << row.name;
         EXPECT_EQ(::GetSysColor(COLOR_BTNFACE), answer.brushColor) << row.name;
         EXPECT_EQ(TRANSPARENT, answer.backgroundMode) << row.name;
         EXPECT_EQ(row.backgroundDrawn, answer.backgroundDrawn) << row.name;
@@ -301,12 +302,12 @@ TEST_F(SizingDialogTest, BackgroundBrushIsMadeAgainOnlyWhenItsColourChanges)
     ColourAnswer first, second, recoloured;
     AnchoredDialog dialog;
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-        const HWND prompt = ::GetDlgItem(d.m_hWnd, IDC_PROMPT);
-        first = AskForStaticColours(d, prompt);
-        second = AskForStaticColours(d, prompt);
-        d.m_backgroundColor = COLOR_HIGHLIGHT;
-        recoloured = AskForStaticColours(d, prompt);
-    }));
+                  const HWND prompt = ::GetDlgItem(d.m_hWnd, IDC_PROMPT);
+                  first = AskForStaticColours(d, prompt);
+                  second = AskForStaticColours(d, prompt);
+                  d.m_backgroundColor = COLOR_HIGHLIGHT;
+                  recoloured = AskForStaticColours(d, prompt);
+              }));
     EXPECT_EQ(first.brush, second.brush);
     EXPECT_EQ(::GetSysColor(COLOR_BTNFACE), second.brushColor);
     EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), recoloured.brushColor);
@@ -318,8 +319,8 @@ TEST_F(SizingDialogTest, ThemedOrGradientDialogPaintsUnderEveryStaticAndGivesNoB
     AnchoredDialog dialog;
     dialog.m_gradient = true;
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-        answer = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
-    }));
+                  answer = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
+              }));
     EXPECT_EQ(::GetStockObject(NULL_BRUSH), answer.brush);
     EXPECT_TRUE(answer.backgroundDrawn);
     EXPECT_EQ(TRANSPARENT, answer.backgroundMode);
@@ -340,11 +341,11 @@ TEST_F(SizingDialogTest, SizeGripSitsAtTheBottomAndFollowsIt)
     AnchoredDialog dialog;
     dialog.m_sizeGrip = true;
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-        grip = ::FindWindowExW(d.m_hWnd, nullptr, L"msctls_statusbar32", nullptr);
-        d.GrowWindow(70, 40);
-        clientAfter = ClientRect(d.m_hWnd);
-        gripAfter = RectInParent(grip);
-    }));
+                  grip = ::FindWindowExW(d.m_hWnd, nullptr, L"msctls_statusbar32", nullptr);
+                  d.GrowWindow(70, 40);
+                  clientAfter = ClientRect(d.m_hWnd);
+                  gripAfter = RectInParent(grip);
+              }));
     ASSERT_NE(nullptr, grip);
     EXPECT_EQ(clientAfter.bottom, gripAfter.bottom);
     EXPECT_EQ(clientAfter.right, gripAfter.right);
@@ -398,7 +399,8 @@ TEST_F(SizingDialogTest, AcceleratorKeysBecomeCommandsAndOtherKeysReachTheContro
         EXPECT_EQ(IDOK, dialog.DoModal()) << row.name;
         keys.reset();
         ::DestroyAcceleratorTable(table);
-        const bool commandSeen = std::find(dialog.commands.begin(), dialog.commands.end(), kCommand) != dialog.commands.end();
+        const bool commandSeen = std::find(dialog.commands.begin(), dialog.commands.end(), kCommand) !=
+                                 dialog.commands.end();
         EXPECT_EQ(row.commandExpected, commandSeen) << row.name;
     }
 }
@@ -427,8 +429,8 @@ const std::string kCreationFailure =
 TEST_F(SizingDialogTest, MissingTemplateIsTriedOnceMoreWithoutOwnerThenThrows)
 {
     CWnd owner;
-    ASSERT_TRUE(owner.Attach(::CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
-                                               nullptr, nullptr)));
+    ASSERT_TRUE(owner.Attach(
+        ::CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr)));
     OwnerRecordingRunner runner;
     AnchoredDialog dialog(4321, &owner, true);
     EXPECT_TRUE(TestSupport::Throws<Util::Win32Exception>(
@@ -486,11 +488,11 @@ TEST_F(SizingDialogTest, ThemedDialogPaintsTheThemePartUnderItselfAndItsStatics)
     AnchoredDialog dialog;
     dialog.m_backgroundColor = COLOR_HIGHLIGHT;  // what it would paint without the theme
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-        d.SetTheme(L"WINDOW", WP_DIALOG);
-        painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
-        themePart = ThemePartPixel(d.m_hWnd, L"WINDOW", WP_DIALOG, kOpenCorner);
-        prompt = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
-    }));
+                  d.SetTheme(L"WINDOW", WP_DIALOG);
+                  painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
+                  themePart = ThemePartPixel(d.m_hWnd, L"WINDOW", WP_DIALOG, kOpenCorner);
+                  prompt = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
+              }));
     ASSERT_NE(CLR_INVALID, themePart) << "the visual style has no WINDOW class";
     EXPECT_NE(::GetSysColor(COLOR_HIGHLIGHT), painted);
     EXPECT_EQ(themePart, painted);
@@ -526,16 +528,16 @@ TEST_F(SizingDialogTest, SetThemeHoldsOneThemeAtATimeAndOpensItAgainWhenTheSyste
     {
         AnchoredDialog dialog;
         ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-            dialogWindow = d.m_hWnd;
-            for (const Step& step : steps) {
-                const size_t before = calls.Openings().size();
-                if (step.themeClass)
-                    d.SetTheme(step.themeClass, 1);  // the part plays no role in what is opened
-                else
-                    d.SendMessage(WM_THEMECHANGED);
-                seen.push_back({{calls.Openings().begin() + before, calls.Openings().end()}, calls.Held()});
-            }
-        }));
+                      dialogWindow = d.m_hWnd;
+                      for (const Step& step : steps) {
+                          const size_t before = calls.Openings().size();
+                          if (step.themeClass)
+                              d.SetTheme(step.themeClass, 1);  // the part plays no role in what is opened
+                          else
+                              d.SendMessage(WM_THEMECHANGED);
+                          seen.push_back({{calls.Openings().begin() + before, calls.Openings().end()}, calls.Held()});
+                      }
+                  }));
     }
     ASSERT_EQ(std::size(steps), seen.size());
     for (size_t i = 0; i < seen.size(); ++i) {
@@ -561,10 +563,10 @@ TEST_F(SizingDialogTest, WithVisualStylesOffSetThemeOpensNothingAndTheDialogKeep
     AnchoredDialog dialog;
     dialog.m_backgroundColor = COLOR_HIGHLIGHT;
     ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-        d.SetTheme(L"WINDOW", WP_DIALOG);
-        painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
-        prompt = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
-    }));
+                  d.SetTheme(L"WINDOW", WP_DIALOG);
+                  painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
+                  prompt = AskForStaticColours(d, ::GetDlgItem(d.m_hWnd, IDC_PROMPT));
+              }));
     EXPECT_TRUE(calls.Openings().empty());
     EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), painted);
     EXPECT_EQ(::GetSysColor(COLOR_HIGHLIGHT), prompt.brushColor);
@@ -588,18 +590,23 @@ TEST_F(SizingDialogTest, DialogWithABackgroundOwnerShowsTheOwnersBackgroundUntil
         owner.m_backgroundColor = COLOR_HIGHLIGHT;
         AnchoredDialog inner(IDD_ANCHORED_DIALOG, &owner);
         inner.m_backgroundOwner = &owner;
-        ASSERT_EQ(IDOK, RunWithStep(owner, [&](AnchoredDialog&) {
-            EXPECT_EQ(IDOK, RunWithStep(inner, [&](AnchoredDialog& d) {
-                if (setTheme)
-                    d.SetTheme(L"", 0);
-                innerWindow = d.m_hWnd;
-                checkBox = ::GetDlgItem(d.m_hWnd, IDC_SEND_CHECK);
-                owner.backgroundDrawnFor.clear();
-                painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
-                check = AskForStaticColours(d, checkBox);
-                ownerDrewFor = owner.backgroundDrawnFor;
-            })) << name;
-        })) << name;
+        ASSERT_EQ(IDOK, RunWithStep(owner,
+                                    [&](AnchoredDialog&) {
+                                        EXPECT_EQ(IDOK,
+                                                  RunWithStep(inner,
+                                                              [&](AnchoredDialog& d) {
+                                                                  if (setTheme)
+                                                                      d.SetTheme(L"", 0);
+                                                                  innerWindow = d.m_hWnd;
+                                                                  checkBox = ::GetDlgItem(d.m_hWnd, IDC_SEND_CHECK);
+                                                                  owner.backgroundDrawnFor.clear();
+                                                                  painted = RepaintedPixel(d.m_hWnd, kOpenCorner);
+                                                                  check = AskForStaticColours(d, checkBox);
+                                                                  ownerDrewFor = owner.backgroundDrawnFor;
+                                                              }))
+                                            << name;
+                                    }))
+            << name;
         const COLORREF expected = ::GetSysColor(ownersBackground ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
         EXPECT_EQ(expected, painted) << name;
         EXPECT_EQ(expected, check.brushColor) << name;
@@ -668,12 +675,14 @@ TEST_F(SizingDialogTest, ForwardedKeysNavigateOnlyAModelessDialogThatDoesNotSkip
         HostedDialog dialog;
         dialog.m_modeless = row.modeless;
         dialog.skipsForwarded = row.skips;
-        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-            const HWND ok = ::GetDlgItem(d.m_hWnd, IDOK);
-            ::SetFocus(ok);
-            answer = ForwardTab(dialog, ok, &forwarded);
-            focusAfter = ::GetDlgCtrlID(::GetFocus());
-        })) << row.name;
+        ASSERT_EQ(IDOK, RunWithStep(dialog,
+                                    [&](AnchoredDialog& d) {
+                                        const HWND ok = ::GetDlgItem(d.m_hWnd, IDOK);
+                                        ::SetFocus(ok);
+                                        answer = ForwardTab(dialog, ok, &forwarded);
+                                        focusAfter = ::GetDlgCtrlID(::GetFocus());
+                                    }))
+            << row.name;
         EXPECT_EQ(row.answer, answer) << row.name;
         EXPECT_EQ(row.focusAfter, focusAfter) << row.name;
         using Offered = std::vector<const MSG*>;
@@ -685,18 +694,20 @@ TEST_F(SizingDialogTest, ForwardedKeysNavigateOnlyAModelessDialogThatDoesNotSkip
 TEST_F(SizingDialogTest, ChildDialogTakesForwardedKeysOnlyWhenItIsTheirHost)
 {
     for (const bool declaresItselfHost : {false, true}) {
-        const char* const name =
-            declaresItselfHost ? "as its own host it takes them" : "inside another host it leaves them to that host";
+        const char* const name = declaresItselfHost ? "as its own host it takes them"
+                                                    : "inside another host it leaves them to that host";
         TestWindow host(L"STATIC", WS_POPUP | WS_VISIBLE, {0, 0, 300, 120});
         MSG forwarded = {};
         LRESULT answer = -1;
         HostedDialog dialog(IDD_ANCHORED_CHILD_DIALOG, &host.Wnd());
         dialog.m_modeless = true;
         dialog.declaresItselfHost = declaresItselfHost;
-        ASSERT_EQ(IDOK, RunWithStep(dialog, [&](AnchoredDialog& d) {
-            ASSERT_EQ(host.Get(), ::GetParent(d.m_hWnd));
-            answer = ForwardTab(dialog, ::GetDlgItem(d.m_hWnd, IDOK), &forwarded);
-        })) << name;
+        ASSERT_EQ(IDOK, RunWithStep(dialog,
+                                    [&](AnchoredDialog& d) {
+                                        ASSERT_EQ(host.Get(), ::GetParent(d.m_hWnd));
+                                        answer = ForwardTab(dialog, ::GetDlgItem(d.m_hWnd, IDOK), &forwarded);
+                                    }))
+            << name;
         EXPECT_EQ(declaresItselfHost ? 1 : 0, answer) << name;
     }
 }

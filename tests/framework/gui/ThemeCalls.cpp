@@ -16,8 +16,8 @@ ThemeCalls::ThemeCalls(VisualStyles styles)
     static_assert(std::is_same_v<decltype(&CloseThemeDataNoted), decltype(&::CloseThemeData)>);
     static_assert(std::is_same_v<decltype(&VisualStylesOff), decltype(&::IsThemeActive)>);
     if (styles == VisualStyles::Off)
-        m_isThemeActive = std::make_unique<TestSupport::ImportReplacement>(
-            "uxtheme.dll", "IsThemeActive", reinterpret_cast<void*>(&VisualStylesOff));
+        m_isThemeActive = std::make_unique<TestSupport::ImportReplacement>("uxtheme.dll", "IsThemeActive",
+                                                                           reinterpret_cast<void*>(&VisualStylesOff));
     s_watching = this;
 }
 

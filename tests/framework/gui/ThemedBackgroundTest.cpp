@@ -1,7 +1,7 @@
-#include "gui/ThemedBackground.h"
-
 #include "MemoryCanvas.h"
 #include "TestWindow.h"
+
+#include "gui/ThemedBackground.h"
 
 #include <gtest/gtest.h>
 

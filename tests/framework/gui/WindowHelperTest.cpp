@@ -1,6 +1,6 @@
-#include "gui/WindowHelper.h"
-
 #include "TestWindow.h"
+
+#include "gui/WindowHelper.h"
 #include "support/checks/ExpectThrows.h"
 #include "support/gui/MessageBoxAnswers.h"
 
@@ -50,8 +50,8 @@ TEST_F(WindowHelperFixture, GetChildWindowFindsTheChildOrThrowsNamingTheId)
     };
     for (const MissingCase& row : missing) {
         SCOPED_TRACE(row.name);
-        EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { m_window.GetChildWindow(row.id); },
-                                                                    row.text));
+        EXPECT_TRUE(
+            TestSupport::ThrowsWithText<std::runtime_error>([&] { m_window.GetChildWindow(row.id); }, row.text));
     }
 }
 

@@ -1,8 +1,8 @@
-#include "gui/WindowText.h"
-
 #include "TestWindow.h"
+
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
+#include "gui/WindowText.h"
 #include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +64,8 @@ TEST(WindowText, NullHandleThrowsTheInvalidHandleTextWithAZeroHandleAtPointerWid
 TEST(WindowText, DestroyedWindowThrowsTheInvalidHandleTextNamingTheHandle)
 {
     const HWND gone = DestroyedWindowHandle();
-    const std::string expected = "GetWindowText(0x" + HexAtPointerWidth(gone) + ") failed due to invalid window handle";
+    const std::string expected =
+        "GetWindowText(0x" + HexAtPointerWidth(gone) + ") failed due to invalid window handle";
     EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { GUI::GetWindowTextString(gone); }, expected));
 }
 

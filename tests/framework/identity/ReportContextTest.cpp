@@ -2,8 +2,8 @@
 #include "identity/ReportContext.h"
 #include "identity/WindowsDescription.h"
 #include "support/processes/ChildProcess.h"
-#include "support/wine/Wine.h"
 #include "support/processes/TestThread.h"
+#include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,10 @@ std::wstring OwnPath()
     return path;
 }
 
-TEST_F(ReportContextTest, IsEmptyUntilBuilt) { EXPECT_EQ(nullptr, VtUI::GetReportContext()); }
+TEST_F(ReportContextTest, IsEmptyUntilBuilt)
+{
+    EXPECT_EQ(nullptr, VtUI::GetReportContext());
+}
 
 TEST_F(ReportContextTest, BuildDescribesThisProcessInReportOrder)
 {

@@ -1,6 +1,5 @@
-#include "identity/WindowsDescription.h"
-
 #include "base/TextConversion.h"
+#include "identity/WindowsDescription.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +27,10 @@ struct SystemCase {
     const wchar_t* expected;
 };
 
-void PrintTo(const SystemCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const SystemCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const SystemCase kSystems[] = {
     {"Windows2000", 5, 0, 2195, kServer, PROCESSOR_ARCHITECTURE_INTEL, "", L"Windows 2000 x86"},
@@ -93,7 +95,10 @@ struct BuildCase {
     const wchar_t* expected;
 };
 
-void PrintTo(const BuildCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const BuildCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 // The edges of every range.
 const BuildCase kBuilds[] = {
@@ -113,7 +118,10 @@ const BuildCase kBuilds[] = {
 
 class Windows10UpdateNameTable : public testing::TestWithParam<BuildCase> {};
 
-TEST_P(Windows10UpdateNameTable, NamesTheBuild) { EXPECT_EQ(GetParam().expected, GetWindows10UpdateName(GetParam().build)); }
+TEST_P(Windows10UpdateNameTable, NamesTheBuild)
+{
+    EXPECT_EQ(GetParam().expected, GetWindows10UpdateName(GetParam().build));
+}
 
 INSTANTIATE_TEST_SUITE_P(WindowsDescription, Windows10UpdateNameTable, testing::ValuesIn(kBuilds),
                          [](const testing::TestParamInfo<BuildCase>& info) { return info.param.name; });

@@ -2,8 +2,8 @@
 // name: the read gives the value or the option's default, by the store's rules, and
 // never fails.
 #include "options/AppOptions.h"
-#include "support/registry_and_files/PerProcessName.h"
 #include "support/checks/RandomInput.h"
+#include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/RandomRegistryValue.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
 #include "support/wine/Wine.h"
@@ -72,14 +72,16 @@ TEST(AppOptionsRandomValues, EveryOptionReadsItsValueOrItsDefault)
             const std::wstring valueName(option.name, option.name + std::strlen(option.name));
             TestSupport::WriteRandomRegistryValue(optionKey, valueName, value);
             if (!option.isString) {
-                ASSERT_EQ(ExpectedBool(value, option.boolDefault), AppOptions::GetBool(option.name, option.boolDefault))
+                ASSERT_EQ(ExpectedBool(value, option.boolDefault),
+                          AppOptions::GetBool(option.name, option.boolDefault))
                     << option.name << ", " << TestSupport::DescribeRandomRegistryValue(value);
                 continue;
             }
             const std::wstring actual = AppOptions::GetString(option.name, option.stringDefault);
             const ExpectedStringRead expected = TestSupport::ExpectStringRead(value);
             const std::wstring text = expected.outcome == ExpectedStringRead::Outcome::Text
-                                          ? expected.text : std::wstring(option.stringDefault);
+                                          ? expected.text
+                                          : std::wstring(option.stringDefault);
             if (expected.unterminated && underWine && actual == expected.text)
                 continue;  // Wine's gap: see ExpectedStringRead::unterminated
             ASSERT_EQ(text, actual) << option.name << ", " << TestSupport::DescribeRandomRegistryValue(value);

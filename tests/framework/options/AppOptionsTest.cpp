@@ -30,7 +30,10 @@ std::vector<BYTE> Bytes(const void* data, std::size_t count)
     return std::vector<BYTE>(begin, begin + count);
 }
 
-std::vector<BYTE> WideBytes(const std::wstring& units) { return Bytes(units.data(), units.size() * sizeof(wchar_t)); }
+std::vector<BYTE> WideBytes(const std::wstring& units)
+{
+    return Bytes(units.data(), units.size() * sizeof(wchar_t));
+}
 
 class AppOptionsTest : public testing::Test {
 protected:
@@ -70,7 +73,10 @@ struct StoredStringCase {
     std::wstring expected;  // kDefault when the store must fall back
 };
 
-void PrintTo(const StoredStringCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const StoredStringCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const std::wstring kDefault = L"<default>";
 
@@ -120,7 +126,10 @@ struct StoredNumberCase {
     bool expectedBool;
 };
 
-void PrintTo(const StoredNumberCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const StoredNumberCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 std::vector<StoredNumberCase> StoredNumbers()
 {
@@ -204,7 +213,8 @@ TEST_F(AppOptionsTest, NarrowStringsAreWidenedFromTheAnsiCodePage)
 {
     m_impl.SetString("Narrow", std::string("caf\xE9"));
     EXPECT_EQ(WideBytes(std::wstring(L"caf\u00E9\0", 5)), ReadRaw(L"Narrow", REG_SZ));
-    EXPECT_EQ(L"d\u00E9faut", m_impl.GetString("Missing", std::string("d\xE9" "faut")));
+    EXPECT_EQ(L"d\u00E9faut", m_impl.GetString("Missing", std::string("d\xE9"
+                                                                      "faut")));
 }
 
 TEST_F(AppOptionsTest, DwordAndBinaryAreWrittenAsTheirTypes)

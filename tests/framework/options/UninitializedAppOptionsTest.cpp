@@ -21,17 +21,24 @@ struct CallCase {
     std::function<void()> call;
 };
 
-void PrintTo(const CallCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CallCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class FacadeBeforeInitialize : public testing::TestWithParam<CallCase> {};
 
-TEST_P(FacadeBeforeInitialize, Throws_s_pImpl) { EXPECT_TRUE(ThrowsWithText<std::runtime_error>(GetParam().call, "s_pImpl")); }
+TEST_P(FacadeBeforeInitialize, Throws_s_pImpl)
+{
+    EXPECT_TRUE(ThrowsWithText<std::runtime_error>(GetParam().call, "s_pImpl"));
+}
 
 INSTANTIATE_TEST_SUITE_P(AppOptions, FacadeBeforeInitialize,
                          testing::Values(CallCase{"GetBool", [] { AppOptions::GetBool("SendError", true); }},
                                          CallCase{"SetBool", [] { AppOptions::SetBool("SendError", true); }},
                                          CallCase{"GetString", [] { AppOptions::GetString("MiniDumpPath", L""); }},
-                                         CallCase{"SetString", [] { AppOptions::SetString("ErrorEmailAddress", L""); }}),
+                                         CallCase{"SetString",
+                                                  [] { AppOptions::SetString("ErrorEmailAddress", L""); }}),
                          [](const testing::TestParamInfo<CallCase>& info) { return info.param.name; });
 
 const Cmn::AppOptionImpl kStore;
@@ -43,20 +50,19 @@ TEST_P(RegistryStoreBeforeInitialize, Throws_s_wasInitialized)
     EXPECT_TRUE(ThrowsWithText<std::runtime_error>(GetParam().call, "s_wasInitialized"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AppOptionImpl, RegistryStoreBeforeInitialize,
-    testing::Values(CallCase{"GetDWORD", [] { kStore.GetDWORD("n", 0); }},
-                    CallCase{"SetDWORD", [] { kStore.SetDWORD("n", 0); }},
-                    CallCase{"GetBool", [] { kStore.GetBool("n", false); }},
-                    CallCase{"SetBool", [] { kStore.SetBool("n", false); }},
-                    CallCase{"GetNarrowString", [] { kStore.GetString("n", std::string()); }},
-                    CallCase{"GetWideString", [] { kStore.GetString("n", std::wstring()); }},
-                    CallCase{"SetNarrowString", [] { kStore.SetString("n", std::string()); }},
-                    CallCase{"SetWideString", [] { kStore.SetString("n", std::wstring()); }},
-                    CallCase{"SetBinary", [] { kStore.SetBinary("n", nullptr, 0); }},
-                    CallCase{"GetBinary", [] { kStore.GetBinary("n", nullptr, 0); }},
-                    CallCase{"DeleteValue", [] { kStore.DeleteValue("n"); }}),
-    [](const testing::TestParamInfo<CallCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AppOptionImpl, RegistryStoreBeforeInitialize,
+                         testing::Values(CallCase{"GetDWORD", [] { kStore.GetDWORD("n", 0); }},
+                                         CallCase{"SetDWORD", [] { kStore.SetDWORD("n", 0); }},
+                                         CallCase{"GetBool", [] { kStore.GetBool("n", false); }},
+                                         CallCase{"SetBool", [] { kStore.SetBool("n", false); }},
+                                         CallCase{"GetNarrowString", [] { kStore.GetString("n", std::string()); }},
+                                         CallCase{"GetWideString", [] { kStore.GetString("n", std::wstring()); }},
+                                         CallCase{"SetNarrowString", [] { kStore.SetString("n", std::string()); }},
+                                         CallCase{"SetWideString", [] { kStore.SetString("n", std::wstring()); }},
+                                         CallCase{"SetBinary", [] { kStore.SetBinary("n", nullptr, 0); }},
+                                         CallCase{"GetBinary", [] { kStore.GetBinary("n", nullptr, 0); }},
+                                         CallCase{"DeleteValue", [] { kStore.DeleteValue("n"); }}),
+                         [](const testing::TestParamInfo<CallCase>& info) { return info.param.name; });
 
 TEST(AppOptions, RefusedKeyPathLeavesTheStoreUninitialised)
 {

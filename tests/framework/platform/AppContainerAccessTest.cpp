@@ -1,7 +1,7 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
-#include "platform/AppContainerAccess.h"
 #include "base/TextConversion.h"
+#include "platform/AppContainerAccess.h"
 #include "support/checks/ExpectThrows.h"
 #include "support/registry_and_files/ScratchFolder.h"
 #include "support/wine/Wine.h"
@@ -126,7 +126,10 @@ struct DecisionCase {
     DWORD failure;  // the error of "Failed to get effective rights", 0 for none
 };
 
-void PrintTo(const DecisionCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DecisionCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 constexpr ACCESS_MASK kRead = FILE_GENERIC_READ;        // 0x120089
 constexpr ACCESS_MASK kExecute = FILE_GENERIC_EXECUTE;  // 0x1200A0
@@ -172,7 +175,10 @@ struct MissingDaclCase {
     bool nullDaclPresent;
 };
 
-void PrintTo(const MissingDaclCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const MissingDaclCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const MissingDaclCase kMissingDacls[] = {
     {"NoDacl", false},

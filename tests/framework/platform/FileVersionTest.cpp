@@ -1,6 +1,6 @@
+#include "base/AutoFreeLibrary.h"
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
-#include "base/AutoFreeLibrary.h"
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
 #include "support/checks/ExpectThrows.h"
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,7 +98,10 @@ struct ForeignBlockCase {
     std::vector<BYTE> block;
 };
 
-void PrintTo(const ForeignBlockCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ForeignBlockCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class ForeignVersionBlock : public testing::TestWithParam<ForeignBlockCase> {};
 
@@ -117,15 +120,18 @@ const WORD kWholeLength = 40 + sizeof(VS_FIXEDFILEINFO);
 INSTANTIATE_TEST_SUITE_P(
     FileVersion, ForeignVersionBlock,
     testing::Values(ForeignBlockCase{"Empty", {}},
-                    ForeignBlockCase{"ShorterThanItsLengthField", HandMadeBlock(sizeof(VS_FIXEDFILEINFO), VS_FFI_SIGNATURE, 4000)},
+                    ForeignBlockCase{"ShorterThanItsLengthField",
+                                     HandMadeBlock(sizeof(VS_FIXEDFILEINFO), VS_FFI_SIGNATURE, 4000)},
                     ForeignBlockCase{"ShortFixedRecord", HandMadeBlock(8, VS_FFI_SIGNATURE, 48)},
-                    ForeignBlockCase{"ForeignSignature", HandMadeBlock(sizeof(VS_FIXEDFILEINFO), 0x12345678, kWholeLength)}),
+                    ForeignBlockCase{"ForeignSignature",
+                                     HandMadeBlock(sizeof(VS_FIXEDFILEINFO), 0x12345678, kWholeLength)}),
     [](const testing::TestParamInfo<ForeignBlockCase>& info) { return info.param.name; });
 
 // The hand-made block itself is sound: with a full record and the signature it reads.
 TEST(FileVersion, HandMadeBlockWithTheSignatureReads)
 {
-    const VS_FIXEDFILEINFO info = GetFixedFileInfo(HandMadeBlock(sizeof(VS_FIXEDFILEINFO), VS_FFI_SIGNATURE, kWholeLength));
+    const VS_FIXEDFILEINFO info =
+        GetFixedFileInfo(HandMadeBlock(sizeof(VS_FIXEDFILEINFO), VS_FFI_SIGNATURE, kWholeLength));
     EXPECT_EQ(VS_FFI_SIGNATURE, info.dwSignature);
 }
 

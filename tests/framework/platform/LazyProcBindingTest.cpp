@@ -1,9 +1,8 @@
-#include "platform/LazyProcBinding.h"
-
 #include "base/Exceptions.h"
+#include "platform/LazyProcBinding.h"
 #include "support/checks/ExpectThrows.h"
-#include "support/product_state/ReferenceEngine.h"
 #include "support/processes/TestThread.h"
+#include "support/product_state/ReferenceEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +34,9 @@ HMODULE RecordingHook(unsigned notification, const Util::BindingFailure& details
 {
     s_hookCalls.push_back({notification, details.moduleName, details.procName, details.lastError});
     switch (s_hookAction) {
-    case HookAction::ReturnKernel32:
-        return ::GetModuleHandleW(L"kernel32.dll");
-    case HookAction::ReturnNull:
-        return nullptr;
-    case HookAction::Throw:
-        break;
+    case HookAction::ReturnKernel32: return ::GetModuleHandleW(L"kernel32.dll");
+    case HookAction::ReturnNull: return nullptr;
+    case HookAction::Throw: break;
     }
     throw std::runtime_error("hook " + std::to_string(notification));
 }
@@ -118,7 +114,10 @@ struct UnansweredCase {
     const char* expectedTextStart;
 };
 
-void PrintTo(const UnansweredCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const UnansweredCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 // When no hook takes over, the binding reports the loader's own error.
 const UnansweredCase kUnanswered[] = {

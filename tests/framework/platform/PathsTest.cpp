@@ -1,6 +1,6 @@
+#include "base/AutoFreeLibrary.h"
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
-#include "base/AutoFreeLibrary.h"
 #include "base/ModuleLoaderPath.h"
 #include "platform/Paths.h"
 #include "support/checks/ExpectThrows.h"
@@ -85,7 +85,8 @@ TEST_F(PathsTest, ModulePathOfAnUnknownModuleThrowsWin32Failure)
 {
     EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
         [] { GetModulePathName(reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x10))); },
-        Util::FormatErrorText(L"GetModuleFileName failed", ERROR_MOD_NOT_FOUND), HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)));
+        Util::FormatErrorText(L"GetModuleFileName failed", ERROR_MOD_NOT_FOUND),
+        HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)));
 }
 
 TEST_F(PathsTest, PathsThatCannotBeExpandedComeBackUnchanged)
@@ -110,9 +111,9 @@ TEST_F(PathsTest, LongFormOf260OrMoreCharactersIsRefusedWithItsLength)
     const std::wstring shortPath = ShortPathOf(L"\\\\?\\" + longPath).substr(4);
     ASSERT_LT(shortPath.size(), 260u);
 
-    const std::string expected = "The long path name of '" + std::string(shortPath.begin(), shortPath.end()) +
-                                 "' exceeds 260 characters and cannot be opened. Length = " +
-                                 std::to_string(longPath.size() + 1);
+    const std::string expected =
+        "The long path name of '" + std::string(shortPath.begin(), shortPath.end()) +
+        "' exceeds 260 characters and cannot be opened. Length = " + std::to_string(longPath.size() + 1);
     EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { GetLongPath(shortPath); }, expected));
 }
 
@@ -123,7 +124,10 @@ struct PathCase {
     const wchar_t* expected;
 };
 
-void PrintTo(const PathCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const PathCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const PathCase kLeaves[] = {
     {"ExecutablePath", L"C:\\Program Files\\Host\\iexplore.exe", nullptr, L"iexplore.exe"},
@@ -137,7 +141,10 @@ const PathCase kLeaves[] = {
 
 class PathLeafTable : public testing::TestWithParam<PathCase> {};
 
-TEST_P(PathLeafTable, IsTheLastComponent) { EXPECT_EQ(GetParam().expected, GetPathLeaf(GetParam().first)); }
+TEST_P(PathLeafTable, IsTheLastComponent)
+{
+    EXPECT_EQ(GetParam().expected, GetPathLeaf(GetParam().first));
+}
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathLeafTable, testing::ValuesIn(kLeaves),
                          [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });

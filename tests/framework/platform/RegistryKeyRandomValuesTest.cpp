@@ -6,8 +6,8 @@
 #include "base/Exceptions.h"
 #include "platform/RegistryKey.h"
 #include "support/checks/ExpectThrows.h"
-#include "support/registry_and_files/PerProcessName.h"
 #include "support/checks/RandomInput.h"
+#include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/RandomRegistryValue.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
 #include "support/wine/Wine.h"
@@ -44,8 +44,8 @@ TEST(RegistryKeyRandomValues, VersionValueReadsAsTextFalseOrTheReadFailure)
         const ExpectedStringRead expected = TestSupport::ExpectStringRead(value);
         std::wstring text = L"left over";
         if (expected.outcome == ExpectedStringRead::Outcome::TooLarge) {
-            ASSERT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>([&] { key.ReadString(kValueName, text); },
-                                                                          tooLarge, HRESULT_FROM_WIN32(ERROR_MORE_DATA)))
+            ASSERT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
+                [&] { key.ReadString(kValueName, text); }, tooLarge, HRESULT_FROM_WIN32(ERROR_MORE_DATA)))
                 << TestSupport::DescribeRandomRegistryValue(value);
             continue;
         }

@@ -1,8 +1,8 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
 #include "platform/RegistryKey.h"
-#include "support/processes/ChildProcess.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/processes/ChildProcess.h"
 #include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
 #include "support/wine/Wine.h"
@@ -90,7 +90,10 @@ struct StoredValueCase {
     std::wstring expectedText;
 };
 
-void PrintTo(const StoredValueCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const StoredValueCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 std::vector<StoredValueCase> StoredValues()
 {
@@ -142,7 +145,8 @@ TEST_F(RegistryKeyTest, ValueLargerThanTheBufferThrowsMoreData)
     std::wstring value;
     EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
         [&] { m_registry.ReadString(L"Big", value); },
-        Util::FormatErrorText(L"Failed to read value Big in HKEY_LOCAL_MACHINE\\" + kKeyPath + L"\\", ERROR_MORE_DATA),
+        Util::FormatErrorText(L"Failed to read value Big in HKEY_LOCAL_MACHINE\\" + kKeyPath + L"\\",
+                              ERROR_MORE_DATA),
         HRESULT_FROM_WIN32(ERROR_MORE_DATA)));
 }
 

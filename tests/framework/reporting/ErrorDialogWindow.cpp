@@ -44,8 +44,8 @@ bool IsUploadProgressDialog(HWND window)
 
 ErrorDialogWindow ErrorDialogWindow::WaitFor(DWORD processId, HWND other)
 {
-    return ErrorDialogWindow(
-        WaitForDialog(processId, "error dialog", [other](HWND dialog) { return dialog != other && IsErrorDialog(dialog); }));
+    return ErrorDialogWindow(WaitForDialog(
+        processId, "error dialog", [other](HWND dialog) { return dialog != other && IsErrorDialog(dialog); }));
 }
 
 LRESULT ErrorDialogWindow::Send(HWND target, UINT message, WPARAM wParam, LPARAM lParam) const
@@ -187,12 +187,12 @@ TestSupport::SeenMessageBox AnswerNextMessageBox(DWORD processId)
 FinishedChild AnswerMessageBoxesUntilTheEnd(TestSupport::RunningChild& child, bool sendingExpected)
 {
     FinishedChild finished;
-    TestSupport::AnswerMessageBoxesUntil(child.Process(), child.ProcessId(), TestSupport::kChildTimeLimitMs,
-                                         [sendingExpected](HWND window) {
-                                             return !IsErrorDialog(window) &&
-                                                    !(sendingExpected && IsUploadProgressDialog(window));
-                                         },
-                                         finished.boxes);
+    TestSupport::AnswerMessageBoxesUntil(
+        child.Process(), child.ProcessId(), TestSupport::kChildTimeLimitMs,
+        [sendingExpected](HWND window) {
+            return !IsErrorDialog(window) && !(sendingExpected && IsUploadProgressDialog(window));
+        },
+        finished.boxes);
     finished.result = child.Wait();
     return finished;
 }

@@ -3,8 +3,8 @@
 // ticked, the address typed and its buttons pressed. Nothing here calls into the dialog.
 #pragma once
 
-#include "support/processes/ChildProcess.h"
 #include "support/gui/MessageBoxAnswers.h"
+#include "support/processes/ChildProcess.h"
 
 #include <windows.h>
 

@@ -1,11 +1,10 @@
 // The error server's address: how it is stored and decoded, and which of its parts the
 // upload uses.
+#include "base/ModuleLoaderPath.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/ErrorServerConnection.h"
-#include "support/modules/ErrorServerAddressInFile.h"
 #include "support/checks/ExpectThrows.h"
-
-#include "base/ModuleLoaderPath.h"
+#include "support/modules/ErrorServerAddressInFile.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include "errors/ExceptionPresenter.h"
 #include "errors/RunProtected.h"
 #include "options/AppOptions.h"
-#include "reporting/ReportingResources.h"
 #include "reporting/ErrorServerAddress.h"
+#include "reporting/ReportingResources.h"
 #include "reporting/ShowExceptionDialog.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ChildScenario.h"
@@ -71,8 +71,14 @@ void ThrowInAGuardedCall(const std::string& what)
     FailInAGuardedCall([&what] { throw std::runtime_error(what); });
 }
 
-void ThrowSecondError() { ThrowInAGuardedCall("second error"); }
-void FaultInAGuardedCall() { FailInAGuardedCall(TestSupport::WriteThroughNullPointer); }
+void ThrowSecondError()
+{
+    ThrowInAGuardedCall("second error");
+}
+void FaultInAGuardedCall()
+{
+    FailInAGuardedCall(TestSupport::WriteThroughNullPointer);
+}
 
 // The second failure of a scenario, started from inside the first dialog's message loop
 // as a failing handler running while the dialog is open would; a thread it starts is
@@ -151,7 +157,8 @@ LRESULT CALLBACK NoteMessageBoxIcon(int code, WPARAM wParam, LPARAM lParam)
         lastBox = window;
         HWND iconControl = nullptr;
         ::EnumChildWindows(window, &FindIconControl, reinterpret_cast<LPARAM>(&iconControl));
-        const auto icon = iconControl ? reinterpret_cast<HICON>(::SendMessageW(iconControl, STM_GETICON, 0, 0)) : nullptr;
+        const auto icon = iconControl ? reinterpret_cast<HICON>(::SendMessageW(iconControl, STM_GETICON, 0, 0))
+                                      : nullptr;
         Print((std::string("box icon=") + IconName(icon) +
                " waiting=" + std::to_string(CWinApp::GetCurrent()->GetWaitCursorCount()))
                   .c_str());
@@ -200,7 +207,8 @@ int main()
             CWinApp app(kExceptionDialogChildAppName);
             Cmn::AppOptions::Initialize(arguments[0]);
             VtUI::SetErrorServerUrlForTesting(Util::WideToAnsi(arguments[1]));
-            g_report = {arguments[2], Util::Utf8ToWide(TestSupport::UnescapeLineBreaks(Util::WideToUtf8(arguments[3]))),
+            g_report = {arguments[2],
+                        Util::Utf8ToWide(TestSupport::UnescapeLineBreaks(Util::WideToUtf8(arguments[3]))),
                         arguments[4]};
             // As the application core installs it at start-up.
             Util::SetExceptionDialog(GUI::ShowExceptionDialog);

@@ -5,18 +5,17 @@
 #include "ErrorDialogWindow.h"
 #include "ExceptionDialogChild.h"
 
-#include "support/processes/ChildProcess.h"
-#include "support/error_server/ErrorServer.h"
-#include "support/registry_and_files/FileSha256.h"
-#include "support/gui/MessageBoxAnswers.h"
-#include "support/registry_and_files/PerProcessName.h"
-#include "support/gui/ProcessWindows.h"
-#include "support/gui/RectExpectations.h"
-#include "support/registry_and_files/ScratchFolder.h"
-#include "support/registry_and_files/ScratchRegistryKey.h"
-
 #include "base/TextConversion.h"
 #include "reporting/ReportingResources.h"
+#include "support/error_server/ErrorServer.h"
+#include "support/gui/MessageBoxAnswers.h"
+#include "support/gui/ProcessWindows.h"
+#include "support/gui/RectExpectations.h"
+#include "support/processes/ChildProcess.h"
+#include "support/registry_and_files/FileSha256.h"
+#include "support/registry_and_files/PerProcessName.h"
+#include "support/registry_and_files/ScratchFolder.h"
+#include "support/registry_and_files/ScratchRegistryKey.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +87,8 @@ struct RowName {
 
 class ExceptionDialog : public testing::Test {
 protected:
-    ExceptionDialog() : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\ErrorDialog"))
+    ExceptionDialog()
+        : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\ErrorDialog"))
     {
         // The guarded calls' reports are about the dialog, not the dump.
         m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
@@ -149,7 +149,10 @@ struct ShownReport {
     std::wstring text;
 };
 
-void PrintTo(const ShownReport& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ShownReport& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class ExceptionDialogShows : public ExceptionDialog, public testing::WithParamInterface<ShownReport> {};
 
@@ -176,8 +179,7 @@ const ShownReport kShownReports[] = {
     {"Win32MultiLine", L"WIN32", L"Code: 0xc0000005 (access violation)\r\nAddress: 0x1234\r\n\u00fcber \u20ac"},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogShows, testing::ValuesIn(kShownReports),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogShows, testing::ValuesIn(kShownReports), RowName());
 
 // --- the check boxes, the address and the focus
 
@@ -262,7 +264,8 @@ TEST_F(ExceptionDialog, ContactWithoutAnAddressWarnsFocusesTheAddressAndKeepsThe
     dialog.Press(IDCANCEL);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
     EXPECT_TRUE(finished.boxes.empty()) << testing::PrintToString(finished.boxes);
-    EXPECT_EQ((std::vector<std::string>{"box icon=warning waiting=2", "result=2", "end"}), SplitLines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=warning waiting=2", "result=2", "end"}),
+              SplitLines(finished.result.output));
     EXPECT_THROW(server.WaitForRequests(1, 500), std::runtime_error);
     EXPECT_EQ(L"", ReadString(L"ErrorEmailAddress"));
     EXPECT_EQ(0u, ReadDWORD(L"SendError"));
@@ -316,12 +319,15 @@ struct SendCase {
     const char* name;
     Leave leave;
     bool contact;
-    std::string email;    // the address the server receives
-    DWORD exitCode;       // 0: the guard ended the process
+    std::string email;  // the address the server receives
+    DWORD exitCode;     // 0: the guard ended the process
     std::vector<std::string> output;
 };
 
-void PrintTo(const SendCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const SendCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class ExceptionDialogSends : public ExceptionDialog, public testing::WithParamInterface<SendCase> {};
 
@@ -364,8 +370,7 @@ const SendCase kSendCases[] = {
     {"EscapeWithoutContact", Leave::HitEscape, false, "", 0, {"box icon=information waiting=2"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSends, testing::ValuesIn(kSendCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSends, testing::ValuesIn(kSendCases), RowName());
 
 struct ThanksCase {
     const char* name;
@@ -373,7 +378,10 @@ struct ThanksCase {
     std::wstring text;
 };
 
-void PrintTo(const ThanksCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ThanksCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class ExceptionDialogThanks : public ExceptionDialog, public testing::WithParamInterface<ThanksCase> {};
 
@@ -393,7 +401,8 @@ TEST_P(ExceptionDialogThanks, ForASentReportWithTheServersPromptAfterAnEmptyLine
     ASSERT_EQ(1u, finished.boxes.size()) << testing::PrintToString(finished.boxes);
     EXPECT_EQ(kAppName, finished.boxes[0].caption);
     EXPECT_EQ(GetParam().text, finished.boxes[0].text);
-    EXPECT_EQ((std::vector<std::string>{"box icon=information waiting=2", "result=1", "end"}), SplitLines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=information waiting=2", "result=1", "end"}),
+              SplitLines(finished.result.output));
     const std::vector<ReceivedRequest> requests = server.WaitForRequests(1);
     ASSERT_EQ(3u, requests[0].parts.size());
     EXPECT_EQ("", requests[0].parts[0].value);
@@ -407,8 +416,7 @@ const ThanksCase kThanksCases[] = {
     {"WithoutPrompt", "", kThanks},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogThanks, testing::ValuesIn(kThanksCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogThanks, testing::ValuesIn(kThanksCases), RowName());
 
 TEST_F(ExceptionDialog, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgain)
 {
@@ -443,7 +451,10 @@ struct SecondFailure {
     const char* scenario;
 };
 
-void PrintTo(const SecondFailure& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const SecondFailure& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class ExceptionDialogSecondFailure : public ExceptionDialog, public testing::WithParamInterface<SecondFailure> {};
 
@@ -505,7 +516,8 @@ TEST_F(ExceptionDialog, WithoutItsTemplateTheReportIsShownInAMessageBoxNamingThe
     EXPECT_EQ(kAppName + L" - WIN32", finished.boxes[0].caption);
     EXPECT_EQ(report.text, finished.boxes[0].text);
     EXPECT_EQ(std::vector<std::wstring>{L"OK"}, finished.boxes[0].buttons);
-    EXPECT_EQ((std::vector<std::string>{"box icon=error waiting=0", "result=1", "end"}), SplitLines(finished.result.output));
+    EXPECT_EQ((std::vector<std::string>{"box icon=error waiting=0", "result=1", "end"}),
+              SplitLines(finished.result.output));
 }
 
 // --- sizing

@@ -38,9 +38,7 @@ bool IsProgressDialog(HWND window)
 }
 
 ProgressDialogUser::ProgressDialogUser(int cancelAtPosition, DWORD cancelAfterMs)
-    : m_cancelAtPosition(cancelAtPosition),
-      m_cancelAfterMs(cancelAfterMs),
-      m_watcher([this] { Watch(); })
+    : m_cancelAtPosition(cancelAtPosition), m_cancelAfterMs(cancelAfterMs), m_watcher([this] { Watch(); })
 {
 }
 

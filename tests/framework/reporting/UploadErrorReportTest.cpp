@@ -2,18 +2,18 @@
 // that parses what arrives. Each test has a server of its own on its own loopback address.
 #include "LoopbackListener.h"
 #include "ProgressDialogUser.h"
-#include "support/error_server/ErrorServer.h"
-#include "support/registry_and_files/FileSha256.h"
-#include "support/checks/GuardedCallsFailTests.h"
-#include "support/gui/MessageBoxAnswers.h"
-#include "support/registry_and_files/ScratchFolder.h"
 
 #include "base/AutoCloseHandle.h"
 #include "base/TextConversion.h"
 #include "identity/ReportContext.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/UploadErrorReport.h"
+#include "support/checks/GuardedCallsFailTests.h"
+#include "support/error_server/ErrorServer.h"
+#include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/TestThread.h"
+#include "support/registry_and_files/FileSha256.h"
+#include "support/registry_and_files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +92,9 @@ void MakeSparseFile(const std::wstring& path, std::uint64_t size)
         !::GetFileInformationByHandleEx(file.Get(), FileStandardInfo, &info, sizeof(info)))
         throw std::runtime_error("cannot make the sparse file: error " + std::to_string(::GetLastError()));
     if (info.EndOfFile.QuadPart != end.QuadPart || info.AllocationSize.QuadPart > kMostAllocated)
-        throw std::runtime_error("the sparse file has " + std::to_string(info.EndOfFile.QuadPart) + " bytes, of which " +
-                                 std::to_string(info.AllocationSize.QuadPart) + " take disk space");
+        throw std::runtime_error("the sparse file has " + std::to_string(info.EndOfFile.QuadPart) +
+                                 " bytes, of which " + std::to_string(info.AllocationSize.QuadPart) +
+                                 " take disk space");
 }
 
 // The file's size, or -1 when it is gone.
@@ -115,7 +116,10 @@ PROCESS_MEMORY_COUNTERS_EX MemoryCounters()
     return counters;
 }
 
-SIZE_T PeakWorkingSet() { return MemoryCounters().PeakWorkingSetSize; }
+SIZE_T PeakWorkingSet()
+{
+    return MemoryCounters().PeakWorkingSetSize;
+}
 
 // The handle values of this process that name an open handle. Wine's GetProcessHandleCount
 // gives 0; asking each value in turn works on both.
@@ -147,10 +151,10 @@ SIZE_T CommittedPrivateBytes()
 
 // What the process holds, each as the system reports it and as counted here.
 struct ProcessHoldings {
-    DWORD handleCount = 0;       // GetProcessHandleCount
-    DWORD handleValues = 0;      // OpenHandleValues
-    SIZE_T privateUsage = 0;     // GetProcessMemoryInfo's PrivateUsage
-    SIZE_T committedPrivate = 0; // CommittedPrivateBytes
+    DWORD handleCount = 0;        // GetProcessHandleCount
+    DWORD handleValues = 0;       // OpenHandleValues
+    SIZE_T privateUsage = 0;      // GetProcessMemoryInfo's PrivateUsage
+    SIZE_T committedPrivate = 0;  // CommittedPrivateBytes
 };
 
 ProcessHoldings CurrentHoldings()
@@ -168,7 +172,8 @@ ProcessHoldings CurrentHoldings()
 bool WithinTolerance(const ProcessHoldings& baseline, const ProcessHoldings& now, DWORD handles, SIZE_T bytes)
 {
     return now.handleCount <= baseline.handleCount + handles && now.handleValues <= baseline.handleValues + handles &&
-           now.privateUsage <= baseline.privateUsage + bytes && now.committedPrivate <= baseline.committedPrivate + bytes;
+           now.privateUsage <= baseline.privateUsage + bytes &&
+           now.committedPrivate <= baseline.committedPrivate + bytes;
 }
 
 std::ostream& operator<<(std::ostream& os, const ProcessHoldings& holdings)
@@ -236,13 +241,13 @@ protected:
 
 TEST_F(UploadErrorReportTest, ServerReceivesTheFieldsTheContextInOrderAndTheDump)
 {
-    VtUI::SetReportContext(std::make_shared<const VtUI::ReportContext>(
-        VtUI::ReportContext{{"OS", L"Windows 10 Pro"}, {"Version", L"11.0.25"}, {"CommandLine", L"\"x.exe\" /\u00e9"}}));
+    VtUI::SetReportContext(std::make_shared<const VtUI::ReportContext>(VtUI::ReportContext{
+        {"OS", L"Windows 10 Pro"}, {"Version", L"11.0.25"}, {"CommandLine", L"\"x.exe\" /\u00e9"}}));
     const std::wstring dump = MakeDump(L"report \u00e9.dmp", 10001);
     ErrorServer server;
 
-    const UploadRun run = Upload(server.Url(), dump, ProgressDialogUser::kNeverCancel, L"Access violation\r\nat 0x1234",
-                                 L"me@example.org");
+    const UploadRun run = Upload(server.Url(), dump, ProgressDialogUser::kNeverCancel,
+                                 L"Access violation\r\nat 0x1234", L"me@example.org");
 
     EXPECT_TRUE(run.sent);
     EXPECT_FALSE(run.cancelled);
@@ -345,9 +350,9 @@ TEST_F(UploadErrorReportTest, AnErrorStatusIsAFailureNamingTheStatus)
 
         const UploadRun run = Upload(server.Url(), dump);
 
-        EXPECT_EQ(L"Failed to upload " + dump + L" (Error: Server returned status code " + std::to_wstring(status) +
-                      L")",
-                  FailureText(run));
+        EXPECT_EQ(
+            L"Failed to upload " + dump + L" (Error: Server returned status code " + std::to_wstring(status) + L")",
+            FailureText(run));
     }
 }
 
@@ -540,12 +545,8 @@ TEST_F(UploadErrorReportTest, AConnectionResetOrClosedAfterSomeBodyBytesIsAFailu
         long long closeAfterBytes;
     };
     const Case cases[] = {
-        {"reset before the body", 0, -1},
-        {"reset in the first part", 60, -1},
-        {"reset in the dump", 12000, -1},
-        {"closed before the body", -1, 0},
-        {"closed in the first part", -1, 60},
-        {"closed in the dump", -1, 12000},
+        {"reset before the body", 0, -1},  {"reset in the first part", 60, -1},  {"reset in the dump", 12000, -1},
+        {"closed before the body", -1, 0}, {"closed in the first part", -1, 60}, {"closed in the dump", -1, 12000},
     };
     const std::wstring dump = MakeDump(L"broken.dmp", 20000);
     for (const Case& c : cases) {
@@ -564,7 +565,6 @@ TEST_F(UploadErrorReportTest, AConnectionResetOrClosedAfterSomeBodyBytesIsAFailu
             << c.name;
     }
 }
-
 
 ErrorServerSettings SlowHeaders()
 {

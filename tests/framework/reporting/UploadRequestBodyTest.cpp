@@ -1,7 +1,6 @@
 // The request body, boundary, progress and reply rules of the error report upload, as
 // pure functions of their inputs.
 #include "reporting/UploadRequestBody.h"
-
 #include "support/checks/ExpectThrows.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +39,8 @@ TEST(UploadRequestBody, WithoutAContextOnlyEmailAndErrorMessage)
 {
     const VtUI::ReportContext empty;
     for (const VtUI::ReportContext* context : {static_cast<const VtUI::ReportContext*>(nullptr), &empty})
-        EXPECT_EQ((std::vector<std::string>{"Email", "ErrorMessage"}), Names(VtUI::BuildFormFields(L"", L"e", context)));
+        EXPECT_EQ((std::vector<std::string>{"Email", "ErrorMessage"}),
+                  Names(VtUI::BuildFormFields(L"", L"e", context)));
 }
 
 TEST(UploadRequestBody, HeadAndTailFrameEachPartWithTheBoundary)
@@ -67,7 +67,10 @@ TEST(UploadRequestBody, BoundaryOccursInNoFieldNorTheFileName)
         std::string expected;
     };
     const Case cases[] = {
-        {"plain values keep the usual boundary", {{"Email", "a@b.c"}, {"ErrorMessage", "boom"}}, "C:\\x.dmp", standard},
+        {"plain values keep the usual boundary",
+         {{"Email", "a@b.c"}, {"ErrorMessage", "boom"}},
+         "C:\\x.dmp",
+         standard},
         {"a value quoting a whole body line",
          {{"Email", ""}, {"ErrorMessage", "seen: \r\n--" + standard + "\r\nmore"}},
          "",
@@ -146,9 +149,8 @@ TEST(UploadRequestBody, OnlyStatuses200To399AreSuccesses)
         DWORD status;
         bool success;
     };
-    const Case cases[] = {{0, false},   {199, false}, {200, true},  {201, true},
-                          {302, true},  {399, true},  {400, false}, {404, false},
-                          {500, false}, {999, false}};
+    const Case cases[] = {{0, false},  {199, false}, {200, true},  {201, true},  {302, true},
+                          {399, true}, {400, false}, {404, false}, {500, false}, {999, false}};
     for (const Case& c : cases)
         EXPECT_EQ(c.success, VtUI::IsSuccessStatus(c.status)) << "status " << c.status;
 }

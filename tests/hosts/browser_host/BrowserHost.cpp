@@ -19,6 +19,7 @@
 #include "HelperModules.h"
 #include "HostOutput.h"
 #include "RegisteredHelpers.h"
+
 #include "base/AutoCloseHandle.h"
 #include "support/processes/ProcessResources.h"
 #include "support/processes/TestThread.h"
@@ -110,7 +111,10 @@ private:
     Util::AutoCloseHandle m_go;
 };
 
-std::string FrameName(int thread, int frame) { return std::to_string(thread) + "." + std::to_string(frame); }
+std::string FrameName(int thread, int frame)
+{
+    return std::to_string(thread) + "." + std::to_string(frame);
+}
 
 void RunFrameThread(int thread, const Options& options, const std::vector<RegisteredHelper>& helpers,
                     HelperModules& modules, FrameRound& round)

@@ -26,8 +26,8 @@ void HelperModules::AskCanUnloadNowAndRelease()
         wchar_t path[MAX_PATH] = {};
         ::GetModuleFileNameW(module, path, MAX_PATH);
         using CanUnloadNowProc = HRESULT(STDAPICALLTYPE*)();
-        const auto canUnloadNow = reinterpret_cast<CanUnloadNowProc>(
-            reinterpret_cast<void*>(::GetProcAddress(module, "DllCanUnloadNow")));
+        const auto canUnloadNow =
+            reinterpret_cast<CanUnloadNowProc>(reinterpret_cast<void*>(::GetProcAddress(module, "DllCanUnloadNow")));
         PrintLine("helper " + entry.first + " module " + Util::WideToUtf8(path) + " DllCanUnloadNow " +
                   (canUnloadNow ? HResultText(canUnloadNow()) : std::string("missing")));
         entry.second.Reset();

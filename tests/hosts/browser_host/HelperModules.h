@@ -4,6 +4,7 @@
 #pragma once
 
 #include "RegisteredHelpers.h"
+
 #include "base/AutoFreeLibrary.h"
 #include "base/Lock.h"
 

@@ -1,7 +1,7 @@
 #include "RegisteredHelpers.h"
 
-#include "comlib/CRegKey.h"
 #include "base/TextConversion.h"
+#include "comlib/CRegKey.h"
 
 #include <objbase.h>
 

@@ -3,6 +3,7 @@
 // its own, which may be in an apartment of its own before the object is made.
 #include "ComApartment.h"
 #include "ThreadApartment.h"
+
 #include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>

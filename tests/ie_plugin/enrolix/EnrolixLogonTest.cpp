@@ -8,10 +8,10 @@
 #include "base/TextConversion.h"
 #include "identity/ProductIdentity.h"
 #include "identity/WindowsDescription.h"
+#include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/ChildProcess.h"
 #include "support/product_state/EngineJournalFormat.h"
 #include "support/product_state/ErrorDialogOptions.h"
-#include "support/gui/MessageBoxAnswers.h"
 #include "support/product_state/PlugInOption.h"
 #include "support/product_state/ReferenceEngine.h"
 #include "support/product_state/RegistrationVersionsState.h"
@@ -38,7 +38,6 @@ using testing::Contains;
 using testing::IsEmpty;
 using testing::Not;
 using testing::StartsWith;
-
 
 // The report of `message` as the framework's guard words it for the program's start-up:
 // the guarded step and the program's file version below the message.
@@ -76,7 +75,8 @@ protected:
         ASSERT_EQ(1u, run.boxes.size()) << testing::PrintToString(run.boxes);
         const SeenMessageBox& dialog = run.boxes[0];
         EXPECT_EQ(L"Vantrel Professional", dialog.caption);
-        EXPECT_THAT(dialog.edits, testing::ElementsAre(L"", ReportedText(message) + L"\r\n\r\nException type: " + kind));
+        EXPECT_THAT(dialog.edits,
+                    testing::ElementsAre(L"", ReportedText(message) + L"\r\n\r\nException type: " + kind));
         EXPECT_THAT(dialog.buttons, testing::ElementsAre(L"OK", StartsWith(L"&Tell"), StartsWith(L"&Let"), L"&Exit"));
     }
 
@@ -105,7 +105,7 @@ enum class Stored {
     NoKey,    // machine-wide only: not even the key
     NoValue,  // the key without "IERegVersion"
     Text,
-    Number,   // REG_DWORD, a value of the wrong type
+    Number,  // REG_DWORD, a value of the wrong type
 };
 
 struct GateCase {
@@ -117,7 +117,10 @@ struct GateCase {
     bool callsEngine;
 };
 
-void PrintTo(const GateCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const GateCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const GateCase kGate[] = {
     {"NoMachineKeyLoadsNoEngine", Stored::NoKey, nullptr, Stored::Text, L"11.0.24", false},
@@ -201,7 +204,10 @@ struct SkippedEngineCase {
     const wchar_t* fileName;  // null: the engine's own file name
 };
 
-void PrintTo(const SkippedEngineCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const SkippedEngineCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const SkippedEngineCase kSkippedEngines[] = {
     {"Version10Engine", L"v10", nullptr},
@@ -278,7 +284,10 @@ struct MissingEntryPointCase {
     std::wstring message;
 };
 
-void PrintTo(const MissingEntryPointCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const MissingEntryPointCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const MissingEntryPointCase kMissingEntryPoints[] = {
     // Of the program's own version: a broken engine, but no other setup to blame.

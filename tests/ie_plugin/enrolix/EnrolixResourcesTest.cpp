@@ -1,8 +1,8 @@
 // The resources of enrolix.exe as the system reads them from the built file.
 #include "platform/FileVersion.h"
-#include "support/processes/ChildProcess.h"
 #include "support/modules/ModuleResources.h"
 #include "support/modules/ReportingModuleResources.h"
+#include "support/processes/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

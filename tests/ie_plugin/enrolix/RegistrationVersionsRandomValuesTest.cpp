@@ -8,10 +8,10 @@
 #include "base/Exceptions.h"
 #include "options/AppOptions.h"
 #include "support/checks/ExpectThrows.h"
-#include "support/product_state/PlugInOption.h"
 #include "support/checks/RandomInput.h"
-#include "support/registry_and_files/RandomRegistryValue.h"
+#include "support/product_state/PlugInOption.h"
 #include "support/product_state/RegistrationVersionsState.h"
+#include "support/registry_and_files/RandomRegistryValue.h"
 #include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +43,10 @@ TEST(RegistrationVersionsRandomValues, RegistrationIsDueForAnotherUsableTextOnly
     const RegistrationVersionsState versions;
     versions.SetUserVersion(kUserVersion);
     Cmn::AppOptions::Initialize(TestSupport::kPlugInOptionKeyPath);
-    const std::wstring tooLarge = Util::FormatErrorText(std::wstring(L"Failed to read value IERegVersion in ") +
-                                                            L"HKEY_LOCAL_MACHINE\\" +
-                                                            RegistrationVersionsState::kMachineKeyPath + L"\\",
-                                                        ERROR_MORE_DATA);
+    const std::wstring tooLarge =
+        Util::FormatErrorText(std::wstring(L"Failed to read value IERegVersion in ") + L"HKEY_LOCAL_MACHINE\\" +
+                                  RegistrationVersionsState::kMachineKeyPath + L"\\",
+                              ERROR_MORE_DATA);
     const bool underWine = TestSupport::RunningUnderWine();
 
     TestSupport::RandomInput random;

@@ -21,12 +21,9 @@ Apartment ThreadApartment()
 std::ostream& operator<<(std::ostream& out, Apartment apartment)
 {
     switch (apartment) {
-    case Apartment::kNone:
-        return out << "no apartment";
-    case Apartment::kSingleThreaded:
-        return out << "single-threaded apartment";
-    case Apartment::kMultithreaded:
-        return out << "multithreaded apartment";
+    case Apartment::kNone: return out << "no apartment";
+    case Apartment::kSingleThreaded: return out << "single-threaded apartment";
+    case Apartment::kMultithreaded: return out << "multithreaded apartment";
     }
     return out << "apartment " << static_cast<int>(apartment);
 }

@@ -20,14 +20,24 @@ struct CheckCase {
     const char* messagePart;  // what a failure must say; "" for a passing row
 };
 
-void PrintTo(const CheckCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CheckCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
-void ThrowRuntimeError() { throw std::runtime_error("disk full"); }
-void ThrowWin32NotFound() { throw Util::Win32Exception(L"Open failed", ERROR_FILE_NOT_FOUND); }
+void ThrowRuntimeError()
+{
+    throw std::runtime_error("disk full");
+}
+void ThrowWin32NotFound()
+{
+    throw Util::Win32Exception(L"Open failed", ERROR_FILE_NOT_FOUND);
+}
 
 const CheckCase kChecks[] = {
     {"WholeTextMatches", [] { return ThrowsWithText<std::runtime_error>(ThrowRuntimeError, "disk full"); }, true, ""},
-    {"DerivedTypeIsAccepted", [] { return ThrowsWithText<std::exception>(ThrowRuntimeError, "disk full"); }, true, ""},
+    {"DerivedTypeIsAccepted", [] { return ThrowsWithText<std::exception>(ThrowRuntimeError, "disk full"); }, true,
+     ""},
     {"PrefixMatches", [] { return ThrowsWithTextStart<std::runtime_error>(ThrowRuntimeError, "disk"); }, true, ""},
     {"WideTextAndHResultMatch",
      [] {
@@ -37,8 +47,7 @@ const CheckCase kChecks[] = {
      true, ""},
     {"NothingThrown", [] { return ThrowsWithText<std::runtime_error>([] {}, "disk full"); }, false,
      "threw nothing; expected std::runtime_error"},
-    {"OtherTypeThrown",
-     [] { return ThrowsWithText<std::logic_error>(ThrowRuntimeError, "disk full"); }, false,
+    {"OtherTypeThrown", [] { return ThrowsWithText<std::logic_error>(ThrowRuntimeError, "disk full"); }, false,
      "threw std::runtime_error with text \"disk full\" instead of std::logic_error"},
     {"NonStandardTypeThrown", [] { return ThrowsWithText<std::runtime_error>([] { throw 7; }, "7"); }, false,
      "threw int instead of std::runtime_error"},

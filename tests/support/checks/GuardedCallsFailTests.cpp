@@ -1,10 +1,9 @@
 #include "GuardedCallsFailTests.h"
 
-#include "support/registry_and_files/PerProcessName.h"
-
 #include "base/TextConversion.h"
 #include "errors/ExceptionPresenter.h"
 #include "options/AppOptions.h"
+#include "support/registry_and_files/PerProcessName.h"
 
 #include <gtest/gtest.h>
 

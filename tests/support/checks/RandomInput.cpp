@@ -14,7 +14,10 @@ std::size_t RandomInput::Between(std::size_t low, std::size_t high)
     return std::uniform_int_distribution<std::size_t>(low, high)(m_engine);
 }
 
-bool RandomInput::Chance(unsigned percent) { return Below(100) < percent; }
+bool RandomInput::Chance(unsigned percent)
+{
+    return Below(100) < percent;
+}
 
 std::vector<unsigned char> RandomInput::Bytes(std::size_t count)
 {
@@ -59,8 +62,8 @@ std::string DescribeRandomInput(const std::string& what, const void* data, std::
 {
     // Long inputs (registry values of up to 100,000 bytes) are cut to their start.
     constexpr std::size_t kShownBytes = 256;
-    std::string text = RandomSeedText() + ", " + what + " (" + std::to_string(byteCount) + " bytes): " +
-                       HexBytes(data, byteCount < kShownBytes ? byteCount : kShownBytes);
+    std::string text = RandomSeedText() + ", " + what + " (" + std::to_string(byteCount) +
+                       " bytes): " + HexBytes(data, byteCount < kShownBytes ? byteCount : kShownBytes);
     if (byteCount > kShownBytes)
         text += " ...";
     return text;

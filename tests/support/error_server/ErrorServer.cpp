@@ -1,4 +1,5 @@
 #include "ErrorServer.h"
+
 #include "TestSockets.h"
 
 #include "base/TextConversion.h"
@@ -45,7 +46,10 @@ std::string UnixPathOf(const std::wstring& path)
     return result;
 }
 
-std::wstring Quoted(const std::string& argument) { return L" \"" + Util::Utf8ToWide(argument) + L"\""; }
+std::wstring Quoted(const std::string& argument)
+{
+    return L" \"" + Util::Utf8ToWide(argument) + L"\"";
+}
 
 std::wstring CommandLine(const ErrorServerSettings& settings, const ScratchFolder& store, unsigned short controlPort)
 {
@@ -97,8 +101,8 @@ void StartServerProgram(const std::wstring& commandLine)
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started = {};
-    if (!::CreateProcessW(kPython, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &started))
+    if (!::CreateProcessW(kPython, writableCommandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started))
         throw std::runtime_error("cannot start the error server: error " + std::to_string(::GetLastError()));
     // For a Unix program Wine fills in no process information: the fields keep stale values,
     // and closing one could close a handle of this process, such as the control listener.
@@ -153,7 +157,8 @@ public:
                 throw std::runtime_error("the error server sent no line within " + std::to_string(timeoutMs) + " ms");
             if (::recv(m_connection.Get(), &received, 1, 0) != 1)
                 throw std::runtime_error("the error server ended before it listened (its errors are in the test's "
-                                         "output); it said: " + line);
+                                         "output); it said: " +
+                                         line);
             line += received;
         }
         return line;
@@ -202,7 +207,10 @@ ErrorServer::~ErrorServer()
                       << " ms of its control connection's end";
 }
 
-std::string ErrorServer::Url(const std::string& path) const { return "http://" + m_address + path; }
+std::string ErrorServer::Url(const std::string& path) const
+{
+    return "http://" + m_address + path;
+}
 
 std::vector<std::string> PartNames(const ReceivedRequest& request)
 {

@@ -39,10 +39,10 @@ struct ReceivedPart {
 };
 
 struct ReceivedRequest {
-    bool complete = false;              // false: the connection ended before the body did
-    std::string path;                   // the request's path, as sent
-    unsigned long long bytesRead = 0;   // body bytes the server read
-    std::vector<ReceivedPart> parts;    // in body order (complete requests)
+    bool complete = false;                    // false: the connection ended before the body did
+    std::string path;                         // the request's path, as sent
+    unsigned long long bytesRead = 0;         // body bytes the server read
+    std::vector<ReceivedPart> parts;          // in body order (complete requests)
     unsigned long long serverPeakRssKiB = 0;  // the server's peak resident set when it finished
 };
 
@@ -61,8 +61,8 @@ public:
     ErrorServer(const ErrorServer&) = delete;
     ErrorServer& operator=(const ErrorServer&) = delete;
 
-    const std::string& Address() const { return m_address; }                   // "127.0.0.N"
-    std::string Url(const std::string& path = "/upload") const;               // "http://127.0.0.N/upload"
+    const std::string& Address() const { return m_address; }     // "127.0.0.N"
+    std::string Url(const std::string& path = "/upload") const;  // "http://127.0.0.N/upload"
 
     // Waits until the server has finished `count` uploads (POST requests, complete or
     // not) and returns them in the order they finished; throws std::runtime_error after

@@ -1,12 +1,12 @@
 // The error server fixture against a real client: WinINet, making the calls the error
 // report upload makes (one POST, the body written in 4000-byte pieces).
 #include "ErrorServer.h"
-#include "support/registry_and_files/FileSha256.h"
-#include "support/registry_and_files/ScratchFolder.h"
-#include "support/processes/TestThread.h"
 
 #include "base/AutoClose.h"
 #include "base/TextConversion.h"
+#include "support/processes/TestThread.h"
+#include "support/registry_and_files/FileSha256.h"
+#include "support/registry_and_files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,10 @@ using TestSupport::ReceivedRequest;
 using TestSupport::ScratchFolder;
 using TestSupport::Sha256Hex;
 
-bool CloseInternetHandle(HINTERNET handle) { return ::InternetCloseHandle(handle) != FALSE; }
+bool CloseInternetHandle(HINTERNET handle)
+{
+    return ::InternetCloseHandle(handle) != FALSE;
+}
 using InternetHandle = Cmn::AutoClose<HINTERNET, CloseInternetHandle, nullptr>;
 
 constexpr char kBoundary[] = "---------------------------17410635927624";
@@ -59,7 +62,10 @@ std::string MultipartHead(const std::vector<TextField>& fields, const std::strin
            "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
 }
 
-std::string MultipartTail() { return std::string("\r\n--") + kBoundary + "--\r\n"; }
+std::string MultipartTail()
+{
+    return std::string("\r\n--") + kBoundary + "--\r\n";
+}
 
 std::string ReadReply(HINTERNET request)
 {
@@ -154,7 +160,8 @@ private:
     {
         for (std::size_t written = 0; written < data.size();) {
             DWORD now = 0;
-            if (!::InternetWriteFile(request, data.data() + written, static_cast<DWORD>(data.size() - written), &now) ||
+            if (!::InternetWriteFile(request, data.data() + written, static_cast<DWORD>(data.size() - written),
+                                     &now) ||
                 now == 0)
                 return false;
             written += now;
@@ -294,8 +301,9 @@ TEST(ErrorServer, DroppingTheConnectionAfterSomeBytesLeavesAnIncompleteRequest)
     ErrorServerSettings settings;
     settings.dropAfterBytes = 50000;
     const ErrorServer server(settings);
-    const auto outcome = WinInetClient(server.Address())
-                             .Upload(kSmallReport, "C:\\dump.dmp", folder.WriteFile(L"dump.dmp", BinaryContent(8000000)));
+    const auto outcome =
+        WinInetClient(server.Address())
+            .Upload(kSmallReport, "C:\\dump.dmp", folder.WriteFile(L"dump.dmp", BinaryContent(8000000)));
     EXPECT_NE(200u, outcome.status) << "the upload went through: " << outcome.failedCall;
 
     const auto requests = server.WaitForRequests(1);
@@ -314,7 +322,8 @@ TEST(ErrorServer, ReadsSlowlyWhenToldWhileTheListingStaysQuick)
     const std::wstring file = folder.WriteFile(L"dump.dmp", BinaryContent(100000));
     const auto started = std::chrono::steady_clock::now();
     UploadOutcome outcome;
-    TestSupport::TestThread upload([&] { outcome = WinInetClient(server.Address()).Upload(kSmallReport, "C:\\d.dmp", file); });
+    TestSupport::TestThread upload(
+        [&] { outcome = WinInetClient(server.Address()).Upload(kSmallReport, "C:\\d.dmp", file); });
     ::Sleep(500);
     const auto listing = WinInetClient(server.Address()).Get(L"/reports.json");
     const auto listed = std::chrono::steady_clock::now();

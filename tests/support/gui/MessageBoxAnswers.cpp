@@ -1,9 +1,9 @@
 #include "MessageBoxAnswers.h"
 
 #include "ProcessWindows.h"
-#include "support/processes/TestThread.h"
 
 #include "base/AutoCloseHandle.h"
+#include "support/processes/TestThread.h"
 
 #include <algorithm>
 #include <exception>

@@ -150,12 +150,13 @@ ManifestContext ModuleResources::ReadManifestContext(WORD manifestId) const
                                        assembly->ulEncodedAssemblyIdentityLength / sizeof(wchar_t));
     }
 
-    result.supportedSystems = SupportedSystems(
-        QueryActivationContext(context.Get(), nullptr, CompatibilityInformationInActivationContext));
+    result.supportedSystems =
+        SupportedSystems(QueryActivationContext(context.Get(), nullptr, CompatibilityInformationInActivationContext));
 
     const std::vector<BYTE> runLevelInfo =
         QueryActivationContext(context.Get(), nullptr, RunlevelInformationInActivationContext);
-    result.runLevel = reinterpret_cast<const ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION*>(runLevelInfo.data())->RunLevel;
+    result.runLevel =
+        reinterpret_cast<const ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION*>(runLevelInfo.data())->RunLevel;
     return result;
 }
 

@@ -1,11 +1,11 @@
 #include "ReportingDialogTemplates.h"
 
 #include "DialogTemplate.h"
+
+#include "base/TextConversion.h"
 #include "support/gui/RectExpectations.h"
 
 #include <gtest/gtest.h>
-
-#include "base/TextConversion.h"
 
 #include <commctrl.h>
 
@@ -62,18 +62,30 @@ struct ExpectedControl {
     DWORD style;  // beyond WS_CHILD | WS_VISIBLE
 };
 
-void PrintTo(const ExpectedControl& control, std::ostream* os) { *os << "control " << control.id; }
+void PrintTo(const ExpectedControl& control, std::ostream* os)
+{
+    *os << "control " << control.id;
+}
 
 const ExpectedControl kErrorDialogControls[] = {
     {IDOK, L"Button", L"OK", {254, 7, 304, 21}, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS},
-    {1006, L"Button", L"&Tell Corvane Limited about this error so they can fix it", {37, 23, 247, 35},
+    {1006,
+     L"Button",
+     L"&Tell Corvane Limited about this error so they can fix it",
+     {37, 23, 247, 35},
      BS_AUTOCHECKBOX | WS_TABSTOP},
-    {1007, L"Button", L"&Let me know when you have a fix or more information:", {37, 40, 247, 52},
+    {1007,
+     L"Button",
+     L"&Let me know when you have a fix or more information:",
+     {37, 40, 247, 52},
      BS_AUTOCHECKBOX | WS_TABSTOP},
     {1009, L"Static", L"&Email Address:", {48, 58, 96, 66}, SS_LEFT | WS_GROUP | WS_CLIPSIBLINGS},
     {1008, L"Edit", L"", {102, 56, 244, 68}, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     {-1, L"Static", L"&Technical Details:", {37, 78, 93, 86}, SS_LEFT | WS_GROUP | WS_CLIPSIBLINGS},
-    {1001, L"Edit", L"", {37, 89, 244, 191},
+    {1001,
+     L"Edit",
+     L"",
+     {37, 89, 244, 191},
      WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_CLIPSIBLINGS},
     {IDCANCEL, L"Button", L"&Exit", {254, 24, 304, 38}, BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS},
     {1002, L"Static", L"", {6, 6, 26, 26}, SS_ICON | WS_CLIPSIBLINGS},

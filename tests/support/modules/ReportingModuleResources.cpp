@@ -2,14 +2,12 @@
 
 #include "ErrorServerAddressInFile.h"
 #include "ReportingDialogTemplates.h"
+
 #include "support/processes/ChildProcess.h"
 
 namespace TestSupport {
 
-ReportingModuleResources::ReportingModuleResources()
-    : m_path(SiblingPath(GetParam()))
-{
-}
+ReportingModuleResources::ReportingModuleResources() : m_path(SiblingPath(GetParam())) {}
 
 // The error dialog's upload links the address in: stored shifted, never as plain text.
 TEST_P(ReportingModuleResources, HoldsTheErrorServerAddressOnlyShifted)

@@ -68,8 +68,8 @@ RunningChild::~RunningChild()
 std::string RunningChild::OutputSoFar() const
 {
     const Util::AutoCloseFileHandle file(::CreateFileW(m_outputPath.c_str(), GENERIC_READ,
-                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                       OPEN_EXISTING, 0, nullptr));
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                       nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.IsValid())
         throw std::runtime_error("cannot read the child's output file");
     std::string output;

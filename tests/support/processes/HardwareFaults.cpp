@@ -14,9 +14,15 @@ volatile bool g_keepRecursing = true;  // keeps the compiler from treating the r
 
 }  // namespace
 
-void WriteThroughNullPointer() { *g_nullPointer = 1; }
+void WriteThroughNullPointer()
+{
+    *g_nullPointer = 1;
+}
 
-void DivideIntegerByZero() { g_quotient = 10 / g_zero; }
+void DivideIntegerByZero()
+{
+    g_quotient = 10 / g_zero;
+}
 
 namespace {
 
@@ -32,7 +38,10 @@ __attribute__((noinline)) void Recurse(int depth)
 
 }  // namespace
 
-void OverflowStack() { Recurse(0); }
+void OverflowStack()
+{
+    Recurse(0);
+}
 
 namespace {
 

@@ -33,7 +33,10 @@ struct RaisedFault {
     DWORD DeliveredCode() const { return isHardwareFault ? DeliveredFaultCode(windowsCode) : windowsCode; }
 };
 
-inline void PrintTo(const RaisedFault& fault, std::ostream* os) { *os << fault.name; }
+inline void PrintTo(const RaisedFault& fault, std::ostream* os)
+{
+    *os << fault.name;
+}
 
 // How a report's description of a fault with Windows code `windowsCode` starts here: its
 // code line, `lineBreak`, then "Address: 0x".

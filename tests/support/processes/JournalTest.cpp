@@ -27,10 +27,10 @@ TEST(Journal, LinesFromManyThreadsOfSeveralProcessesAllArriveWhole)
         std::vector<TestSupport::TestThread> children;
         for (int process = 0; process < kProcesses; ++process)
             children.emplace_back([process, &results] {
-                results[process] = TestSupport::RunChildScenario(
-                    TestSupport::SiblingPath(L"journal_child.exe"), L"append",
-                    {kVariable, L"p" + std::to_wstring(process), std::to_wstring(kThreads),
-                     std::to_wstring(kLinesPerThread)});
+                results[process] =
+                    TestSupport::RunChildScenario(TestSupport::SiblingPath(L"journal_child.exe"), L"append",
+                                                  {kVariable, L"p" + std::to_wstring(process),
+                                                   std::to_wstring(kThreads), std::to_wstring(kLinesPerThread)});
             });
     }
     for (const TestSupport::ProcessResult& result : results)

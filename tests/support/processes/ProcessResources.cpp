@@ -72,7 +72,10 @@ std::uint64_t PrivateCommittedBytes()
     return total;
 }
 
-DWORD AllocFls() { return ::FlsAlloc(nullptr); }
+DWORD AllocFls()
+{
+    return ::FlsAlloc(nullptr);
+}
 
 }  // namespace
 

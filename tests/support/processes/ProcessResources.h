@@ -30,7 +30,8 @@ std::string FormatProcessResources(const ProcessResources& resources);
 std::optional<ProcessResources> ParseProcessResources(const std::string& text);
 // The resources of the first of `lines` that starts with `prefix`; nothing when none does,
 // or when the rest of that line is not resources.
-std::optional<ProcessResources> FindProcessResources(const std::vector<std::string>& lines, const std::string& prefix);
+std::optional<ProcessResources> FindProcessResources(const std::vector<std::string>& lines,
+                                                     const std::string& prefix);
 
 // How much more private memory is committed `after` than `before`, negative when less.
 std::int64_t CommittedGrowth(const ProcessResources& before, const ProcessResources& after);

@@ -30,7 +30,10 @@ TestThread::TestThread(std::function<void()> body) : m_running(new Running{std::
         throw Util::Win32Exception(L"CreateThread", ::GetLastError());
 }
 
-TestThread::~TestThread() { Join(); }
+TestThread::~TestThread()
+{
+    Join();
+}
 
 void TestThread::Join()
 {

@@ -1,8 +1,7 @@
 #include "EngineJournalFormat.h"
 
-#include "support/processes/Journal.h"
-
 #include "base/TextConversion.h"
+#include "support/processes/Journal.h"
 
 #include <cstdio>
 

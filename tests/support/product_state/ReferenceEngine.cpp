@@ -93,8 +93,7 @@ std::wstring EngineRegistration::RegisteredPath()
     wchar_t path[MAX_PATH] = {};
     DWORD size = sizeof path;
     const std::wstring key = EngineClassKey() + L"\\InprocServer32";
-    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &size) !=
-        ERROR_SUCCESS)
+    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &size) != ERROR_SUCCESS)
         return {};
     return path;
 }

@@ -40,8 +40,8 @@ CreatedRegistryKeys::~CreatedRegistryKeys()
             continue;
         DWORD subkeys = 0;
         DWORD values = 0;
-        const LSTATUS status = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
-                                                  &values, nullptr, nullptr, nullptr, nullptr);
+        const LSTATUS status = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                                  nullptr, nullptr, nullptr, nullptr);
         ::RegCloseKey(key);
         if (status != ERROR_SUCCESS || subkeys != 0 || values != 0)
             return;

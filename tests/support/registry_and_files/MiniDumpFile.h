@@ -11,9 +11,9 @@
 namespace TestSupport {
 
 struct MiniDumpSummary {
-    bool isMiniDump = false;       // starts with the "MDMP" signature
-    std::uint64_t flags = 0;       // the header's dump type (MINIDUMP_TYPE bits)
-    bool hasException = false;     // holds an exception stream
+    bool isMiniDump = false;    // starts with the "MDMP" signature
+    std::uint64_t flags = 0;    // the header's dump type (MINIDUMP_TYPE bits)
+    bool hasException = false;  // holds an exception stream
     DWORD exceptionCode = 0;
 };
 

@@ -9,9 +9,9 @@ constexpr std::size_t kLargestValue = 100000;
 
 DWORD RandomType(RandomInput& random)
 {
-    static const std::vector<DWORD> kTypes = {REG_NONE,  REG_SZ,        REG_EXPAND_SZ,       REG_BINARY,
-                                              REG_DWORD, REG_DWORD_BIG_ENDIAN, REG_LINK, REG_MULTI_SZ,
-                                              REG_QWORD, REG_RESOURCE_LIST,    0x1234,   0xFFFFFFFF};
+    static const std::vector<DWORD> kTypes = {
+        REG_NONE, REG_SZ,       REG_EXPAND_SZ, REG_BINARY,        REG_DWORD, REG_DWORD_BIG_ENDIAN,
+        REG_LINK, REG_MULTI_SZ, REG_QWORD,     REG_RESOURCE_LIST, 0x1234,    0xFFFFFFFF};
     // Half of them the types the readers accept.
     if (random.Chance(50))
         return random.Pick(std::vector<DWORD>{REG_SZ, REG_EXPAND_SZ, REG_DWORD});

@@ -4,8 +4,9 @@
 // of each: a text, nothing usable, or a value too large for its buffer.
 #pragma once
 
-#include "support/checks/RandomInput.h"
 #include "ScratchRegistryKey.h"
+
+#include "support/checks/RandomInput.h"
 
 #include <windows.h>
 
@@ -32,9 +33,9 @@ void WriteRandomRegistryValue(const ScratchRegistryKey& key, const std::wstring&
 // What a string read (a 20,000-byte buffer) must make of the value.
 struct ExpectedStringRead {
     enum class Outcome {
-        Text,         // `text`
-        NotUsable,    // another type, an odd count, no terminating NUL
-        TooLarge,     // the query fails with ERROR_MORE_DATA, whatever the type
+        Text,       // `text`
+        NotUsable,  // another type, an odd count, no terminating NUL
+        TooLarge,   // the query fails with ERROR_MORE_DATA, whatever the type
     };
     Outcome outcome;
     std::wstring text;

@@ -72,7 +72,10 @@ ScratchFolder::ScratchFolder(const std::wstring& name)
         throw std::runtime_error("cannot create the scratch folder");
 }
 
-ScratchFolder::~ScratchFolder() { RemoveTree(m_path); }
+ScratchFolder::~ScratchFolder()
+{
+    RemoveTree(m_path);
+}
 
 void ScratchFolder::CopyIn(const std::wstring& source, const std::wstring& name) const
 {
@@ -97,7 +100,8 @@ std::wstring ScratchFolder::CreateFolderBeyondMaxPath() const
     for (wchar_t letter = L'a'; path.size() <= MAX_PATH; ++letter) {
         path += L"\\" + std::wstring(60, letter);
         if (!::CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr))
-            throw std::runtime_error("cannot create a deep scratch folder: error " + std::to_string(::GetLastError()));
+            throw std::runtime_error("cannot create a deep scratch folder: error " +
+                                     std::to_string(::GetLastError()));
     }
     return path;
 }

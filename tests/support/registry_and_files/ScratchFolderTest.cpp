@@ -27,7 +27,8 @@ TEST(ScratchFolder, AFolderLeftWithAnOpenFileDoesNotKeepTheNextOfItsNameFromStar
         const TestSupport::ScratchFolder first(L"ScratchFolderTest");
         heldPath = first.Path();
         heldFile = first.WriteFile(L"open.dmp", "held");
-        held.Reset(::CreateFileW(heldFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        held.Reset(
+            ::CreateFileW(heldFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held.IsValid());
     }
     ASSERT_TRUE(IsFolder(heldPath)) << "the open file should have kept its folder";

@@ -14,7 +14,10 @@ ScratchRegistryKey::ScratchRegistryKey(HKEY root, std::wstring subKeyPath, REGSA
     RemoveLeftOverSiblings();
 }
 
-ScratchRegistryKey::~ScratchRegistryKey() { RemoveTree(m_root, m_path, m_view); }
+ScratchRegistryKey::~ScratchRegistryKey()
+{
+    RemoveTree(m_root, m_path, m_view);
+}
 
 void ScratchRegistryKey::RemoveTree(HKEY root, const std::wstring& path, REGSAM view)
 {

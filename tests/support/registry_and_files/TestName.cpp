@@ -10,7 +10,9 @@ std::wstring CurrentTestFileName(const std::wstring& prefix)
     const std::string name = std::string(test.test_suite_name()) + "." + test.name();
     std::wstring fileName = prefix + L"-";
     for (char c : name)
-        fileName += std::wstring(L"\\/:*?\"<>|").find(static_cast<wchar_t>(c)) == std::wstring::npos ? static_cast<wchar_t>(c) : L'-';
+        fileName += std::wstring(L"\\/:*?\"<>|").find(static_cast<wchar_t>(c)) == std::wstring::npos
+                        ? static_cast<wchar_t>(c)
+                        : L'-';
     return fileName;
 }
 
