@@ -32,29 +32,10 @@ decltype(auto) MessageText(Message&& message)
         return std::forward<Message>(message);
 }
 
-// Literals become the string class they are written in; a std::string or std::wstring
-// passes as it is.
-inline std::wstring AsString(const wchar_t* text)
-{
-    return text;
-}
-inline std::string AsString(const char* text)
-{
-    return text;
-}
-inline const std::wstring& AsString(const std::wstring& text)
-{
-    return text;
-}
-inline const std::string& AsString(const std::string& text)
-{
-    return text;
-}
-
 template <typename Message>
 [[noreturn]] void ThrowWin32(Message&& message, DWORD error)
 {
-    throw Win32Exception(AsString(MessageText(std::forward<Message>(message))), error);
+    throw Win32Exception(MessageText(std::forward<Message>(message)), error);
 }
 
 }  // namespace CheckDetail
@@ -106,8 +87,7 @@ template <typename Message>
 void ThrowHResultIfFailed(HRESULT result, Message&& message)
 {
     if (FAILED(result))
-        throw HRESULTException(CheckDetail::AsString(CheckDetail::MessageText(std::forward<Message>(message))),
-                               result);
+        throw HRESULTException(CheckDetail::MessageText(std::forward<Message>(message)), result);
 }
 template <typename NotHResult, typename Message>
 void ThrowHResultIfFailed(NotHResult result, Message&& message) = delete;
