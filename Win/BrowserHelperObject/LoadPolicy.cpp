@@ -1,15 +1,14 @@
 #include "LoadPolicy.h"
 
+#include "base/TextComparison.h"
 #include "options/AppOptions.h"
-
-#include <boost/algorithm/string/predicate.hpp>
 
 namespace {
 
 bool IsOwnHost(const std::wstring& hostFileName)
 {
     for (const wchar_t* name : {L"regsvr32.exe", L"vantrel.exe", L"vantrelpro.exe"}) {
-        if (boost::algorithm::iequals(hostFileName, name))
+        if (Util::EqualsIgnoringCase(hostFileName, name))
             return true;
     }
     return false;
@@ -23,5 +22,5 @@ bool IsLoadAllowed(const std::wstring& hostFileName)
         return false;
     if (Cmn::AppOptions::GetBool("AllowExplorerBHO", false))
         return true;
-    return !boost::algorithm::iequals(hostFileName, L"explorer.exe");
+    return !Util::EqualsIgnoringCase(hostFileName, L"explorer.exe");
 }

@@ -1,6 +1,7 @@
 #include "RegistryScript.h"
 
 #include "base/Exceptions.h"
+#include "base/TextComparison.h"
 #include "base/TextConversion.h"
 
 #include <cwctype>
@@ -8,11 +9,6 @@
 namespace ComLib {
 
 namespace {
-
-bool EqualsIgnoringCase(const std::wstring& a, const wchar_t* b)
-{
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b, -1, TRUE) == CSTR_EQUAL;
-}
 
 // The registry's limits, in characters: each key of a path, and a value name.
 constexpr std::size_t kLongestKeyName = 255;
@@ -167,8 +163,8 @@ private:
             {L"HKU", L"HKEY_USERS", HKEY_USERS},
         };
         for (const auto& root : roots) {
-            if (!token.quoted &&
-                (EqualsIgnoringCase(token.text, root.shortName) || EqualsIgnoringCase(token.text, root.longName)))
+            if (!token.quoted && (Util::EqualsIgnoringCase(token.text, root.shortName) ||
+                                  Util::EqualsIgnoringCase(token.text, root.longName)))
                 return root.key;
         }
         ThrowSyntaxError(L"unknown root key: " + token.text);
@@ -220,7 +216,7 @@ private:
     static bool IsSymbol(const Token& token, const wchar_t* symbol) { return !token.quoted && token.text == symbol; }
     static bool IsKeyword(const Token& token, const wchar_t* keyword)
     {
-        return !token.quoted && EqualsIgnoringCase(token.text, keyword);
+        return !token.quoted && Util::EqualsIgnoringCase(token.text, keyword);
     }
 
     bool AtEnd() const { return m_next >= m_tokens.size(); }
@@ -269,7 +265,7 @@ std::wstring ApplyScriptReplacements(const std::wstring& script, const ScriptRep
         } else {
             const ScriptReplacement* found = nullptr;
             for (const ScriptReplacement& replacement : replacements) {
-                if (EqualsIgnoringCase(replacement.name, name.c_str())) {
+                if (Util::EqualsIgnoringCase(replacement.name, name.c_str())) {
                     found = &replacement;
                     break;
                 }

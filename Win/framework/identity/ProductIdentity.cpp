@@ -4,9 +4,7 @@
 
 #include "base/TextConversion.h"
 
-#include <boost/algorithm/string/trim.hpp>
-
-#include <locale>
+#include <string>
 
 namespace VtUI {
 
@@ -21,13 +19,23 @@ constexpr char kBuildType[] = "64 bit";
 constexpr char kBuildType[] = "32 bit";
 #endif
 
+// The white space of the classic locale. Trimmed by hand: a std::locale, even the classic
+// one, builds all its facets the first time, and the add-on asks for the name at every load.
+constexpr char kWhiteSpace[] = " \t\n\v\f\r";
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
 }  // namespace
 
 std::wstring GetProductName()
 {
-    std::string name = std::string(kProductWord) + " " + kEdition;
-    boost::algorithm::trim(name, std::locale::classic());
-    return Util::AnsiToWide(name);
+    return Util::AnsiToWide(Trimmed(std::string(kProductWord) + " " + kEdition));
 }
 
 std::wstring GetEdition()
