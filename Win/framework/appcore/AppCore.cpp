@@ -5,6 +5,7 @@
 #include "errors/ExceptionPresenter.h"
 #include "errors/RunProtected.h"
 #include "identity/ProductIdentity.h"
+#include "options/AppOptionReadScope.h"
 #include "options/AppOptions.h"
 #include "reporting/ShowExceptionDialog.h"
 
@@ -42,6 +43,9 @@ AppCore::~AppCore() = default;
 BOOL AppCore::InitInstance()
 {
     Cmn::AppOptions::Initialize(GetAppOptionsRegKey());
+    // Start-up reads the guard's, the filter's and the application's options one after
+    // another: one open of the key serves them all.
+    const Cmn::AppOptionReadScope readScope;
     CheckPerformanceCounter();
     InstallAllocationFailureHandler();
     InstallPureVirtualCallHandler();

@@ -1,5 +1,7 @@
 #include "AppOptionImpl.h"
 
+#include "AppOptionReadScope.h"
+
 #include "base/CheckedToDWORD.h"
 #include "base/TextConversion.h"
 #include "comlib/CRegKey.h"
@@ -27,9 +29,13 @@ std::wstring ValueName(const std::string& name)
     return Util::AnsiToWide(name);
 }
 
-bool OpenForQuery(CRegKey& key)
+// The open key a read uses: the one its thread shares, else `own`, opened now; null when
+// the key cannot be opened, which makes the read return its default.
+const CRegKey* KeyForRead(CRegKey& own)
 {
-    return key.Open(HKEY_CURRENT_USER, s_keyPath, KEY_QUERY_VALUE) == ERROR_SUCCESS;
+    if (const CRegKey* shared = AppOptionReadScope::SharedKeyForThisThread())
+        return shared;
+    return AppOptionImpl::OpenForQuery(own) ? &own : nullptr;
 }
 
 // Write failures are not reported to the caller: a missing option only costs its default.
@@ -50,16 +56,22 @@ void AppOptionImpl::UseKeyPath(const std::wstring& keyPath)
     s_wasInitialized = true;
 }
 
+bool AppOptionImpl::OpenForQuery(CRegKey& key)
+{
+    return s_wasInitialized && key.Open(HKEY_CURRENT_USER, s_keyPath, KEY_QUERY_VALUE) == ERROR_SUCCESS;
+}
+
 DWORD AppOptionImpl::GetDWORD(const std::string& name, DWORD defaultValue) const
 {
     const std::wstring valueName = ValueName(name);
-    CRegKey key;
-    if (!OpenForQuery(key))
+    CRegKey own;
+    const CRegKey* key = KeyForRead(own);
+    if (!key)
         return defaultValue;
     DWORD value = 0;
     DWORD type = REG_NONE;
     DWORD byteCount = sizeof(value);
-    if (key.QueryValue(valueName.c_str(), &type, &value, &byteCount) != ERROR_SUCCESS || type != REG_DWORD)
+    if (key->QueryValue(valueName.c_str(), &type, &value, &byteCount) != ERROR_SUCCESS || type != REG_DWORD)
         return defaultValue;
     return value;
 }
@@ -87,11 +99,12 @@ std::wstring AppOptionImpl::GetString(const std::string& name, const std::string
 std::wstring AppOptionImpl::GetString(const std::string& name, const std::wstring& defaultValue) const
 {
     const std::wstring valueName = ValueName(name);
-    CRegKey key;
-    if (!OpenForQuery(key))
+    CRegKey own;
+    const CRegKey* key = KeyForRead(own);
+    if (!key)
         return defaultValue;
     std::optional<std::wstring> text;
-    if (Util::QueryRegistryString(key, valueName.c_str(), text) != ERROR_SUCCESS || !text)
+    if (Util::QueryRegistryString(*key, valueName.c_str(), text) != ERROR_SUCCESS || !text)
         return defaultValue;
     return *text;
 }
@@ -119,13 +132,14 @@ std::vector<BYTE> AppOptionImpl::GetBinary(const std::string& name, const BYTE* 
                                            std::size_t defaultByteCount) const
 {
     const std::wstring valueName = ValueName(name);
-    CRegKey key;
-    if (!OpenForQuery(key))
+    CRegKey own;
+    const CRegKey* key = KeyForRead(own);
+    if (!key)
         return CopyDefaultBytes(defaultData, defaultByteCount);
     std::vector<BYTE> buffer(kBinaryBufferBytes, 0);
     DWORD type = REG_NONE;
     DWORD byteCount = kBinaryBufferBytes;
-    if (key.QueryValue(valueName.c_str(), &type, buffer.data(), &byteCount) != ERROR_SUCCESS || type != REG_BINARY)
+    if (key->QueryValue(valueName.c_str(), &type, buffer.data(), &byteCount) != ERROR_SUCCESS || type != REG_BINARY)
         return CopyDefaultBytes(defaultData, defaultByteCount);
     buffer.resize(byteCount);
     return buffer;

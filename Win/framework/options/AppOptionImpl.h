@@ -1,5 +1,6 @@
 // The option store in the registry: values of one key below HKEY_CURRENT_USER. Nothing is
-// cached; every call opens the key, performs one registry operation and closes it.
+// cached; every call opens the key, performs one registry operation and closes it, except
+// reads inside an AppOptionReadScope, which share the scope's open key.
 // Reads fall back to the caller's default on any failure (missing key or value, wrong
 // type, oversized or malformed data, access denied); writes and deletes that fail are
 // ignored. Every operation throws std::runtime_error "s_wasInitialized" before
@@ -8,12 +9,17 @@
 
 #include "IAppOptionImpl.h"
 
+#include "comlib/CRegKey.h"
+
 namespace Cmn {
 
 class AppOptionImpl : public IAppOptionImpl {
 public:
     // Makes `keyPath` (fewer than 260 characters, checked by the caller) the option key.
     static void UseKeyPath(const std::wstring& keyPath);
+    // Opens the option key for reading into `key`; false when no key path is set or the
+    // key cannot be opened (missing, no access), leaving `key` as it was.
+    static bool OpenForQuery(CRegKey& key);
 
     DWORD GetDWORD(const std::string& name, DWORD defaultValue) const override;
     void SetDWORD(const std::string& name, DWORD value) const override;
