@@ -2,35 +2,39 @@
 
 #include "LastErrorPreserver.h"
 
-#include <locale.h>
-
 #include <climits>
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <type_traits>
 
 namespace Util {
 
 namespace {
 
-// Puts the calling thread on a C-library locale of its own whose character type is the
-// system ANSI code page, and back on the global locale when it goes out of scope, so
-// that other threads never see the switch.
-class ThreadAnsiLocale {
-public:
-    ThreadAnsiLocale()
-    {
-        _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
-        std::setlocale(LC_CTYPE, ".ACP");
-    }
-    ~ThreadAnsiLocale() { _configthreadlocale(_DISABLE_PER_THREAD_LOCALE); }
-
-    ThreadAnsiLocale(const ThreadAnsiLocale&) = delete;
-    ThreadAnsiLocale& operator=(const ThreadAnsiLocale&) = delete;
-};
-
 constexpr wchar_t kReplacement = L'?';
+
+// The system's conversions count in int; longer texts are converted unit by unit.
+bool FitsSystemCount(std::size_t count)
+{
+    return count <= static_cast<std::size_t>(INT_MAX);
+}
+
+// A byte of the ANSI code page on its own: the character it is, NUL for NUL, and '?' for
+// a byte that is no character by itself (a lead byte, or one the code page leaves out).
+wchar_t ByteAlone(char byte)
+{
+    wchar_t unit = L'\0';
+    return ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &byte, 1, &unit, 1) == 1 ? unit : kReplacement;
+}
+
+// A UTF-16 unit on its own in the ANSI code page: its byte when it is one character of a
+// single byte there, NUL for NUL, and '?' otherwise.
+char UnitAlone(wchar_t unit)
+{
+    char bytes[4];
+    BOOL usedDefault = FALSE;
+    const int count = ::WideCharToMultiByte(CP_ACP, 0, &unit, 1, bytes, sizeof(bytes), nullptr, &usedDefault);
+    return count == 1 && !usedDefault ? bytes[0] : '?';
+}
 
 // Lead byte of a UTF-8 sequence to the sequence's length; 0 for a byte that cannot lead.
 std::size_t Utf8SequenceLength(unsigned char lead)
@@ -80,10 +84,9 @@ void AppendUtf16(std::wstring& out, std::uint32_t value)
 }
 
 // Copies the text unit for unit when every unit is seven-bit; false (nothing copied)
-// otherwise. Seven-bit text reads the same in every ANSI code page, NUL included, so it
-// needs neither the locale switch nor the C library: each switch builds a locale, which
-// costs far more than the short option names and literals that make up most conversions.
-// Two plain passes, without an early exit, let the compiler use vector instructions.
+// otherwise. Seven-bit text is the same in UTF-8 and UTF-16, NUL included, and it is what
+// most texts are. Two plain passes, without an early exit, let the compiler use vector
+// instructions.
 template <typename From, typename To>
 bool CopyIfSevenBit(const From* from, std::size_t count, To* to)
 {
@@ -113,35 +116,25 @@ std::size_t Utf8Length(const wchar_t* text, std::size_t unitCount)
 
 std::wstring AnsiToWide(const std::string& text)
 {
-    if (text.empty())
-        return std::wstring();
-    const std::size_t n = text.size();
-    std::wstring result(n, L'\0');
-    if (CopyIfSevenBit(text.data(), n, &result[0]))
-        return result;
-
-    // The C library's locale and conversion calls may change the thread's last error.
-    LastErrorPreserver keepLastError;
-    ThreadAnsiLocale locale;
-    const std::size_t converted = std::mbstowcs(&result[0], text.c_str(), n);
-    if (converted == n)
-        return result;
-
-    // An invalid byte, a double-byte character or an embedded NUL: keep one unit per byte.
-    for (std::size_t i = 0; i < n; ++i) {
-        wchar_t unit = L'\0';
-        const int used = std::mbtowc(&unit, &text[i], 1);
-        result[i] = used == 1 ? unit : used == 0 ? L'\0' : kReplacement;
-    }
-    return result;
+    return AnsiToWide(text.data(), text.size());
 }
 
 std::wstring AnsiToWide(const char* text, std::size_t byteCount)
 {
     if (byteCount == 0)
         return std::wstring();
-    // A counted text need not be terminated; the copy is, which mbstowcs relies on.
-    return AnsiToWide(std::string(text, byteCount));
+    std::wstring result(byteCount, L'\0');
+    // The conversion calls set the last error when they fail, which is expected here.
+    LastErrorPreserver keepLastError;
+    // Plain single-byte text converts in one call. A result of another length means a
+    // double-byte character; a failure, an invalid byte.
+    if (FitsSystemCount(byteCount) &&
+        ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, static_cast<int>(byteCount), &result[0],
+                              static_cast<int>(byteCount)) == static_cast<int>(byteCount))
+        return result;
+    for (std::size_t i = 0; i < byteCount; ++i)
+        result[i] = ByteAlone(text[i]);
+    return result;
 }
 
 std::string WideToAnsi(const std::wstring& text)
@@ -150,23 +143,17 @@ std::string WideToAnsi(const std::wstring& text)
         return std::string();
     const std::size_t n = text.size();
     std::string result(n, '\0');
-    if (CopyIfSevenBit(text.data(), n, &result[0]))
-        return result;
-
     LastErrorPreserver keepLastError;
-    ThreadAnsiLocale locale;
-    if (text.find(L'\0') == std::wstring::npos) {
-        const std::size_t converted = std::wcstombs(&result[0], text.c_str(), n);
-        if (converted == n)
-            return result;
-    }
-
-    // An embedded NUL, a character the code page lacks, or a double-byte character:
-    // keep one byte per unit.
-    for (std::size_t i = 0; i < n; ++i) {
-        char bytes[MB_LEN_MAX];
-        result[i] = std::wctomb(bytes, text[i]) == 1 ? bytes[0] : '?';
-    }
+    // Plain text of the code page converts in one call. A default character put in means
+    // a character the code page lacks; a result of another length, a double-byte one.
+    BOOL usedDefault = FALSE;
+    if (FitsSystemCount(n) &&
+        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(n), &result[0], static_cast<int>(n), nullptr,
+                              &usedDefault) == static_cast<int>(n) &&
+        !usedDefault)
+        return result;
+    for (std::size_t i = 0; i < n; ++i)
+        result[i] = UnitAlone(text[i]);
     return result;
 }
 
@@ -204,9 +191,11 @@ std::wstring Utf8ToWide(const char* text, std::size_t byteCount)
 {
     // Valid sequences decode as they are; each invalid one becomes a single '?' and
     // decoding goes on after it.
+    std::wstring out(byteCount, L'\0');
+    if (byteCount == 0 || CopyIfSevenBit(text, byteCount, &out[0]))
+        return out;
+    out.clear();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::wstring out;
-    out.reserve(byteCount);
     std::size_t i = 0;
     while (i < byteCount) {
         const std::size_t length = Utf8SequenceLength(bytes[i]);

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <climits>
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -281,6 +286,111 @@ TEST(TextConversionRandomInput, Utf8ToWideOfAnyBytesIsWellFormedAndNoLonger)
 }
 
 // ---- The ANSI conversions ------------------------------------------------------------------
+
+// ---- The ANSI conversions against the C library's ------------------------------------------
+
+// The reference: the C library's conversions on a per-thread locale of the ANSI code page,
+// the whole text at once (mbstowcs, wcstombs) and, when that does not give one unit per
+// unit (or the wide text holds a NUL), one unit at a time (mbtowc, wctomb) with NUL kept
+// and '?' for what is no character on its own. The framework's conversions go through the
+// system's instead and must give exactly these results.
+class CLibraryAnsiLocale {
+public:
+    CLibraryAnsiLocale()
+    {
+        _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+        std::setlocale(LC_CTYPE, ".ACP");
+    }
+    ~CLibraryAnsiLocale() { _configthreadlocale(_DISABLE_PER_THREAD_LOCALE); }
+    CLibraryAnsiLocale(const CLibraryAnsiLocale&) = delete;
+    CLibraryAnsiLocale& operator=(const CLibraryAnsiLocale&) = delete;
+};
+
+std::wstring CLibraryAnsiToWide(const std::string& text)
+{
+    const CLibraryAnsiLocale locale;
+    std::wstring result(text.size(), L'\0');
+    if (std::mbstowcs(&result[0], text.c_str(), text.size()) == text.size())
+        return result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        wchar_t unit = L'\0';
+        const int used = std::mbtowc(&unit, &text[i], 1);
+        result[i] = used == 1 ? unit : used == 0 ? L'\0' : L'?';
+    }
+    return result;
+}
+
+std::string CLibraryWideToAnsi(const std::wstring& text)
+{
+    const CLibraryAnsiLocale locale;
+    std::string result(text.size(), '\0');
+    if (text.find(L'\0') == std::wstring::npos && std::wcstombs(&result[0], text.c_str(), text.size()) == text.size())
+        return result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char bytes[MB_LEN_MAX];
+        result[i] = std::wctomb(bytes, text[i]) == 1 ? bytes[0] : '?';
+    }
+    return result;
+}
+
+TEST(TextConversionRandomInput, AnsiToWideGivesTheCLibrarysResultForEveryByteAndRandomText)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::string alone(1, static_cast<char>(b));
+        ASSERT_EQ(HexUnits(CLibraryAnsiToWide(alone)), HexUnits(Util::AnsiToWide(alone))) << "byte " << b;
+    }
+    RandomInput random;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<unsigned char> bytes = random.Bytes(random.Between(1, 40));
+        // Mostly letters of the code page, so that many texts convert as a whole; now and
+        // then a NUL, a byte the code page leaves out, or any byte.
+        for (unsigned char& b : bytes) {
+            if (random.Chance(60))
+                b = static_cast<unsigned char>(random.Between(0x20, 0x7E));
+            else if (random.Chance(50))
+                b = static_cast<unsigned char>(random.Between(0xA0, 0xFF));
+        }
+        const std::string text = AsText(bytes);
+        ASSERT_EQ(HexUnits(CLibraryAnsiToWide(text)), HexUnits(Util::AnsiToWide(text)))
+            << DescribeRandomInput("ANSI text", bytes.data(), bytes.size());
+    }
+}
+
+TEST(TextConversionRandomInput, WideToAnsiGivesTheCLibrarysResultForEveryUnitAndRandomText)
+{
+    for (unsigned u = 0; u <= 0xFFFF; ++u) {
+        const std::wstring alone(1, static_cast<wchar_t>(u));
+        const std::string expected = CLibraryWideToAnsi(alone);
+        const std::string actual = Util::WideToAnsi(alone);
+        ASSERT_EQ(TestSupport::HexBytes(expected.data(), expected.size()),
+                  TestSupport::HexBytes(actual.data(), actual.size()))
+            << "unit " << HexUnits(alone);
+    }
+    // Characters of the code page, characters it lacks (some with a close match in it),
+    // NUL and surrogates, alone and in pairs.
+    const std::vector<wchar_t> kUnits = {L'a',   L'Z',   L' ',   L'\0',  0x00E9, 0x00FF, 0x20AC,
+                                         0x2122, 0x0152, 0x0101, 0x0141, 0x4E2D, 0x0394, 0xFF21,
+                                         0xFFFD, 0xD83D, 0xDE00, 0x0081, 0xFEFF, 0x00A0};
+    RandomInput random;
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring text;
+        const std::size_t length = random.Between(1, 40);
+        const bool ofTheCodePage = random.Chance(30);  // texts that convert as a whole
+        for (std::size_t k = 0; k < length; ++k) {
+            if (ofTheCodePage)
+                text += random.Pick(std::vector<wchar_t>{L'a', L'Z', L' ', 0x00E9, 0x20AC});
+            else if (random.Chance(80))
+                text += random.Pick(kUnits);
+            else
+                text += static_cast<wchar_t>(random.Below(0x10000));
+        }
+        const std::string expected = CLibraryWideToAnsi(text);
+        const std::string actual = Util::WideToAnsi(text);
+        ASSERT_EQ(TestSupport::HexBytes(expected.data(), expected.size()),
+                  TestSupport::HexBytes(actual.data(), actual.size()))
+            << DescribeRandomInput("UTF-16 text", text.data(), text.size() * sizeof(wchar_t));
+    }
+}
 
 // The tests run on code page 1252 (TextConversionTest checks it), a single-byte code page:
 // every conversion gives one unit per unit, each the conversion of that unit alone.
