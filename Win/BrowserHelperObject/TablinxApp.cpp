@@ -22,7 +22,7 @@ bool CTablinxApp::DoInitInstance()
     if (!CWinApp::InitInstance())
         return false;
 
-    if (!IsLoadAllowed(Util::GetPathLeaf(Util::GetModulePathName(nullptr))))
+    if (!IsLoadAllowed(Util::GetExecutableFileName()))
         return false;
     Util::SetDelayLoadFailureHook(&Cmn::LoadEngineThroughComOnFailure);
     return true;

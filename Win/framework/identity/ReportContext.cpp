@@ -52,7 +52,7 @@ void BuildReportContext()
     context->emplace_back("Version", GetVersionText());
     context->emplace_back("Edition", GetEdition());
     context->emplace_back("Build Type", GetBuildType());
-    context->emplace_back("ExeLeafName", Util::GetPathLeaf(Util::GetModulePathName(nullptr)));
+    context->emplace_back("ExeLeafName", Util::GetExecutableFileName());
     context->emplace_back("CommandLine", CommandLineText());
     SetReportContext(std::move(context));
 }

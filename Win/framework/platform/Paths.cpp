@@ -1,5 +1,6 @@
 #include "Paths.h"
 
+#include "base/AutoClose.h"
 #include "base/ModuleLoaderPath.h"
 #include "base/TextConversion.h"
 
@@ -16,18 +17,51 @@ bool IsSeparator(wchar_t c)
     return c == L'\\' || c == L'/';
 }
 
+bool BoolFromFindClose(HANDLE search)
+{
+    return ::FindClose(search) != FALSE;
+}
+
+using AutoFindClose = Cmn::AutoClose<HANDLE, BoolFromFindClose, -1>;
+
+[[noreturn]] void ThrowLongFileNameFailure(const std::wstring& path, DWORD error)
+{
+    throw std::runtime_error("GetLongFileName(" + WideToUtf8(path) + ") failed. Error = " + std::to_string(error));
+}
+
 }  // namespace
 
 std::wstring GetModulePathName(HMODULE module)
 {
-    if (module == nullptr) {
-        // The executable's path is fixed for the life of the process, and the long path
-        // takes a look at every folder on the way: the add-on's start-up asks twice.
-        // A first attempt that throws is made again on the next call.
-        static const std::wstring executablePath = GetLongPath(GetModuleLoaderPath(nullptr));
-        return executablePath;
-    }
     return GetLongPath(GetModuleLoaderPath(module));
+}
+
+std::wstring GetExecutableFileName()
+{
+    // Fixed for the life of the process, and every load of the add-on asks for it. A first
+    // attempt that throws is made again on the next call.
+    static const std::wstring name = GetLongFileName(GetModuleLoaderPath(nullptr));
+    return name;
+}
+
+std::wstring GetLongFileName(const std::wstring& path)
+{
+    // The search would take these as wildcards and name some other file; no file name
+    // holds one. The "\\?\" of an extended-length path is no wildcard.
+    const std::size_t nameStart = path.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
+    if (path.find_first_of(L"*?<>\"", nameStart) != std::wstring::npos)
+        ThrowLongFileNameFailure(path, ERROR_INVALID_NAME);
+    WIN32_FIND_DATAW found;
+    const AutoFindClose search(
+        ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    if (!search.IsValid()) {
+        const DWORD error = ::GetLastError();
+        // Nothing there, or nothing we may look at: the caller's name is as good as it gets.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED)
+            return GetPathLeaf(path);
+        ThrowLongFileNameFailure(path, error);
+    }
+    return found.cFileName;
 }
 
 std::wstring GetLongPath(const std::wstring& path)

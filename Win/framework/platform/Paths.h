@@ -1,5 +1,6 @@
 // Paths of the framework's own files and folders: the long path of a module, the long
-// form of a path, the leaf and the joining of path texts, and the temporary folder.
+// form of a path or of its file name, the leaf and the joining of path texts, and the
+// temporary folder.
 #pragma once
 
 #include <windows.h>
@@ -8,11 +9,21 @@
 
 namespace Util {
 
-// Full long path of the module's file (null: the process's executable, looked up once):
-// the loader's whole path (GetModuleLoaderPath) in its long form. Throws Win32Exception
+// Full long path of the module's file (null: the process's executable): the loader's
+// whole path (GetModuleLoaderPath) in its long form. Throws Win32Exception
 // "GetModuleFileName failed", and what GetLongPath throws, so a long form of 260 or more
 // units is refused, never cut.
 std::wstring GetModulePathName(HMODULE module);
+
+// The file name of the process's executable in its long form ("iexplore.exe"), looked up
+// once per module instance: GetLongFileName of the loader's path.
+std::wstring GetExecutableFileName();
+
+// The last component of `path` in its long form, as its folder holds it: one look into
+// that folder, where GetLongPath looks into every folder on the way. A path that does not
+// exist or may not be read (errors 2, 3, 5) gives its own last component (GetPathLeaf);
+// any other failure throws std::runtime_error.
+std::wstring GetLongFileName(const std::wstring& path);
 
 // Long form of `path`. A path that does not exist or may not be read (errors 2, 3, 5)
 // comes back unchanged; any other failure, and a long form of 260 or more units, throws

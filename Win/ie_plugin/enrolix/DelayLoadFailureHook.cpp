@@ -15,8 +15,7 @@ HMODULE DelayLoadFailureHook(unsigned notification, const Util::BindingFailure&)
         throw std::runtime_error("Module load failed");
     if (notification == dliFailGetProc) {
         const std::wstring text = BuildProcLookupFailedText(GetModuleVersionText(FindLoadedEngine()),
-                                                            Util::GetPathLeaf(Util::GetModulePathName(nullptr)),
-                                                            VtUI::GetVersionText());
+                                                            Util::GetExecutableFileName(), VtUI::GetVersionText());
         // Exception texts travel as UTF-8, which is how every report reads them back.
         throw std::runtime_error(Util::WideToUtf8(text));
     }

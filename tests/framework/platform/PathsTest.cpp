@@ -2,6 +2,7 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
 #include "base/ModuleLoaderPath.h"
+#include "base/TextConversion.h"
 #include "platform/Paths.h"
 #include "support/checks/ExpectThrows.h"
 #include "support/registry_and_files/ScratchFolder.h"
@@ -81,6 +82,39 @@ TEST_F(PathsTest, ModuleBeyond260CharactersIsReadWholeAndItsLongFormRefused)
     }
 }
 
+TEST_F(PathsTest, ExecutableFileNameIsTheProgramsFileName)
+{
+    EXPECT_EQ(L"platform_tests.exe", Util::GetExecutableFileName());
+}
+
+TEST_F(PathsTest, LongFileNameIsTheNameTheFolderHolds)
+{
+    const std::wstring folder = m_folder.Path() + L"\\Folder With A Long Name";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring file = folder + L"\\File With A Long Name.txt";
+    ASSERT_TRUE(::CloseHandle(
+        ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    const std::wstring shortFile = ShortPathOf(file);
+    const std::wstring shortFolder = ShortPathOf(folder);
+    ASSERT_NE(std::wstring::npos, GetPathLeaf(shortFile).find(L'~')) << "no 8.3 name";
+
+    struct Case {
+        const char* name;
+        std::wstring path;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"long path", file, L"File With A Long Name.txt"},
+        {"short file name", shortFile, L"File With A Long Name.txt"},
+        {"extended-length path", L"\\\\?\\" + shortFile, L"File With A Long Name.txt"},
+        {"short folder, long file name", shortFolder + L"\\File With A Long Name.txt", L"File With A Long Name.txt"},
+        {"missing file", folder + L"\\NOSUCH~1.TXT", L"NOSUCH~1.TXT"},
+        {"missing folder", m_folder.Path() + L"\\NOSUCH~1\\file.txt", L"file.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, Util::GetLongFileName(c.path)) << c.name;
+}
+
 TEST_F(PathsTest, ModulePathOfAnUnknownModuleThrowsWin32Failure)
 {
     EXPECT_TRUE(TestSupport::ThrowsWithText<Util::Win32Exception>(
@@ -102,6 +136,11 @@ TEST_F(PathsTest, OtherFailuresThrowWithTheErrorCode)
 {
     EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>(
         [] { GetLongPath(L"C:\\windows\\*"); }, "GetLongPath(C:\\windows\\*) failed. Error = 123 ret = 0"));
+    for (const wchar_t* wildcard : {L"C:\\windows\\*", L"C:\\windows\\win?.ini", L"C:\\windows\\<"}) {
+        EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>(
+            [&] { Util::GetLongFileName(wildcard); },
+            "GetLongFileName(" + Util::WideToUtf8(wildcard) + ") failed. Error = 123"));
+    }
 }
 
 TEST_F(PathsTest, LongFormOf260OrMoreCharactersIsRefusedWithItsLength)
