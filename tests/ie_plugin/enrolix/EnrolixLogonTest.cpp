@@ -10,6 +10,7 @@
 #include "identity/WindowsDescription.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/ChildProcess.h"
+#include "support/processes/ModuleLoadRecorder.h"
 #include "support/product_state/EngineJournalFormat.h"
 #include "support/product_state/ErrorDialogOptions.h"
 #include "support/product_state/PlugInOption.h"
@@ -178,6 +179,30 @@ TEST_P(EnrolixVersionGate, CallsTheEngineOnlyWhenTheVersionsDiffer)
 
 INSTANTIATE_TEST_SUITE_P(Enrolix, EnrolixVersionGate, testing::ValuesIn(kGate),
                          [](const testing::TestParamInfo<GateCase>& info) { return info.param.name; });
+
+// Most logons find the versions equal. The DLLs of windows, COM and the internet cost more
+// to start than the rest of such a run, so it loads none of them; a run that calls the
+// engine loads COM's when it needs it.
+TEST_F(EnrolixAtLogon, LoadsTheDllsOfWindowsComAndTheInternetOnlyWhenItNeedsThem)
+{
+    RegisterEngine(L"current");
+    m_versions.SetMachineVersion(L"11.0.25");
+    const std::wstring program = TestSupport::SiblingPath(L"enrolix.exe");
+    const std::vector<std::wstring> kOnFirstUse = {L"user32.dll", L"gdi32.dll",   L"uxtheme.dll", L"msimg32.dll",
+                                                   L"ole32.dll",  L"shell32.dll", L"wininet.dll"};
+
+    m_versions.SetUserVersion(L"11.0.25");
+    const TestSupport::RunWithModuleLoads equal = TestSupport::RunRecordingModuleLoads(L"\"" + program + L"\"");
+    EXPECT_EQ(0u, equal.exitCode);
+    EXPECT_THAT(equal.loadedDlls, Contains(L"advapi32.dll")) << "the registry's DLL is loaded at start";
+    for (const std::wstring& dll : kOnFirstUse)
+        EXPECT_THAT(equal.loadedDlls, Not(Contains(dll))) << "equal versions";
+
+    m_versions.SetUserVersion(L"11.0.24");
+    const TestSupport::RunWithModuleLoads behind = TestSupport::RunRecordingModuleLoads(L"\"" + program + L"\"");
+    EXPECT_EQ(0u, behind.exitCode);
+    EXPECT_THAT(behind.loadedDlls, Contains(L"ole32.dll")) << "the user's version behind";
+}
 
 // The engine does not bring the per-user version up to date, so every logon calls it.
 TEST_F(EnrolixAtLogon, EachRunCallsTheEngineWhileTheUserVersionStaysBehind)
