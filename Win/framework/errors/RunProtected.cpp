@@ -28,12 +28,17 @@ struct GuardOptions {
 
 const GuardOptions& Options()
 {
-    static const GuardOptions options = {
-        Cmn::AppOptions::GetBool("DisableExceptionHandler", false),
-        Cmn::AppOptions::GetBool("DebuggerPresent", false),
-        Cmn::AppOptions::GetBool("InstallTerminateHandler", true),
-        Cmn::AppOptions::GetBool("WriteMiniDumpOnError", true),
-    };
+    static const GuardOptions options = [] {
+        GuardOptions read = {};
+        read.disableExceptionHandler = Cmn::AppOptions::GetBool("DisableExceptionHandler", false);
+        // Only asked for together with DisableExceptionHandler: without it the value
+        // changes nothing, and every option read is a round trip to the registry at the
+        // add-on's load.
+        read.debuggerPresent = read.disableExceptionHandler && Cmn::AppOptions::GetBool("DebuggerPresent", false);
+        read.installTerminateHandler = Cmn::AppOptions::GetBool("InstallTerminateHandler", true);
+        read.writeMiniDumpOnError = Cmn::AppOptions::GetBool("WriteMiniDumpOnError", true);
+        return read;
+    }();
     return options;
 }
 
