@@ -68,8 +68,8 @@ double Now()
 Comparison CompareInterleaved(const std::function<void()>& subject, const std::function<void()>& baseline,
                               size_t samples, size_t callsPerSample)
 {
-    TimeBatch(subject, callsPerSample);
-    TimeBatch(baseline, callsPerSample);
+    const double subjectWarmUp = TimeBatch(subject, callsPerSample);
+    const double baselineWarmUp = TimeBatch(baseline, callsPerSample);
     std::vector<double> subjectTimes;
     std::vector<double> baselineTimes;
     for (size_t i = 0; i < samples; ++i) {
@@ -82,7 +82,7 @@ Comparison CompareInterleaved(const std::function<void()>& subject, const std::f
             subjectTimes.push_back(TimeBatch(subject, callsPerSample));
         }
     }
-    return {Summarize(subjectTimes), Summarize(baselineTimes)};
+    return {Summarize(subjectTimes), Summarize(baselineTimes), subjectWarmUp, baselineWarmUp};
 }
 
 double TimeOnce(const std::function<void()>& action)

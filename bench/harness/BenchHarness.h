@@ -28,10 +28,14 @@ struct Summary {
 struct Comparison {
     Summary subject;
     Summary baseline;
+    // The first batch of each, which loads and sets up what later batches find ready; it
+    // is not among the samples.
+    double subjectWarmUp = 0;
+    double baselineWarmUp = 0;
 };
 
 // Times `samples` batches of `callsPerSample` calls of each action, alternating, after one
-// untimed batch of each. Values are seconds per call.
+// warm-up batch of each, kept apart. Values are seconds per call.
 Comparison CompareInterleaved(const std::function<void()>& subject, const std::function<void()>& baseline,
                               size_t samples, size_t callsPerSample);
 

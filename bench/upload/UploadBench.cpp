@@ -207,6 +207,10 @@ int wmain(int argc, wchar_t** argv)
             [&] { UploadThroughFramework(dump.Path()); }, [&] { UploadThroughBareLoop(host, path, dump.Path()); },
             static_cast<size_t>(samples), 1);
         Bench::PrintComparison("4", "upload-100MB/" + arch, comparison, "s", 1);
+        // The first upload of each loads WinINet's and the dialog's code and opens the first
+        // connection: shown apart from the steady state that the samples measure.
+        Bench::PrintFigure("4", "warm-up-upload/subject", comparison.subjectWarmUp, "s");
+        Bench::PrintFigure("4", "warm-up-upload/baseline", comparison.baselineWarmUp, "s");
         return 0;
     }
     if (mode == L"memory" && argc == 3) {
