@@ -2,8 +2,11 @@
 
 #include "LastErrorPreserver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <type_traits>
 
 namespace Util {
@@ -35,6 +38,58 @@ char UnitAlone(wchar_t unit)
     const int count = ::WideCharToMultiByte(CP_ACP, 0, &unit, 1, bytes, sizeof(bytes), nullptr, &usedDefault);
     return count == 1 && !usedDefault ? bytes[0] : '?';
 }
+
+// The ANSI code page's conversions of single units as tables, when it is a single-byte
+// code page: every text then converts unit by unit to what ByteAlone and UnitAlone give,
+// which the tables hold without a system call per unit. Made once, at the first text that
+// is not seven-bit.
+class SingleByteCodePage {
+public:
+    // Null when the ANSI code page has double-byte characters.
+    static const SingleByteCodePage* Get()
+    {
+        static const std::unique_ptr<const SingleByteCodePage> table = MakeIfSingleByte();
+        return table.get();
+    }
+
+    void ToWide(const char* text, std::size_t count, wchar_t* out) const
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = m_units[static_cast<unsigned char>(text[i])];
+    }
+
+    void ToAnsi(const wchar_t* text, std::size_t count, char* out) const
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned short byte = m_bytes[static_cast<unsigned short>(text[i])];
+            out[i] = byte != kUnknown ? static_cast<char>(byte) : UnitAlone(text[i]);
+        }
+    }
+
+private:
+    static constexpr unsigned short kUnknown = 0x100;
+
+    static std::unique_ptr<const SingleByteCodePage> MakeIfSingleByte()
+    {
+        CPINFO info = {};
+        if (!::GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1)
+            return nullptr;
+        auto table = std::make_unique<SingleByteCodePage>();
+        std::fill(std::begin(table->m_bytes), std::end(table->m_bytes), kUnknown);
+        for (int b = 0; b < 256; ++b) {
+            const wchar_t unit = ByteAlone(static_cast<char>(b));
+            table->m_units[b] = unit;
+            // The units the code page's bytes stand for; any other unit (one it lacks, or
+            // one the system maps to a look-alike byte) is asked for when it comes.
+            table->m_bytes[static_cast<unsigned short>(unit)] = static_cast<unsigned char>(UnitAlone(unit));
+        }
+        return table;
+    }
+
+    wchar_t m_units[256] = {};
+    // The byte of each unit the table knows, kUnknown for the others.
+    unsigned short m_bytes[65536] = {};
+};
 
 // Lead byte of a UTF-8 sequence to the sequence's length; 0 for a byte that cannot lead.
 std::size_t Utf8SequenceLength(unsigned char lead)
@@ -83,18 +138,34 @@ void AppendUtf16(std::wstring& out, std::uint32_t value)
     }
 }
 
+// Whether every unit is seven-bit. Seven-bit text is the same in UTF-8, UTF-16 and every
+// ANSI code page, NUL included, and it is what most texts are. The units are looked at in
+// blocks without an early exit inside a block, which lets the compiler use vector
+// instructions, and a text with other units is given up at the end of its first block.
+template <typename From>
+bool IsSevenBit(const From* from, std::size_t count)
+{
+    using Unit = std::make_unsigned_t<From>;
+    constexpr std::size_t kBlock = 64;
+    Unit allBits = 0;
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (std::size_t k = 0; k < kBlock; ++k)
+            allBits = static_cast<Unit>(allBits | static_cast<Unit>(from[i + k]));
+        if (allBits >= 0x80)
+            return false;
+    }
+    for (; i < count; ++i)
+        allBits = static_cast<Unit>(allBits | static_cast<Unit>(from[i]));
+    return allBits < 0x80;
+}
+
 // Copies the text unit for unit when every unit is seven-bit; false (nothing copied)
-// otherwise. Seven-bit text is the same in UTF-8 and UTF-16, NUL included, and it is what
-// most texts are. Two plain passes, without an early exit, let the compiler use vector
-// instructions.
+// otherwise.
 template <typename From, typename To>
 bool CopyIfSevenBit(const From* from, std::size_t count, To* to)
 {
-    using Unit = std::make_unsigned_t<From>;
-    Unit allBits = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        allBits = static_cast<Unit>(allBits | static_cast<Unit>(from[i]));
-    if (allBits >= 0x80)
+    if (!IsSevenBit(from, count))
         return false;
     for (std::size_t i = 0; i < count; ++i)
         to[i] = static_cast<To>(from[i]);
@@ -124,8 +195,14 @@ std::wstring AnsiToWide(const char* text, std::size_t byteCount)
     if (byteCount == 0)
         return std::wstring();
     std::wstring result(byteCount, L'\0');
+    if (CopyIfSevenBit(text, byteCount, &result[0]))
+        return result;
     // The conversion calls set the last error when they fail, which is expected here.
     LastErrorPreserver keepLastError;
+    if (const SingleByteCodePage* codePage = SingleByteCodePage::Get()) {
+        codePage->ToWide(text, byteCount, &result[0]);
+        return result;
+    }
     // Plain single-byte text converts in one call. A result of another length means a
     // double-byte character; a failure, an invalid byte.
     if (FitsSystemCount(byteCount) &&
@@ -143,7 +220,13 @@ std::string WideToAnsi(const std::wstring& text)
         return std::string();
     const std::size_t n = text.size();
     std::string result(n, '\0');
+    if (CopyIfSevenBit(text.data(), n, &result[0]))
+        return result;
     LastErrorPreserver keepLastError;
+    if (const SingleByteCodePage* codePage = SingleByteCodePage::Get()) {
+        codePage->ToAnsi(text.data(), n, &result[0]);
+        return result;
+    }
     // Plain text of the code page converts in one call. A default character put in means
     // a character the code page lacks; a result of another length, a double-byte one.
     BOOL usedDefault = FALSE;
@@ -191,10 +274,10 @@ std::wstring Utf8ToWide(const char* text, std::size_t byteCount)
 {
     // Valid sequences decode as they are; each invalid one becomes a single '?' and
     // decoding goes on after it.
-    std::wstring out(byteCount, L'\0');
-    if (byteCount == 0 || CopyIfSevenBit(text, byteCount, &out[0]))
-        return out;
-    out.clear();
+    if (IsSevenBit(text, byteCount))
+        return std::wstring(text, text + byteCount);
+    std::wstring out;
+    out.reserve(byteCount);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t i = 0;
     while (i < byteCount) {
