@@ -139,23 +139,15 @@ void AppendUtf16(std::wstring& out, std::uint32_t value)
 }
 
 // Whether every unit is seven-bit. Seven-bit text is the same in UTF-8, UTF-16 and every
-// ANSI code page, NUL included, and it is what most texts are. The units are looked at in
-// blocks without an early exit inside a block, which lets the compiler use vector
-// instructions, and a text with other units is given up at the end of its first block.
+// ANSI code page, NUL included, and it is what most texts are. One plain pass without an
+// early exit lets the compiler use vector instructions; one that stopped at the first
+// other unit made the conversions of other texts slower, not faster, in the 32-bit build.
 template <typename From>
 bool IsSevenBit(const From* from, std::size_t count)
 {
     using Unit = std::make_unsigned_t<From>;
-    constexpr std::size_t kBlock = 64;
     Unit allBits = 0;
-    std::size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock) {
-        for (std::size_t k = 0; k < kBlock; ++k)
-            allBits = static_cast<Unit>(allBits | static_cast<Unit>(from[i + k]));
-        if (allBits >= 0x80)
-            return false;
-    }
-    for (; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         allBits = static_cast<Unit>(allBits | static_cast<Unit>(from[i]));
     return allBits < 0x80;
 }
