@@ -24,6 +24,12 @@ bool BoolFromFindClose(HANDLE search)
 
 using AutoFindClose = Cmn::AutoClose<HANDLE, BoolFromFindClose, -1>;
 
+// Nothing there, or nothing we may look at: the caller's text is then as good as it gets.
+bool IsMissingOrClosedToUs(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED;
+}
+
 [[noreturn]] void ThrowLongFileNameFailure(const std::wstring& path, DWORD error)
 {
     throw std::runtime_error("GetLongFileName(" + WideToUtf8(path) + ") failed. Error = " + std::to_string(error));
@@ -56,8 +62,7 @@ std::wstring GetLongFileName(const std::wstring& path)
         ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
     if (!search.IsValid()) {
         const DWORD error = ::GetLastError();
-        // Nothing there, or nothing we may look at: the caller's name is as good as it gets.
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED)
+        if (IsMissingOrClosedToUs(error))
             return GetPathLeaf(path);
         ThrowLongFileNameFailure(path, error);
     }
@@ -70,8 +75,7 @@ std::wstring GetLongPath(const std::wstring& path)
     const DWORD length = ::GetLongPathNameW(path.c_str(), buffer, MAX_PATH);
     if (length == 0) {
         const DWORD error = ::GetLastError();
-        // Nothing there, or nothing we may look at: the caller's text is as good as it gets.
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED)
+        if (IsMissingOrClosedToUs(error))
             return path;
         throw std::runtime_error("GetLongPath(" + WideToUtf8(path) + ") failed. Error = " + std::to_string(error) +
                                  " ret = " + std::to_string(length));
