@@ -289,6 +289,20 @@ TEST(TextConversionRandomInput, Utf8ToWideOfAnyBytesIsWellFormedAndNoLonger)
 
 // ---- The ANSI conversions against the C library's ------------------------------------------
 
+// 1 to 40 bytes, mostly letters of the code page, so that many texts convert as a whole;
+// now and then a NUL, a byte the code page leaves out, or any other byte.
+std::vector<unsigned char> RandomAnsiBytes(RandomInput& random)
+{
+    std::vector<unsigned char> bytes = random.Bytes(random.Between(1, 40));
+    for (unsigned char& b : bytes) {
+        if (random.Chance(60))
+            b = static_cast<unsigned char>(random.Between(0x20, 0x7E));
+        else if (random.Chance(50))
+            b = static_cast<unsigned char>(random.Between(0xA0, 0xFF));
+    }
+    return bytes;
+}
+
 // The reference: the C library's conversions on a per-thread locale of the ANSI code page,
 // the whole text at once (mbstowcs, wcstombs) and, when that does not give one unit per
 // unit (or the wide text holds a NUL), one unit at a time (mbtowc, wctomb) with NUL kept
@@ -341,15 +355,7 @@ TEST(TextConversionRandomInput, AnsiToWideGivesTheCLibrarysResultForEveryByteAnd
     }
     RandomInput random;
     for (int round = 0; round < 3000; ++round) {
-        std::vector<unsigned char> bytes = random.Bytes(random.Between(1, 40));
-        // Mostly letters of the code page, so that many texts convert as a whole; now and
-        // then a NUL, a byte the code page leaves out, or any byte.
-        for (unsigned char& b : bytes) {
-            if (random.Chance(60))
-                b = static_cast<unsigned char>(random.Between(0x20, 0x7E));
-            else if (random.Chance(50))
-                b = static_cast<unsigned char>(random.Between(0xA0, 0xFF));
-        }
+        const std::vector<unsigned char> bytes = RandomAnsiBytes(random);
         const std::string text = AsText(bytes);
         ASSERT_EQ(HexUnits(CLibraryAnsiToWide(text)), HexUnits(Util::AnsiToWide(text)))
             << DescribeRandomInput("ANSI text", bytes.data(), bytes.size());
@@ -405,12 +411,7 @@ TEST(TextConversionRandomInput, AnsiToWideGivesEachByteItsOwnUnit)
 
     RandomInput random;
     for (int round = 0; round < 3000; ++round) {
-        std::vector<unsigned char> bytes = random.Bytes(random.Between(1, 40));
-        // Mostly printable text, so that the whole-text path of the conversion runs too.
-        for (unsigned char& b : bytes) {
-            if (random.Chance(85))
-                b = static_cast<unsigned char>(random.Between(0x20, 0x7E));
-        }
+        const std::vector<unsigned char> bytes = RandomAnsiBytes(random);
         const std::wstring wide = Util::AnsiToWide(AsText(bytes));
         std::wstring expected;
         for (unsigned char b : bytes)
