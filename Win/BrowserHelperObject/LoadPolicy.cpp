@@ -16,11 +16,13 @@ bool IsOwnHost(const std::wstring& hostFileName)
 
 }  // namespace
 
+// Each option is read only where it can change the answer: every read is a round trip to
+// the registry in every browser frame's start.
 bool IsLoadAllowed(const std::wstring& hostFileName)
 {
-    if (Cmn::AppOptions::GetBool("NoLoadBHO", false) && !IsOwnHost(hostFileName))
+    if (!IsOwnHost(hostFileName) && Cmn::AppOptions::GetBool("NoLoadBHO", false))
         return false;
-    if (Cmn::AppOptions::GetBool("AllowExplorerBHO", false))
+    if (!Util::EqualsIgnoringCase(hostFileName, L"explorer.exe"))
         return true;
-    return !Util::EqualsIgnoringCase(hostFileName, L"explorer.exe");
+    return Cmn::AppOptions::GetBool("AllowExplorerBHO", false);
 }

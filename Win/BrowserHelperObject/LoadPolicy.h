@@ -6,6 +6,7 @@
 #include <string>
 
 // `hostFileName` is the file name of the host's executable, without folder; the names
-// are compared ignoring letter case. Reads the options from Cmn::AppOptions (which
-// throws when the option store has not been initialised).
+// are compared ignoring letter case. Reads the options that can change the answer for
+// this host from Cmn::AppOptions (which throws when the option store has not been
+// initialised).
 bool IsLoadAllowed(const std::wstring& hostFileName);

@@ -57,7 +57,14 @@ std::wstring GetWindowsDescription()
     // A failure leaves the record zeroed, which reads as "Windows 0.0".
     ::GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&version));
     SYSTEM_INFO system = {};
+#ifdef _WIN64
+    // A 64-bit process sees the native system: GetSystemInfo gives the same record without
+    // the query of the process's machine types that GetNativeSystemInfo makes, which the
+    // add-on would pay at every load.
+    ::GetSystemInfo(&system);
+#else
     ::GetNativeSystemInfo(&system);
+#endif
     return DescribeWindows(version, system);
 }
 

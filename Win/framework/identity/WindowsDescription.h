@@ -8,8 +8,8 @@
 
 namespace VtUI {
 
-// Describes the system as it reports itself to this process (GetVersionExA and
-// GetNativeSystemInfo).
+// Describes the system as it reports itself to this process (GetVersionExA, and the
+// native system information: GetNativeSystemInfo, or GetSystemInfo in a 64-bit process).
 std::wstring GetWindowsDescription();
 
 // The description of the given version and native system records.
