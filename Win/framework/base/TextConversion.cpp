@@ -2,10 +2,9 @@
 
 #include "LastErrorPreserver.h"
 
-#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <type_traits>
 
@@ -42,7 +41,8 @@ char UnitAlone(wchar_t unit)
 // The ANSI code page's conversions of single units as tables, when it is a single-byte
 // code page: every text then converts unit by unit to what ByteAlone and UnitAlone give,
 // which the tables hold without a system call per unit. Made once, at the first text that
-// is not seven-bit.
+// is not seven-bit; a unit that none of the code page's bytes stands for is asked for the
+// first time it comes, and its answer kept.
 class SingleByteCodePage {
 public:
     // Null when the ANSI code page has double-byte characters.
@@ -61,8 +61,14 @@ public:
     void ToAnsi(const wchar_t* text, std::size_t count, char* out) const
     {
         for (std::size_t i = 0; i < count; ++i) {
-            const unsigned short byte = m_bytes[static_cast<unsigned short>(text[i])];
-            out[i] = byte != kUnknown ? static_cast<char>(byte) : UnitAlone(text[i]);
+            std::atomic<unsigned short>& known = m_bytes[static_cast<unsigned short>(text[i])];
+            unsigned short byte = known.load(std::memory_order_relaxed);
+            if (byte == kUnknown) {
+                // Threads that ask at the same time get and store the same answer.
+                byte = static_cast<unsigned char>(UnitAlone(text[i]));
+                known.store(byte, std::memory_order_relaxed);
+            }
+            out[i] = static_cast<char>(byte);
         }
     }
 
@@ -75,20 +81,23 @@ private:
         if (!::GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1)
             return nullptr;
         auto table = std::make_unique<SingleByteCodePage>();
-        std::fill(std::begin(table->m_bytes), std::end(table->m_bytes), kUnknown);
+        for (std::atomic<unsigned short>& byte : table->m_bytes)
+            byte.store(kUnknown, std::memory_order_relaxed);
         for (int b = 0; b < 256; ++b) {
             const wchar_t unit = ByteAlone(static_cast<char>(b));
             table->m_units[b] = unit;
             // The units the code page's bytes stand for; any other unit (one it lacks, or
-            // one the system maps to a look-alike byte) is asked for when it comes.
-            table->m_bytes[static_cast<unsigned short>(unit)] = static_cast<unsigned char>(UnitAlone(unit));
+            // one the system maps to a look-alike byte) is asked for when it first comes.
+            table->m_bytes[static_cast<unsigned short>(unit)].store(static_cast<unsigned char>(UnitAlone(unit)),
+                                                                    std::memory_order_relaxed);
         }
         return table;
     }
 
     wchar_t m_units[256] = {};
-    // The byte of each unit the table knows, kUnknown for the others.
-    unsigned short m_bytes[65536] = {};
+    // The byte of each unit whose answer is known, kUnknown for the others. The system's
+    // answer for a unit never changes, so a relaxed load sees either kUnknown or the answer.
+    mutable std::atomic<unsigned short> m_bytes[65536];
 };
 
 // Lead byte of a UTF-8 sequence to the sequence's length; 0 for a byte that cannot lead.
