@@ -6,6 +6,7 @@
 
 #include "base/TextConversion.h"
 #include "support/processes/ChildProcess.h"
+#include "support/processes/ModuleLoadRecorder.h"
 #include "support/product_state/ReferenceEngine.h"
 #include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/RegistryProbe.h"
@@ -20,6 +21,7 @@
 #include <objbase.h>
 #include <ocidl.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -347,6 +349,25 @@ TEST(TablinxModule, LoadsAndServesAgainAfterAnUnloadInTheSameProcess)
     EXPECT_THAT(
         TestSupport::SplitLines(result.output),
         testing::ElementsAre("loaded", "object 0x00000000", "unloaded", "loaded", "object 0x00000000", "unloaded"));
+}
+
+// A browser loads the add-on into every frame's process: its start binds the kernel, the
+// registry and the C runtime only. The DLLs of windows, graphics, COM, the shell and the
+// internet are bound on their first use, which a load and free never reaches. The host
+// itself imports the shell, which brings some of them in before the add-on; the others
+// would be loaded by the add-on's load.
+TEST(TablinxModule, ItsLoadBindsNoDllOfWindowsComShellOrTheInternet)
+{
+    const std::vector<std::wstring> kOnFirstUse = {L"user32.dll", L"gdi32.dll",   L"uxtheme.dll", L"msimg32.dll",
+                                                   L"ole32.dll",  L"shell32.dll", L"wininet.dll", L"version.dll"};
+    const TestSupport::RunWithModuleLoads run = TestSupport::RunRecordingModuleLoads(
+        L"\"" + SiblingPath(L"module_host.exe") + L"\" load \"" + TablinxPath() + L"\"");
+    EXPECT_EQ(0u, run.exitCode);
+    const auto tablinx = std::find(run.loadedDlls.begin(), run.loadedDlls.end(), L"tablinx.dll");
+    ASSERT_NE(run.loadedDlls.end(), tablinx) << testing::PrintToString(run.loadedDlls);
+    const std::vector<std::wstring> loadedWithIt(tablinx + 1, run.loadedDlls.end());
+    for (const std::wstring& dll : kOnFirstUse)
+        EXPECT_THAT(loadedWithIt, testing::Not(testing::Contains(dll))) << testing::PrintToString(run.loadedDlls);
 }
 
 }  // namespace
