@@ -34,9 +34,10 @@ def multipart_body(fields, file_name, dump):
 class RunningServer:
     """The server on a free loopback address with a temporary store, ended on exit."""
 
-    def __init__(self, *options):
-        self._store = tempfile.TemporaryDirectory(prefix="error-server-test-")
-        self.store = self._store.name
+    def __init__(self, *options, store=None):
+        """With `store`, serves that folder (kept); otherwise a temporary one."""
+        self._store = None if store else tempfile.TemporaryDirectory(prefix="error-server-test-")
+        self.store = store or self._store.name
         self.process = subprocess.Popen(
             [sys.executable, SERVER, "--store", self.store, "--stop-on-stdin-eof", *options],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -77,7 +78,8 @@ class RunningServer:
         self.process.stdin.close()
         self.process.wait(timeout=10)
         self.process.stdout.close()
-        self._store.cleanup()
+        if self._store:
+            self._store.cleanup()
 
     def __enter__(self):
         return self
@@ -177,6 +179,128 @@ class RecordedRequests(unittest.TestCase):
                 self.assertEqual(400, status)
                 [request] = server.requests(1)
                 self.assertEqual(("rejected", 400), (request["outcome"], request["status"]))
+
+
+def raw_request(server, head, body=b""):
+    """Sends `head` (the request line and headers, without the blank line) and `body` as
+    they are, and returns the answer's status, or None when the connection ends without
+    one."""
+    with socket.create_connection((server.host, server.port), timeout=10) as client:
+        client.sendall(head.encode("latin-1") + b"\r\n\r\n" + body)
+        received = b""
+        try:
+            while b"\r\n" not in received:
+                piece = client.recv(4096)
+                if not piece:
+                    break
+                received += piece
+        except ConnectionResetError:
+            pass
+    status_line = received.split(b"\r\n", 1)[0].split()
+    return int(status_line[1]) if len(status_line) > 1 else None
+
+
+def upload_head(length, content_type="multipart/form-data; boundary=" + BOUNDARY):
+    return "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: %s\r\nContent-Type: %s" % (length, content_type)
+
+
+class BrokenRequests(unittest.TestCase):
+    """Requests that a client should not send are answered, recorded and leave the server
+    serving."""
+
+    def test_content_length_that_is_not_a_decimal_number_is_refused(self):
+        body = multipart_body([("Email", "x")], "", b"")
+        cases = [("superscript two", "\u00b2", 400), ("negative", "-%d" % len(body), 400),
+                 ("hexadecimal", "0x%x" % len(body), 400), ("sign", "+%d" % len(body), 400)]
+        with RunningServer() as server:
+            for number, (name, length, expected) in enumerate(cases, 1):
+                with self.subTest(name):
+                    self.assertEqual(expected, raw_request(server, upload_head(length), body))
+                    request = server.requests(number)[-1]
+                    self.assertEqual(("rejected", expected), (request["outcome"], request["status"]))
+            self.assertEqual(411, raw_request(server, "POST /upload HTTP/1.1\r\nHost: x"))
+            self.assertEqual((200, b"[]"), server.request("GET", "/reports.json"))
+
+    def test_part_without_a_name_is_stored_and_listed(self):
+        body = ('--%s\r\nContent-Disposition: form-data\r\n\r\nnameless value\r\n'
+                '--%s\r\nContent-Disposition: form-data; filename="C:\\d.dmp"\r\n\r\ndump\r\n--%s--\r\n'
+                % (BOUNDARY, BOUNDARY, BOUNDARY)).encode("ascii")
+        with tempfile.TemporaryDirectory() as store:
+            with RunningServer(store=store) as server:
+                self.assertEqual(200, server.request("POST", "/upload", body, {
+                    "Content-Type": "multipart/form-data; boundary=" + BOUNDARY})[0])
+                self.assertEqual(200, server.request("GET", "/")[0])
+                [listed] = json.loads(server.request("GET", "/reports.json")[1])
+                self.assertEqual([{"name": "", "value": "nameless value"}], listed["context"])
+                self.assertEqual((200, b"dump"), server.request("GET", listed["dumps"][0]["url"]))
+            # The same store after a restart.
+            with RunningServer(store=store) as server:
+                self.assertEqual(200, server.request("GET", "/")[0])
+
+    def test_report_stored_with_a_null_name_by_an_earlier_run_is_listed(self):
+        with tempfile.TemporaryDirectory() as store:
+            os.makedirs(os.path.join(store, "reports", "1"))
+            with open(os.path.join(store, "reports", "1", "report.json"), "w", encoding="utf-8") as file:
+                json.dump({"id": 1, "time": "2024-05-06T07:08:09.000+00:00", "path": "/upload",
+                           "parts": [{"name": None, "isFile": False, "value": "v"}]}, file)
+            with RunningServer(store=store) as server:
+                self.assertEqual(200, server.request("GET", "/")[0])
+                [listed] = json.loads(server.request("GET", "/reports.json")[1])
+                self.assertEqual([{"name": "", "value": "v"}], listed["context"])
+
+    def test_folder_left_without_report_by_an_earlier_run_is_passed_over(self):
+        with tempfile.TemporaryDirectory() as store:
+            # A run killed in the middle of an upload leaves its folder and a partial dump.
+            os.makedirs(os.path.join(store, "reports", "1"))
+            with open(os.path.join(store, "reports", "1", "part-1.bin"), "wb") as file:
+                file.write(b"partial")
+            with RunningServer(store=store) as server:
+                for expected_id in (2, 3):
+                    self.assertEqual(200, server.upload([("Email", "x")], "", b"")[0])
+                    self.assertEqual(expected_id, server.requests(expected_id - 1)[-1]["report"])
+                self.assertEqual([2, 3], [r["id"] for r in json.loads(server.request("GET", "/reports.json")[1])])
+
+
+class UploadLimits(unittest.TestCase):
+    """The body's length and the text kept in memory are limited; the dump is not held
+    in memory and is limited only by the body's length."""
+
+    def test_content_length_over_the_limit_is_refused_before_the_body(self):
+        with RunningServer() as server:
+            # Nothing of the body is sent: the answer comes from the head alone.
+            self.assertEqual(413, raw_request(server, upload_head(600 * 1024 * 1024)))
+            request = server.requests(1)[0]
+            self.assertEqual(("rejected", 413, 0), (request["outcome"], request["status"], request["bytesRead"]))
+        with RunningServer("--max-body-bytes", "5000") as server:
+            self.assertEqual(413, server.upload([("Email", "x")], "C:\\d.dmp", b"\0" * 5000)[0])
+            self.assertEqual(200, server.upload([("Email", "x")], "C:\\d.dmp", b"\0" * 4000)[0])
+
+    def test_text_over_the_limit_is_refused_while_a_larger_dump_is_taken(self):
+        big_dump = bytes(range(256)) * 12000
+        cases = [
+            ("one huge field", (), [("Email", "e" * (2 * 1024 * 1024))], b"", 413),
+            ("fields together over the limit", ("--max-text-bytes", "1000"),
+             [("Email", "e" * 600), ("ErrorMessage", "m" * 600)], b"", 413),
+            ("a dump larger than the text limit", ("--max-text-bytes", "1000"),
+             [("Email", "e" * 600)], big_dump, 200),
+            ("too many parts", ("--max-parts", "5"), [("F%d" % n, "x") for n in range(5)], b"", 413),
+            ("as many parts as allowed", ("--max-parts", "5"), [("F%d" % n, "x") for n in range(4)], b"", 200),
+        ]
+        for name, options, fields, dump, expected in cases:
+            with self.subTest(name), RunningServer(*options) as server:
+                body = multipart_body(fields, "C:\\d.dmp", dump)
+                self.assertEqual(expected, raw_request(server, upload_head(len(body)), body))
+                request = server.requests(1)[0]
+                self.assertEqual(expected, request["status"])
+                stored = json.loads(server.request("GET", "/reports.json")[1])
+                self.assertEqual(1 if expected == 200 else 0, len(stored))
+                # A refused upload leaves no folder behind.
+                self.assertEqual(["1"] if expected == 200 else [], os.listdir(os.path.join(server.store, "reports")))
+
+    def test_body_without_boundary_is_refused_once_its_head_passes_the_text_limit(self):
+        with RunningServer("--max-text-bytes", "100000") as server:
+            body = b"x" * 3000000
+            self.assertEqual(413, raw_request(server, upload_head(len(body)), body))
 
 
 class FailingAnswers(unittest.TestCase):
