@@ -100,14 +100,19 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
     def do_POST(self):
         started = time.monotonic()
         record = {"time": now_text(), "method": "POST", "path": self.path, "bytesRead": 0}
+        report = None
         try:
-            self.receive_upload(record)
+            report = self.receive_upload(record)
         finally:
             record["seconds"] = round(time.monotonic() - started, 3)
             record["serverPeakRssKiB"] = peak_rss_kib()
             self.server.store.record_request(record)
+        # Only now, with the client answered and the upload's memory measured.
+        if report:
+            self.server.analysis.submit(report)
 
     def receive_upload(self, record):
+        """Stores and answers an upload, or refuses it; returns the stored report, or None."""
         behaviour = self.server.behaviour
         limits = self.server.limits
         length = self.headers.get("Content-Length")
@@ -164,8 +169,7 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
         else:
             record.update(outcome="stored", report=report_id, parts=parts, status=behaviour.status)
             self.answer_upload(behaviour)
-        # Only now, with the client answered.
-        self.server.analysis.submit(report)
+        return report
 
     def reject(self, record, status, reason):
         record.update(outcome="rejected", reason=reason, status=int(status))
