@@ -219,8 +219,9 @@ class Resymbolise(unittest.TestCase):
             result = run_tool("--resymbolise", "--store", server.store, "--analyser", "no_such_module:analyse")
             self.assertEqual(2, result.returncode)
             self.assertIn("no_such_module", result.stderr)
-            result = run_tool("--resymbolise", "--summary", server.store)
-            self.assertEqual(2, result.returncode)
+            for arguments in (("--summary", server.store), ("--store", os.path.join(server.store, "absent"))):
+                result = run_tool("--resymbolise", *arguments)
+                self.assertEqual(2, result.returncode, arguments)
 
 
 if __name__ == "__main__":

@@ -331,6 +331,8 @@ class ServerLog:
 
     def write(self, line):
         with self._lock:
+            if self._file.closed:
+                return  # the server has stopped; an analysis still running is cut off
             self._file.write("%s %s\n" % (now_text(), line))
             self._file.flush()
 

@@ -23,6 +23,11 @@ def write_json_atomically(path, value):
     os.replace(file.name, path)
 
 
+def is_store(folder):
+    """Whether a server stored reports in the folder (an empty store included)."""
+    return os.path.isdir(os.path.join(folder, "reports"))
+
+
 def report_folder_ids(reports_folder):
     # isascii() as well: isdigit() takes "\u00b2" and other digits that int() refuses.
     return sorted(int(name) for name in os.listdir(reports_folder) if name.isascii() and name.isdigit())

@@ -1,11 +1,10 @@
 """--summary STORE: the reports a store holds, as text, with the group each falls into and
 the top frames of its analysis."""
 
-import os
 import sys
 
 from collector.groups import first_field, report_state
-from collector.store import Store
+from collector.store import Store, is_store
 from collector.views import analysis_error_headline, frame_location, report_listing, source_position
 
 # The frames printed of each analysed report: enough to recognise the fault.
@@ -60,7 +59,7 @@ def summary_lines(store, expected_programs):
 def print_summary(store_folder, expected_programs):
     """0, or 1 when programs are expected and the reports did not come one from each; 2
     without a store there."""
-    if not os.path.isdir(os.path.join(store_folder, "reports")):
+    if not is_store(store_folder):
         print("error-server: %s holds no stored reports folder" % store_folder, file=sys.stderr)
         return 2
     store = Store(store_folder)
