@@ -143,17 +143,25 @@ class BrokenRequests(unittest.TestCase):
                 for page in ("/", "/groups.json", "/groups/dump-unreadable", "/reports/1", "/reports/1.json"):
                     self.assertEqual(200, server.request("GET", page)[0], page)
 
-    def test_report_stored_with_a_null_name_by_an_earlier_run_is_listed(self):
+    def test_reports_an_earlier_run_stored_with_a_null_name_or_broken_are_listed_or_left_out(self):
         with tempfile.TemporaryDirectory() as store:
-            os.makedirs(os.path.join(store, "reports", "1"))
-            with open(os.path.join(store, "reports", "1", "report.json"), "w", encoding="utf-8") as file:
-                json.dump({"id": 1, "time": "2024-05-06T07:08:09.000+00:00", "path": "/upload",
-                           "parts": [{"name": None, "isFile": False, "value": "v"}]}, file)
+            stored = {"1": json.dumps({"id": 1, "time": "2024-05-06T07:08:09.000+00:00", "path": "/upload",
+                                       "parts": [{"name": None, "isFile": False, "value": "v"}]}),
+                      "2": '{"id": 2, "parts": ['}
+            for report_id, text in stored.items():
+                os.makedirs(os.path.join(store, "reports", report_id))
+                with open(os.path.join(store, "reports", report_id, "report.json"), "w", encoding="utf-8") as file:
+                    file.write(text)
             with RunningServer(store=store) as server:
                 for page in ("/", "/groups/no-dump", "/reports/1"):
                     self.assertEqual(200, server.request("GET", page)[0], page)
                 [listed] = json.loads(server.request("GET", "/reports.json")[1])
                 self.assertEqual([{"name": "", "value": "v"}], listed["context"])
+                # A new report does not take the broken one's number.
+                self.assertEqual(200, server.upload([("Email", "x")], "", b"")[0])
+                self.assertEqual(3, server.requests(1)[0]["report"])
+            with open(os.path.join(store, "server.log"), encoding="utf-8") as log:
+                self.assertIn(os.path.join("reports", "2", "report.json") + " left out", log.read())
 
     def test_folder_left_without_report_by_an_earlier_run_is_passed_over(self):
         with tempfile.TemporaryDirectory() as store:
