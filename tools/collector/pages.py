@@ -8,7 +8,7 @@ from collector.views import analysis_error_headline, source_position
 
 STYLE = ("body{font-family:sans-serif;margin:1em 2em}table{border-collapse:collapse}"
          "td,th{border:1px solid #bbb;padding:2px 6px;text-align:left;vertical-align:top}"
-         "pre{margin:0;white-space:pre-wrap}.code{font-family:monospace}")
+         "pre{margin:0;white-space:pre-wrap;font-family:monospace,monospace}.code{font-family:monospace,monospace}")
 
 
 def text(value):
