@@ -25,18 +25,18 @@ class AnalyserUnavailable(Exception):
 class Analyser:
     """The analysing function named by MODULE:FUNCTION, imported on first use."""
 
-    def __init__(self, spec):
-        self.spec = spec
+    def __init__(self, name):
+        self.name = name
         self._function = None
 
     def load(self):
         """Imports the function; raises AnalyserUnavailable naming what is missing."""
         if self._function is None:
-            module_name, _, function_name = self.spec.partition(":")
+            module_name, _, function_name = self.name.partition(":")
             try:
                 self._function = getattr(importlib.import_module(module_name), function_name)
             except (ImportError, AttributeError, ValueError) as error:
-                raise AnalyserUnavailable("cannot load the analyser %s: %s" % (self.spec, error)) from error
+                raise AnalyserUnavailable("cannot load the analyser %s: %s" % (self.name, error)) from error
         return self._function
 
     def __call__(self, dump_path, symbols_folder):
