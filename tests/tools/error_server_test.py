@@ -1,15 +1,16 @@
-#!/usr/bin/env python3
-"""tools/error-server on its own: the listing of the reports (HTML and JSON), the record
-of requests that did not complete, the summary of a store, the refusal of addresses
-outside loopback and the end at the end of standard input. The Windows side (WinINet
-against the server, through the test fixture) is in
-tests/support/error_server/ErrorServerTest.cpp."""
+#!/usr/bin/python3
+"""tools/error-server on its own, as a collector: the listing of the reports as JSON, the
+record of requests that did not complete, requests it cannot take, the limits of an
+upload, the ways of answering, the summary of a store, the refusal of addresses outside
+loopback and the end at the end of standard input. The pages and the analysis are in
+error_server_pages_test.py; the Windows side (WinINet against the server, through the test
+fixture) is in tests/support/error_server/ErrorServerTest.cpp."""
 
 import hashlib
-import html
 import http.client
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -17,95 +18,11 @@ import tempfile
 import time
 import unittest
 
-SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "error-server")
-BOUNDARY = "---------------------------17410635927624"
-
-
-def multipart_body(fields, file_name, dump):
-    body = b""
-    for name, value in fields:
-        body += ('--%s\r\nContent-Disposition: form-data; name="%s"\r\n\r\n%s\r\n'
-                 % (BOUNDARY, name, value)).encode("utf-8")
-    body += ('--%s\r\nContent-Disposition: form-data; name="F1"; filename="%s"\r\n'
-             "Content-Type: application/octet-stream\r\n\r\n" % (BOUNDARY, file_name)).encode("utf-8")
-    return body + dump + ("\r\n--%s--\r\n" % BOUNDARY).encode("ascii")
-
-
-class RunningServer:
-    """The server on a free loopback address with a temporary store, ended on exit."""
-
-    def __init__(self, *options):
-        self._store = tempfile.TemporaryDirectory(prefix="error-server-test-")
-        self.store = self._store.name
-        self.process = subprocess.Popen(
-            [sys.executable, SERVER, "--store", self.store, "--stop-on-stdin-eof", *options],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        line = self.process.stdout.readline().decode("ascii")
-        if not line.startswith("listening on "):
-            self.close()
-            raise RuntimeError("the server did not start: %r" % line)
-        self.host, port = line.split()[-1].split(":")
-        self.port = int(port)
-
-    def request(self, method, path, body=None, headers=None):
-        connection = http.client.HTTPConnection(self.host, self.port, timeout=10)
-        try:
-            connection.request(method, path, body=body, headers=headers or {})
-            response = connection.getresponse()
-            return response.status, response.read()
-        finally:
-            connection.close()
-
-    def upload(self, fields, file_name, dump):
-        return self.request("POST", "/upload", multipart_body(fields, file_name, dump),
-                            {"Content-Type": "multipart/form-data; boundary=" + BOUNDARY})
-
-    def requests(self, count):
-        """The recorded requests, once there are `count` of them."""
-        path = os.path.join(self.store, "requests.json")
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if os.path.exists(path):
-                with open(path, encoding="utf-8") as file:
-                    requests = json.load(file)["requests"]
-                if len(requests) >= count:
-                    return requests
-            time.sleep(0.02)
-        raise AssertionError("fewer than %d requests recorded" % count)
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=10)
-        self.process.stdout.close()
-        self._store.cleanup()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        self.close()
-
-
-class ServerWithReports:
-    """A test class's fixture: one server for all its tests, holding the class's REPORTS
-    (upload arguments), uploaded in order."""
-
-    REPORTS = ()
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = RunningServer()
-        for report in cls.REPORTS:
-            status, _ = cls.server.upload(*report)
-            assert status == 200, status
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
+from error_server_fixture import BOUNDARY, SERVER, RunningServer, ServerWithReports, fake_dump, frame, multipart_body
 
 
 class Listing(ServerWithReports, unittest.TestCase):
-    """Two reports, one with text that HTML must escape, as the page and as JSON."""
+    """Two reports as /reports.json lists them, and their dumps."""
 
     DUMP = bytes(range(256)) * 20
     FIRST = ([("Email", "a&b<c>@example.com"), ("ErrorMessage", "<script>alert(1)</script>\r\nsecond line"),
@@ -138,17 +55,6 @@ class Listing(ServerWithReports, unittest.TestCase):
         self.assertEqual((200, b""), self.server.request("GET", second["dumps"][0]["url"]))
         self.assertEqual(404, self.server.request("GET", "/reports/99/F1")[0])
 
-    def test_page_shows_every_text_escaped(self):
-        status, body = self.server.request("GET", "/")
-        self.assertEqual(200, status)
-        page = body.decode("utf-8")
-        for shown in ("a&b<c>@example.com", "<script>alert(1)</script>", 'Windows "10" & <more>', "plain failure"):
-            self.assertIn(html.escape(shown), page)
-        self.assertNotIn("<script>", page)
-        self.assertNotIn("<more>", page)
-        self.assertNotIn("second line", page, "only the first line of the error message is listed")
-        self.assertIn('<a href="/reports/1/F1">%d bytes</a>' % len(self.DUMP), page)
-
 
 class RecordedRequests(unittest.TestCase):
     """Requests that did not bring a whole, well-formed body are recorded as such."""
@@ -177,6 +83,139 @@ class RecordedRequests(unittest.TestCase):
                 self.assertEqual(400, status)
                 [request] = server.requests(1)
                 self.assertEqual(("rejected", 400), (request["outcome"], request["status"]))
+
+
+def raw_request(server, head, body=b""):
+    """Sends `head` (the request line and headers, without the blank line) and `body` as
+    they are, and returns the answer's status, or None when the connection ends without
+    one."""
+    with socket.create_connection((server.host, server.port), timeout=10) as client:
+        client.sendall(head.encode("latin-1") + b"\r\n\r\n" + body)
+        received = b""
+        try:
+            while b"\r\n" not in received:
+                piece = client.recv(4096)
+                if not piece:
+                    break
+                received += piece
+        except ConnectionResetError:
+            pass
+    status_line = received.split(b"\r\n", 1)[0].split()
+    return int(status_line[1]) if len(status_line) > 1 else None
+
+
+def upload_head(length, content_type="multipart/form-data; boundary=" + BOUNDARY):
+    return "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: %s\r\nContent-Type: %s" % (length, content_type)
+
+
+class BrokenRequests(unittest.TestCase):
+    """Requests that a client should not send are answered, recorded and leave the server
+    serving."""
+
+    def test_content_length_that_is_not_a_decimal_number_is_refused(self):
+        body = multipart_body([("Email", "x")], "", b"")
+        cases = [("superscript two", "\u00b2", 400), ("negative", "-%d" % len(body), 400),
+                 ("hexadecimal", "0x%x" % len(body), 400), ("sign", "+%d" % len(body), 400)]
+        with RunningServer() as server:
+            for number, (name, length, expected) in enumerate(cases, 1):
+                with self.subTest(name):
+                    self.assertEqual(expected, raw_request(server, upload_head(length), body))
+                    request = server.requests(number)[-1]
+                    self.assertEqual(("rejected", expected), (request["outcome"], request["status"]))
+            self.assertEqual(411, raw_request(server, "POST /upload HTTP/1.1\r\nHost: x"))
+            self.assertEqual((200, b"[]"), server.request("GET", "/reports.json"))
+
+    def test_part_without_a_name_is_stored_and_listed(self):
+        body = ('--%s\r\nContent-Disposition: form-data\r\n\r\nnameless value\r\n'
+                '--%s\r\nContent-Disposition: form-data; filename="C:\\d.dmp"\r\n\r\ndump\r\n--%s--\r\n'
+                % (BOUNDARY, BOUNDARY, BOUNDARY)).encode("ascii")
+        with tempfile.TemporaryDirectory() as store:
+            with RunningServer(store=store) as server:
+                self.assertEqual(200, server.request("POST", "/upload", body, {
+                    "Content-Type": "multipart/form-data; boundary=" + BOUNDARY})[0])
+                self.assertEqual(200, server.request("GET", "/")[0])
+                [listed] = json.loads(server.request("GET", "/reports.json")[1])
+                self.assertEqual([{"name": "", "value": "nameless value"}], listed["context"])
+                self.assertEqual((200, b"dump"), server.request("GET", listed["dumps"][0]["url"]))
+            # The same store after a restart, on every page that shows the report.
+            with RunningServer(store=store) as server:
+                self.assertEqual("dumpUnreadable", server.analysed(1)["analysisState"])
+                for page in ("/", "/groups.json", "/groups/dump-unreadable", "/reports/1", "/reports/1.json"):
+                    self.assertEqual(200, server.request("GET", page)[0], page)
+
+    def test_reports_an_earlier_run_stored_with_a_null_name_or_broken_are_listed_or_left_out(self):
+        with tempfile.TemporaryDirectory() as store:
+            stored = {"1": json.dumps({"id": 1, "time": "2024-05-06T07:08:09.000+00:00", "path": "/upload",
+                                       "parts": [{"name": None, "isFile": False, "value": "v"}]}),
+                      "2": '{"id": 2, "parts": ['}
+            for report_id, text in stored.items():
+                os.makedirs(os.path.join(store, "reports", report_id))
+                with open(os.path.join(store, "reports", report_id, "report.json"), "w", encoding="utf-8") as file:
+                    file.write(text)
+            with RunningServer(store=store) as server:
+                for page in ("/", "/groups/no-dump", "/reports/1"):
+                    self.assertEqual(200, server.request("GET", page)[0], page)
+                [listed] = json.loads(server.request("GET", "/reports.json")[1])
+                self.assertEqual([{"name": "", "value": "v"}], listed["context"])
+                # A new report does not take the broken one's number.
+                self.assertEqual(200, server.upload([("Email", "x")], "", b"")[0])
+                self.assertEqual(3, server.requests(1)[0]["report"])
+            with open(os.path.join(store, "server.log"), encoding="utf-8") as log:
+                self.assertIn(os.path.join("reports", "2", "report.json") + " left out", log.read())
+
+    def test_folder_left_without_report_by_an_earlier_run_is_passed_over(self):
+        with tempfile.TemporaryDirectory() as store:
+            # A run killed in the middle of an upload leaves its folder and a partial dump.
+            os.makedirs(os.path.join(store, "reports", "1"))
+            with open(os.path.join(store, "reports", "1", "part-1.bin"), "wb") as file:
+                file.write(b"partial")
+            with RunningServer(store=store) as server:
+                for expected_id in (2, 3):
+                    self.assertEqual(200, server.upload([("Email", "x")], "", b"")[0])
+                    self.assertEqual(expected_id, server.requests(expected_id - 1)[-1]["report"])
+                self.assertEqual([2, 3], [r["id"] for r in json.loads(server.request("GET", "/reports.json")[1])])
+
+
+class UploadLimits(unittest.TestCase):
+    """The body's length and the text kept in memory are limited; the dump is not held
+    in memory and is limited only by the body's length."""
+
+    def test_content_length_over_the_limit_is_refused_before_the_body(self):
+        with RunningServer() as server:
+            # Nothing of the body is sent: the answer comes from the head alone.
+            self.assertEqual(413, raw_request(server, upload_head(600 * 1024 * 1024)))
+            request = server.requests(1)[0]
+            self.assertEqual(("rejected", 413, 0), (request["outcome"], request["status"], request["bytesRead"]))
+        with RunningServer("--max-body-bytes", "5000") as server:
+            self.assertEqual(413, server.upload([("Email", "x")], "C:\\d.dmp", b"\0" * 5000)[0])
+            self.assertEqual(200, server.upload([("Email", "x")], "C:\\d.dmp", b"\0" * 4000)[0])
+
+    def test_text_over_the_limit_is_refused_while_a_larger_dump_is_taken(self):
+        big_dump = bytes(range(256)) * 12000
+        cases = [
+            ("one huge field", (), [("Email", "e" * (2 * 1024 * 1024))], b"", 413),
+            ("fields together over the limit", ("--max-text-bytes", "1000"),
+             [("Email", "e" * 600), ("ErrorMessage", "m" * 600)], b"", 413),
+            ("a dump larger than the text limit", ("--max-text-bytes", "1000"),
+             [("Email", "e" * 600)], big_dump, 200),
+            ("too many parts", ("--max-parts", "5"), [("F%d" % n, "x") for n in range(5)], b"", 413),
+            ("as many parts as allowed", ("--max-parts", "5"), [("F%d" % n, "x") for n in range(4)], b"", 200),
+        ]
+        for name, options, fields, dump, expected in cases:
+            with self.subTest(name), RunningServer(*options) as server:
+                body = multipart_body(fields, "C:\\d.dmp", dump)
+                self.assertEqual(expected, raw_request(server, upload_head(len(body)), body))
+                request = server.requests(1)[0]
+                self.assertEqual(expected, request["status"])
+                stored = json.loads(server.request("GET", "/reports.json")[1])
+                self.assertEqual(1 if expected == 200 else 0, len(stored))
+                # A refused upload leaves no folder behind.
+                self.assertEqual(["1"] if expected == 200 else [], os.listdir(os.path.join(server.store, "reports")))
+
+    def test_body_without_boundary_is_refused_once_its_head_passes_the_text_limit(self):
+        with RunningServer("--max-text-bytes", "100000") as server:
+            body = b"x" * 3000000
+            self.assertEqual(413, raw_request(server, upload_head(len(body)), body))
 
 
 class FailingAnswers(unittest.TestCase):
@@ -241,10 +280,18 @@ class FailingAnswers(unittest.TestCase):
 
 
 class Summary(ServerWithReports, unittest.TestCase):
-    """--summary STORE: the stored reports as text, and with --expect-programs whether they
-    came one from each program named."""
+    """--summary STORE: the stored reports as text, with their groups and top frames, and
+    with --expect-programs whether they came one from each program named."""
 
-    DUMP = b"MDMP" + bytes(1000)
+    SIGNATURE = "crash_demo.exe!Fault() | crash_demo.exe!main()"
+    DUMP = fake_dump(SIGNATURE, [
+        frame(0, "crash_demo.exe", "Fault()", "demo/CrashDemo.cpp", 42, "context"),
+        frame(1, "crash_demo.exe", "main()", "demo/CrashDemo.cpp", 60),
+        frame(2, "crash_demo.exe", None, offset="0x2000", found_by="scan"),
+        frame(3, None, None, offset=None, found_by="scan"),
+        frame(4, "kernel32.dll", "BaseThreadInitThunk", found_by="unwind"),
+        frame(5, "ntdll.dll", "RtlUserThreadStart", found_by="unwind"),
+    ])
     FROM_CRASH_DEMO = ([("Email", "user@example.com"), ("ErrorMessage", "Access violation\r\n\r\nat 0x1234\r\nmore"),
                         ("ExeLeafName", "crash_demo.exe"), ("OS", "Windows 10")], "C:\\crash.dmp", DUMP)
     FROM_ENROLIX = ([("Email", ""), ("ErrorMessage", "plain failure"), ("ExeLeafName", "enrolix.exe")], "", b"")
@@ -254,22 +301,50 @@ class Summary(ServerWithReports, unittest.TestCase):
         return subprocess.run([sys.executable, SERVER, "--summary", store or self.server.store, *options],
                               capture_output=True, text=True, timeout=10, check=False)
 
-    def test_prints_each_report_then_the_count_and_the_programs(self):
+    def expected_text(self, crash_demo_analysis):
         first, second = json.loads(self.server.request("GET", "/reports.json")[1])
+        return ("report 1, %s, POST /upload, e-mail user@example.com\n"
+                "  error:   Access violation | at 0x1234\n"
+                "  context: ExeLeafName = crash_demo.exe\n"
+                "  context: OS = Windows 10\n"
+                "  dump:    C:\\crash.dmp, %d bytes\n"
+                "%s"
+                "report 2, %s, POST /upload, e-mail (none)\n"
+                "  error:   plain failure | \n"
+                "  context: ExeLeafName = enrolix.exe\n"
+                "  dump:    (no file), 0 bytes\n"
+                "  group:   (no dump)\n"
+                "-> 2 report(s) stored, from crash_demo.exe, enrolix.exe\n"
+                % (first["time"], len(self.DUMP), crash_demo_analysis, second["time"]))
+
+    def test_prints_each_report_with_group_and_top_frames_then_the_count_and_the_programs(self):
         result = self.summary()
         self.assertEqual(0, result.returncode, result.stderr)
-        self.assertEqual(
-            "report 1, %s, POST /upload, e-mail user@example.com\n"
-            "  error:   Access violation | at 0x1234\n"
-            "  context: ExeLeafName = crash_demo.exe\n"
-            "  context: OS = Windows 10\n"
-            "  dump:    C:\\crash.dmp, %d bytes\n"
-            "report 2, %s, POST /upload, e-mail (none)\n"
-            "  error:   plain failure | \n"
-            "  context: ExeLeafName = enrolix.exe\n"
-            "  dump:    (no file), 0 bytes\n"
-            "-> 2 report(s) stored, from crash_demo.exe, enrolix.exe\n" % (first["time"], len(self.DUMP), second["time"]),
-            result.stdout)
+        self.assertEqual(self.expected_text(
+            "  group:   %s\n"
+            "  frame 0: crash_demo.exe!Fault() demo/CrashDemo.cpp:42 (context)\n"
+            "  frame 1: crash_demo.exe!main() demo/CrashDemo.cpp:60 (cfi)\n"
+            "  frame 2: crash_demo.exe+0x2000 (scan)\n"
+            "  frame 3: 0x401003 (scan)\n"
+            "  frame 4: kernel32.dll!BaseThreadInitThunk (unwind)\n" % self.SIGNATURE), result.stdout)
+
+    def test_store_without_analyses(self):
+        with tempfile.TemporaryDirectory() as folder:
+            store = os.path.join(folder, "store")
+            shutil.copytree(self.server.store, store)
+            os.remove(os.path.join(store, "reports", "1", "analysis.json"))
+            result = self.summary(store=store)
+            self.assertEqual(0, result.returncode, result.stderr)
+            self.assertEqual(self.expected_text("  group:   (not analysed yet)\n"), result.stdout)
+
+    def test_unreadable_dump_prints_what_the_analysis_said(self):
+        with RunningServer() as server:
+            server.upload([("Email", "")], "C:\\d.dmp", b"MDMP" + bytes(100))
+            server.analysed(1)
+            result = self.summary(store=server.store)
+            self.assertIn("  dump:    C:\\d.dmp, 104 bytes\n"
+                          "  group:   (dump not readable)\n"
+                          "  analysis: dump not readable: not a test dump\n", result.stdout)
 
     def test_expected_programs_decide_the_exit_code(self):
         cases = [

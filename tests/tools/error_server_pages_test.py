@@ -1,0 +1,228 @@
+#!/usr/bin/python3
+"""tools/error-server for a developer: the analysis of each stored dump in the background
+(with the stand-in analyser, fake_analyser.py), the groups by signature and the groups of
+reports without one, the pages and their JSON, escaping, and --resymbolise."""
+
+import json
+import os
+import re
+import time
+import unittest
+import urllib.parse
+
+from error_server_fixture import FAKE_ANALYSER, RunningServer, ServerWithReports, fake_dump, frame, run_tool
+
+SIGNATURE_A = "crash_demo.exe!WriteThroughNull() | crash_demo.exe!main()"
+SIGNATURE_B = "tablinx.dll!Attach() | browser_host.exe!OpenFrame()"
+FRAMES_A = [frame(0, "crash_demo.exe", "WriteThroughNull()", "demo/CrashDemo.cpp", 42, "context"),
+            frame(1, "crash_demo.exe", "main()", "demo/CrashDemo.cpp", 60, "unwind"),
+            frame(2, "ntdll.dll", None, offset="0x5fa0", found_by="scan")]
+
+
+def report_fields(program, version):
+    return [("Email", "dev@example.com"), ("ErrorMessage", "Access violation\r\nsecond line"),
+            ("Version", version), ("ExeLeafName", program)]
+
+
+class Groups(ServerWithReports, unittest.TestCase):
+    """Reports of two signatures, and one each without a dump, with a dump the analysis
+    cannot read, and with a dump whose analysis raised."""
+
+    REPORTS = (
+        (report_fields("crash_demo.exe", "11.0.24"), "C:\\a1.dmp", fake_dump(SIGNATURE_A, FRAMES_A)),
+        (report_fields("browser_host.exe", "11.0.25"), "C:\\b.dmp", fake_dump(SIGNATURE_B)),
+        (report_fields("crash_demo.exe", "11.0.25"), "C:\\a2.dmp", fake_dump(SIGNATURE_A, FRAMES_A)),
+        (report_fields("enrolix.exe", "11.0.25"), "", b""),
+        (report_fields("enrolix.exe", "11.0.25"), "C:\\e.dmp", b"MDMP" + bytes(200)),
+        (report_fields("crash_demo.exe", "11.0.25"), "C:\\r.dmp", fake_dump(SIGNATURE_A, **{"raise": True})),
+    )
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.times = {r["id"]: r["time"] for r in cls.server.get_json("/reports.json")}
+
+    def groups(self):
+        return {g["title"]: g for g in self.server.get_json("/groups.json")}
+
+    def test_same_signature_together_different_apart(self):
+        groups = self.groups()
+        self.assertEqual({SIGNATURE_A: 2, SIGNATURE_B: 1, "(no dump)": 1, "(dump not readable)": 1,
+                          "(analysis failed)": 1}, {title: g["count"] for title, g in groups.items()})
+        a = groups[SIGNATURE_A]
+        self.assertEqual(("analysed", SIGNATURE_A, self.times[1], self.times[3], ["11.0.24", "11.0.25"],
+                          ["crash_demo.exe"]),
+                         (a["kind"], a["signature"], a["firstSeen"], a["lastSeen"], a["versions"], a["programs"]))
+        self.assertEqual(SIGNATURE_A, self.server.get_json("/groups.json")[0]["title"], "the largest group first")
+        self.assertEqual({"noDump", "dumpUnreadable", "analysisFailed"},
+                         {g["kind"] for g in groups.values() if g["signature"] is None})
+
+    def test_group_opens_its_reports_by_id_and_by_signature(self):
+        group_url = self.groups()[SIGNATURE_A]["url"]
+        by_id = self.server.get_json(group_url + ".json")
+        self.assertEqual([3, 1], [r["id"] for r in by_id["reports"]], "newest first")
+        self.assertEqual(("crash_demo.exe", "11.0.24", "Access violation", "0xC0000005"),
+                         (by_id["reports"][1]["program"], by_id["reports"][1]["version"],
+                          by_id["reports"][1]["errorMessageFirstLine"], by_id["reports"][1]["exception"]["code"]))
+        by_signature = self.server.get_json("/groups/%s.json" % urllib.parse.quote(SIGNATURE_A, safe=""))
+        self.assertEqual(by_id, by_signature)
+        status, page = self.server.request("GET", group_url)
+        self.assertEqual(200, status)
+        self.assertIn(b'<a href="/reports/3">', page)
+        self.assertIn(b'<a href="/reports/1">', page)
+        self.assertNotIn(b"/reports/2\"", page)
+        for missing in ("/groups/sig-0000000000000000", "/groups/nothing.json", "/reports/99", "/reports/99.json",
+                        "/reports/x.json"):
+            self.assertEqual(404, self.server.request("GET", missing)[0], missing)
+
+    def test_report_shows_fields_frames_and_dump(self):
+        report = self.server.get_json("/reports/1.json")
+        self.assertEqual(json.loads(fake_dump(SIGNATURE_A, FRAMES_A)), report["analysis"])
+        self.assertEqual(("analysed", SIGNATURE_A), (report["analysisState"], report["group"]["title"]))
+        self.assertEqual(report_fields("crash_demo.exe", "11.0.24"),
+                         [(f["name"], f["value"]) for f in report["fields"]])
+        status, page = self.server.request("GET", "/reports/1")
+        self.assertEqual(200, status)
+        page = page.decode("utf-8")
+        for shown in ("WriteThroughNull()", "demo/CrashDemo.cpp:42", "context", "demo/CrashDemo.cpp:60", "unwind",
+                      "0x5fa0", "scan", "0xC0000005", "ntdll.dll", "Access violation\r\nsecond line",
+                      '<a href="/reports/1/F1">', '<a href="%s">' % report["group"]["url"]):
+            self.assertIn(shown, page)
+        # The frames in their order, one row each.
+        rows = re.findall(r"<tr><td>(\d+)</td>", page)
+        self.assertEqual(["0", "1", "2"], rows)
+
+    def test_reports_without_a_signature_say_why(self):
+        # The analysis's error; for an analysis that raised, the traceback, which ends with it.
+        cases = [(4, "noDump", None, "brought no dump"),
+                 (5, "dumpUnreadable", "dump not readable: not a test dump", "dump not readable: not a test dump"),
+                 (6, "analysisFailed", "RuntimeError: the analyser broke down",
+                  "RuntimeError: the analyser broke down")]
+        for report_id, state, error_end, shown in cases:
+            with self.subTest(state):
+                report = self.server.get_json("/reports/%d.json" % report_id)
+                self.assertEqual(state, report["analysisState"])
+                if error_end is None:
+                    self.assertIsNone(report["analysisError"])
+                else:
+                    self.assertTrue(report["analysisError"].rstrip().endswith(error_end), report["analysisError"])
+                self.assertIn(shown, self.server.request("GET", "/reports/%d" % report_id)[1].decode("utf-8"))
+                self.assertEqual([report_id], [r["id"] for r in self.server.get_json(report["group"]["url"] + ".json")
+                                                ["reports"]])
+
+
+class HostileValues(unittest.TestCase):
+    """Text a client sent, and text an analysis read from a dump, shown on every page and
+    never taken for markup; the JSON gives it back as it came."""
+
+    MARKUP = re.compile(r"<\s*/?\s*(script|img|b|i|m|f)\b", re.IGNORECASE)
+
+    def test_pages_show_hostile_text_escaped(self):
+        signature = "<script>alert('sig')</script> | m!f"
+        hostile_frame = frame(0, "<m>.dll", "operator<<(std::ostream&, T<int>)", "<f>.cpp", 7, "<b>cfi</b>")
+        dump = fake_dump(signature, [hostile_frame], architecture="<i>amd64</i>",
+                         exception={"code": "<img src=x onerror=alert(1)>", "address": "<b>0x1</b>",
+                                    "threadId": "<i>1</i>", "module": "<m>.dll", "offset": "<f>"},
+                         symbolsMissing=["<script>x</script>.dll"])
+        fields = [("Email", '"><script>alert(1)</script>@example.com'),
+                  ("ErrorMessage", "<img src=x onerror=alert(2)>"),
+                  ("ExeLeafName", "<b>evil.exe</b>"), ("Version", "1.0\"'<i>"), ("<i>name</i>", "<script>v</script>")]
+        with RunningServer() as server:
+            self.assertEqual(200, server.upload(fields, "C:\\<script>.dmp", dump)[0])
+            report = server.analysed(1)
+            self.assertEqual("analysed", report["analysisState"])
+            group_url = report["group"]["url"]
+            for page in ("/", group_url, "/reports/1"):
+                with self.subTest(page):
+                    status, body = server.request("GET", page)
+                    self.assertEqual(200, status)
+                    text = body.decode("utf-8")
+                    self.assertIsNone(self.MARKUP.search(text), text)
+            report_page = server.request("GET", "/reports/1")[1].decode("utf-8")
+            for shown in ("&lt;script&gt;alert(&#x27;sig&#x27;)&lt;/script&gt;",
+                          "operator&lt;&lt;(std::ostream&amp;, T&lt;int&gt;)",
+                          "&lt;f&gt;.cpp:7", "&lt;img src=x onerror=alert(2)&gt;", "&lt;i&gt;name&lt;/i&gt;"):
+                self.assertIn(shown, report_page)
+            # The JSON gives back what came.
+            self.assertEqual(fields, [(f["name"], f["value"]) for f in server.get_json("/reports/1.json")["fields"]])
+            self.assertEqual(signature, server.get_json(group_url + ".json")["signature"])
+
+    def test_hostile_part_name_serves_its_dump(self):
+        body = ('--%s\r\nContent-Disposition: form-data; name="a/b?c#d&quot;"; filename="x.dmp"\r\n\r\nbytes\r\n'
+                '--%s--\r\n' % ("B", "B")).encode("ascii")
+        with RunningServer() as server:
+            self.assertEqual(200, server.request("POST", "/upload", body,
+                                                 {"Content-Type": "multipart/form-data; boundary=B"})[0])
+            [dump] = server.get_json("/reports.json")[0]["dumps"]
+            self.assertEqual((200, b"bytes"), server.request("GET", dump["url"]))
+
+
+class BackgroundAnalysis(unittest.TestCase):
+    """The upload's answer never waits for the analysis; one worker analyses the reports
+    in turn and writes each one's analysis.json."""
+
+    def test_upload_is_answered_before_its_slow_analysis(self):
+        with RunningServer() as server:
+            started = time.monotonic()
+            self.assertEqual(200, server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp",
+                                                fake_dump(SIGNATURE_A, sleep=2))[0])
+            self.assertEqual(200, server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\b.dmp",
+                                                fake_dump(SIGNATURE_B))[0])
+            self.assertLess(time.monotonic() - started, 1.5, "an upload waited for an analysis")
+            # The second waits behind the first: one worker.
+            self.assertEqual([("(not analysed yet)", 2)],
+                             [(g["title"], g["count"]) for g in server.get_json("/groups.json")])
+            self.assertEqual("analysed", server.analysed(1)["analysisState"])
+            self.assertEqual("analysed", server.analysed(2)["analysisState"])
+            self.assertEqual({SIGNATURE_A, SIGNATURE_B}, {g["title"] for g in server.get_json("/groups.json")})
+            with open(os.path.join(server.store, "reports", "1", "analysis.json"), encoding="utf-8") as file:
+                self.assertEqual(SIGNATURE_A, json.load(file)["signature"])
+
+    def test_reports_stored_by_an_earlier_run_without_analysis_are_analysed_at_start(self):
+        with RunningServer() as first:
+            first.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", fake_dump(SIGNATURE_A))
+            first.analysed(1)
+            os.remove(os.path.join(first.store, "reports", "1", "analysis.json"))
+            with RunningServer(store=first.store) as second:
+                self.assertEqual(SIGNATURE_A, second.analysed(1)["group"]["title"])
+
+
+class Resymbolise(unittest.TestCase):
+    """--resymbolise analyses every stored report again, with the symbols there are now."""
+
+    def test_rewrites_analyses_with_symbols_that_arrived_later(self):
+        without = "crash_demo.exe+0x1557 | crash_demo.exe+0x1600"
+        dump = fake_dump(without, withSymbols={"signature": SIGNATURE_A, "frames": FRAMES_A, "symbolsMissing": []})
+        with RunningServer() as server:
+            server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", dump)
+            server.upload(report_fields("enrolix.exe", "11.0.25"), "", b"")
+            self.assertEqual(without, server.analysed(1)["group"]["title"])
+            with open(os.path.join(server.symbols, "symbols-arrived"), "w", encoding="ascii"):
+                pass
+            result = run_tool("--resymbolise", "--store", server.store, "--symbols", server.symbols, *FAKE_ANALYSER)
+            self.assertEqual((0, "report 1: %s\n" % SIGNATURE_A), (result.returncode, result.stdout), result.stderr)
+            # The running server reads the rewritten analysis.
+            report = server.get_json("/reports/1.json")
+            self.assertEqual((SIGNATURE_A, FRAMES_A, []), (report["group"]["title"], report["analysis"]["frames"],
+                                                          report["analysis"]["symbolsMissing"]))
+            self.assertFalse(os.path.exists(os.path.join(server.store, "reports", "2", "analysis.json")),
+                             "a report without a dump has no analysis")
+
+    def test_failures_and_a_missing_analyser_decide_the_exit_code(self):
+        with RunningServer() as server:
+            server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp",
+                          fake_dump(SIGNATURE_A, **{"raise": True}))
+            server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\b.dmp", b"not a dump")
+            result = run_tool("--resymbolise", "--store", server.store, "--symbols", server.symbols, *FAKE_ANALYSER)
+            self.assertEqual((1, "report 1: analysis failed: RuntimeError: the analyser broke down\n"
+                                 "report 2: dump not readable: not a test dump\n"), (result.returncode, result.stdout))
+            result = run_tool("--resymbolise", "--store", server.store, "--analyser", "no_such_module:analyse")
+            self.assertEqual(2, result.returncode)
+            self.assertIn("no_such_module", result.stderr)
+            for arguments in (("--summary", server.store), ("--store", os.path.join(server.store, "absent"))):
+                result = run_tool("--resymbolise", *arguments)
+                self.assertEqual(2, result.returncode, arguments)
+
+
+if __name__ == "__main__":
+    unittest.main()
