@@ -75,21 +75,25 @@ def add_image(store_root, shipped_path, full_path=None):
 def _read_header(path):
     try:
         image = pefile.PE(path, fast_load=True)
+        try:
+            image.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DEBUG"]])
+            return {"time_date_stamp": image.FILE_HEADER.TimeDateStamp,
+                    "size_of_image": image.OPTIONAL_HEADER.SizeOfImage,
+                    "build_id": _build_id(image)}
+        finally:
+            image.close()
     except (OSError, pefile.PEFormatError) as error:
         raise SymbolStoreError("%s: not a readable PE image (%s)" % (path, error)) from error
-    try:
-        image.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DEBUG"]])
-        build_id = None
-        for entry in getattr(image, "DIRECTORY_ENTRY_DEBUG", []):
-            record = entry.entry
-            if entry.struct.Type == pefile.DEBUG_TYPE["IMAGE_DEBUG_TYPE_CODEVIEW"] and \
-                    record is not None and getattr(record, "CvSignature", None) == b"RSDS":
-                build_id = record.Signature_String
-        return {"time_date_stamp": image.FILE_HEADER.TimeDateStamp,
-                "size_of_image": image.OPTIONAL_HEADER.SizeOfImage,
-                "build_id": build_id}
-    finally:
-        image.close()
+
+
+def _build_id(image):
+    """The GUID and age of the image's RSDS record, as hex, or None."""
+    for entry in getattr(image, "DIRECTORY_ENTRY_DEBUG", []):
+        record = entry.entry
+        if entry.struct.Type == pefile.DEBUG_TYPE["IMAGE_DEBUG_TYPE_CODEVIEW"] and \
+                getattr(record, "CvSignature", None) == b"RSDS":
+            return record.Signature_String
+    return None
 
 
 def _check_same_build(shipped_path, shipped_id, full_path, full_id):
