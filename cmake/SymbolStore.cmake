@@ -1,0 +1,24 @@
+# The symbol store: for every module that ships, the build keeps the full image (with its
+# DWARF) under the key a crash dump finds it by, the shipped file's name, TimeDateStamp and
+# SizeOfImage (tools/crashreports/symbol_store.py). Stripping stamps the current time, so a
+# module is stripped once, into shipped/ next to the target file, and that very file is what
+# installs and ships from then on (tools/deploy-lib, tools/demo). Every build tree of the
+# source, the demo's own included, files into the same store: the keys keep builds apart.
+set(VANTREL_SYMBOL_STORE "${PROJECT_SOURCE_DIR}/out/symbols" CACHE PATH
+    "Folder of the symbol store that every build of a shipped module is filed in")
+
+# ship_module(<target>): after each link, the target stripped of its debug information into
+# shipped/<file name> beside it, and the full image filed in the store under that file's key.
+# The link carries a build id (the top CMakeLists.txt), by which the store tells that the
+# two files are one build.
+function(ship_module target)
+  set(shippedFolder "$<TARGET_FILE_DIR:${target}>/shipped")
+  set(shippedFile "${shippedFolder}/$<TARGET_FILE_NAME:${target}>")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${shippedFolder}"
+    COMMAND ${CMAKE_STRIP} --strip-debug -o "${shippedFile}" "$<TARGET_FILE:${target}>"
+    COMMAND "${PROJECT_SOURCE_DIR}/tools/symbol-store" add "${VANTREL_SYMBOL_STORE}" "${shippedFile}"
+            "$<TARGET_FILE:${target}>"
+    COMMENT "Stripping ${target} into shipped/ and filing its full image in ${VANTREL_SYMBOL_STORE}"
+    VERBATIM)
+endfunction()
