@@ -54,14 +54,16 @@ def unwind(dump, module, table, registers, faulting):
         return _return_to(dump, caller)
     offset_in_function = rva - entry.struct.BeginAddress if faulting else None
     for _ in range(MAX_CHAIN):
-        machine_frame = _undo_codes(dump, entry.unwindinfo, registers, caller, offset_in_function)
+        machine_frame = _undo_codes(dump, entry.unwindinfo, caller, offset_in_function)
         if machine_frame is None:
             return None
         if machine_frame:
             return caller
-        chained = entry.unwindinfo.get_chained_function_entry()
-        if not entry.unwindinfo.UNW_FLAG_CHAININFO or chained is None:
+        if not entry.unwindinfo.UNW_FLAG_CHAININFO:
             return _return_to(dump, caller)
+        chained = entry.unwindinfo.get_chained_function_entry()
+        if chained is None or chained.unwindinfo is None:
+            return None
         # The chained parent's prologue ran entirely before this part of the function.
         entry, offset_in_function = chained, None
     return None
@@ -76,7 +78,7 @@ def _return_to(dump, caller):
     return caller
 
 
-def _undo_codes(dump, info, registers, caller, offset_in_function):
+def _undo_codes(dump, info, caller, offset_in_function):
     """Undoes the prologue codes that ran; True when a machine frame gave rip and rsp,
     False otherwise, None when a value is unknown or not in the dump."""
 
