@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Parts of the crash analysis (tools/crashreports/) on made-up input: the x64 unwinder on
-unwind data of the shapes our dumps do not show (a frame register with a dynamic
-allocation below it, saves at offsets, a prologue cut short, chained entries, a leaf, a
-machine frame), and the signature that groups reports, on frames as the analysis gives
-them. The analysis of real dumps, written under Wine, is in crash_analysis_wine_test.py."""
+"""Parts of the crash analysis (tools/crashreports/) on made-up input: the memory of a
+full-memory dump, the x64 unwinder on unwind data of the shapes our dumps do not show (a
+frame register with a dynamic allocation below it, saves at offsets, a prologue cut
+short, chained entries, a leaf, a machine frame), and the signature that groups reports,
+on frames as the analysis gives them. The analysis of real dumps, written under Wine, is
+in crash_analysis_wine_test.py."""
 
 import os
 import struct
@@ -14,7 +15,7 @@ from types import SimpleNamespace
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import pefile  # noqa: E402  (after the path the package needs)
-from crashreports import unwind_x64  # noqa: E402
+from crashreports import minidump, unwind_x64  # noqa: E402
 from crashreports.signature import signature  # noqa: E402
 
 BASE = 0x140000000
@@ -69,6 +70,49 @@ FRAME_LAST = function(0x1000, 0x1100, [(14, SAVE, RSI, 6), (10, SET_FRAME, 0), (
 PARENT = function(0x1000, 0x1100, [(5, ALLOC_SMALL, 3), (1, PUSH, RBX)], 5)
 CHILD = function(0x1200, 0x1300, [(2, PUSH, RDI)], 2, parent=PARENT)
 MACHINE_FRAME = function(0x1000, 0x1100, [(0, pefile.UWOP_PUSH_MACHFRAME, 0)], 0)
+
+
+def made_up_dump(memory, memory64):
+    """An x64 dump of the system information and the two memory lists, each [(start,
+    bytes)]: the memory list's ranges point at their bytes, the full-memory list's are
+    stored one after another from one offset."""
+    directory_end = 32 + 12 * 3
+    body, directory = bytearray(), []
+
+    def append(stream_type, record, contents=b""):
+        directory.append(struct.pack("<III", stream_type, len(record), directory_end + len(body)))
+        body.extend(record + contents)
+
+    append(minidump.SYSTEM_INFO_STREAM, struct.pack("<HHH", 9, 6, 0) + bytes(50))
+    contents_offset = directory_end + len(body) + 4 + 16 * len(memory)
+    descriptors = b""
+    for start, content in memory:
+        descriptors += struct.pack("<QII", start, len(content), contents_offset)
+        contents_offset += len(content)
+    append(minidump.MEMORY_LIST_STREAM, struct.pack("<I", len(memory)) + descriptors,
+           b"".join(content for _, content in memory))
+    contents_offset = directory_end + len(body) + 16 + 16 * len(memory64)
+    append(minidump.MEMORY64_LIST_STREAM,
+           struct.pack("<QQ", len(memory64), contents_offset)
+           + b"".join(struct.pack("<QQ", start, len(content)) for start, content in memory64),
+           b"".join(content for _, content in memory64))
+    header = struct.pack("<4sIIIIIQ", b"MDMP", 0xA793, len(directory), 32, 0, 0, 0)
+    return header + b"".join(directory) + bytes(body)
+
+
+class DumpMemory(unittest.TestCase):
+    def test_reads_each_range_of_both_lists_and_nothing_beyond(self):
+        dump = minidump.parse(made_up_dump([(0x1000, b"stack!")], [(0x20000, b"first range"), (0x30000, b"second")]))
+        cases = [
+            ("a range of the memory list", 0x1000, 6, b"stack!"),
+            ("the first full-memory range", 0x20006, 5, b"range"),
+            ("the second full-memory range, stored after the first", 0x30000, 6, b"second"),
+            ("past a range's end", 0x30004, 4, None),
+            ("before every range", 0xFFF, 2, None),
+        ]
+        for name, address, size, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(expected, dump.read(address, size))
 
 
 class X64Unwind(unittest.TestCase):
