@@ -16,7 +16,7 @@ volatile bool g_keepRecursing = true;  // keeps the compiler from treating the r
 
 void WriteThroughNullPointer()
 {
-    *g_nullPointer = 1;
+    *g_nullPointer = 1;  // the fault of WriteThroughNullPointer
 }
 
 void DivideIntegerByZero()
@@ -27,12 +27,14 @@ void DivideIntegerByZero()
 namespace {
 
 // Each level keeps a buffer and uses it after the call, so the recursion stays a recursion.
+// The call is the expected path, so the code after it is the next line's: a dump of the
+// overflow shows whether its callers are put on the line of the call.
 __attribute__((noinline)) void Recurse(int depth)
 {
     volatile char frame[512];
     frame[0] = static_cast<char>(depth);
-    if (g_keepRecursing)
-        Recurse(depth + 1);
+    if (__builtin_expect(g_keepRecursing, true))
+        Recurse(depth + 1);  // the recursion of OverflowStack
     frame[1] = frame[0];
 }
 

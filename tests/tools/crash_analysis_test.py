@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""Parts of the crash analysis (tools/crashreports/) on made-up input: the memory of a
+full-memory dump, the x64 unwinder on unwind data of the shapes our dumps do not show (a
+frame register with a dynamic allocation below it, saves at offsets, a prologue cut
+short, chained entries, a leaf, a machine frame), and the signature that groups reports,
+on frames as the analysis gives them. The analysis of real dumps, written under Wine, is
+in crash_analysis_wine_test.py."""
+
+import os
+import struct
+import sys
+import unittest
+from types import SimpleNamespace
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+
+import pefile  # noqa: E402  (after the path the package needs)
+from crashreports import minidump, unwind_x64  # noqa: E402
+from crashreports.signature import signature  # noqa: E402
+
+BASE = 0x140000000
+RBX, RBP, RSI, RDI = 3, 5, 6, 7
+PUSH, ALLOC_SMALL, SET_FRAME, SAVE = (pefile.UWOP_PUSH_NONVOL, pefile.UWOP_ALLOC_SMALL, pefile.UWOP_SET_FPREG,
+                                      pefile.UWOP_SAVE_NONVOL)
+
+
+def function(begin, end, codes, prologue_size, frame_register=0, frame_offset=0, parent=None):
+    """A .pdata entry with its UNWIND_INFO, as pefile reads them from an image. Codes are
+    (prologue offset, operation, operation info, further 16-bit slots...), last executed
+    first, as in the image."""
+    slots = b"".join(struct.pack("<BB", offset, operation | info << 4) + struct.pack("<%dH" % len(extra), *extra)
+                     for offset, operation, info, *extra in codes)
+    count = len(slots) // 2
+    data = struct.pack("<BBBB", 1 | (pefile.UNWIND_INFO_FLAGS["UNW_FLAG_CHAININFO"] if parent else 0) << 3,
+                       prologue_size, count, frame_register | frame_offset << 4) + slots + b"\0\0" * (count % 2)
+    if parent:
+        data += struct.pack("<III", parent.struct.BeginAddress, parent.struct.EndAddress, 0)
+    info = pefile.UnwindInfo(file_offset=0)
+    info.unpack_in_stages(data[:4])
+    info.unpack_in_stages(data)
+    if parent:
+        info.set_chained_function_entry(parent)
+    return pefile.ExceptionsDirEntryData(struct=SimpleNamespace(BeginAddress=begin, EndAddress=end), unwindinfo=info)
+
+
+class FunctionTable:
+    def __init__(self, *entries):
+        self.entries = entries
+
+    def find(self, rva):
+        return next((entry for entry in self.entries
+                     if entry.struct.BeginAddress <= rva < entry.struct.EndAddress), None)
+
+
+class Stack:
+    def __init__(self, slots):
+        self.slots = slots
+
+    def read_pointer(self, address):
+        return self.slots.get(address)
+
+
+# push rbp; mov rbp, rsp; sub rsp, 0x20: the frame register is set before the allocation.
+FRAME_FIRST = function(0x1000, 0x1100, [(8, ALLOC_SMALL, 3), (4, SET_FRAME, 0), (1, PUSH, RBP)], 8,
+                       frame_register=RBP)
+# push rbx; sub rsp, 0x40; lea rbp, [rsp+0x20]; mov [rsp+0x30], rsi.
+FRAME_LAST = function(0x1000, 0x1100, [(14, SAVE, RSI, 6), (10, SET_FRAME, 0), (5, ALLOC_SMALL, 7), (1, PUSH, RBX)],
+                      14, frame_register=RBP, frame_offset=2)
+# sub rsp, 0x20... push rbx, and a later part of the function that also pushed rdi.
+PARENT = function(0x1000, 0x1100, [(5, ALLOC_SMALL, 3), (1, PUSH, RBX)], 5)
+CHILD = function(0x1200, 0x1300, [(2, PUSH, RDI)], 2, parent=PARENT)
+MACHINE_FRAME = function(0x1000, 0x1100, [(0, pefile.UWOP_PUSH_MACHFRAME, 0)], 0)
+
+
+def made_up_dump(memory, memory64):
+    """An x64 dump of the system information and the two memory lists, each [(start,
+    bytes)]: the memory list's ranges point at their bytes, the full-memory list's are
+    stored one after another from one offset."""
+    directory_end = 32 + 12 * 3
+    body, directory = bytearray(), []
+
+    def append(stream_type, record, contents=b""):
+        directory.append(struct.pack("<III", stream_type, len(record), directory_end + len(body)))
+        body.extend(record + contents)
+
+    append(minidump.SYSTEM_INFO_STREAM, struct.pack("<HHH", 9, 6, 0) + bytes(50))
+    contents_offset = directory_end + len(body) + 4 + 16 * len(memory)
+    descriptors = b""
+    for start, content in memory:
+        descriptors += struct.pack("<QII", start, len(content), contents_offset)
+        contents_offset += len(content)
+    append(minidump.MEMORY_LIST_STREAM, struct.pack("<I", len(memory)) + descriptors,
+           b"".join(content for _, content in memory))
+    contents_offset = directory_end + len(body) + 16 + 16 * len(memory64)
+    append(minidump.MEMORY64_LIST_STREAM,
+           struct.pack("<QQ", len(memory64), contents_offset)
+           + b"".join(struct.pack("<QQ", start, len(content)) for start, content in memory64),
+           b"".join(content for _, content in memory64))
+    header = struct.pack("<4sIIIIIQ", b"MDMP", 0xA793, len(directory), 32, 0, 0, 0)
+    return header + b"".join(directory) + bytes(body)
+
+
+class DumpMemory(unittest.TestCase):
+    def test_reads_each_range_of_both_lists_and_nothing_beyond(self):
+        dump = minidump.parse(made_up_dump([(0x1000, b"stack!")], [(0x20000, b"first range"), (0x30000, b"second")]))
+        cases = [
+            ("a range of the memory list", 0x1000, 6, b"stack!"),
+            ("the first full-memory range", 0x20006, 5, b"range"),
+            ("the second full-memory range, stored after the first", 0x30000, 6, b"second"),
+            ("past a range's end", 0x30004, 4, None),
+            ("before every range", 0xFFF, 2, None),
+        ]
+        for name, address, size, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(expected, dump.read(address, size))
+
+
+class X64Unwind(unittest.TestCase):
+    def test_each_shape_of_unwind_data_gives_the_callers_registers(self):
+        cases = [
+            ("a frame register set before the allocation, with a dynamic allocation below",
+             FRAME_FIRST, {"rip": BASE + 0x1080, "rsp": 0x4EE0, "rbp": 0x5000, "rax": 1},
+             {0x5000: 0x7777, 0x5008: BASE + 0x2345}, False,
+             {"rip": BASE + 0x2345, "rsp": 0x5010, "rbp": 0x7777}),
+            ("a frame register set after the allocation, a register saved at an offset",
+             FRAME_LAST, {"rip": BASE + 0x1080, "rsp": 0x5F00, "rbp": 0x6020},
+             {0x6030: 0x5151, 0x6040: 0xBBBB, 0x6048: BASE + 0x3000}, False,
+             {"rip": BASE + 0x3000, "rsp": 0x6050, "rbx": 0xBBBB, "rsi": 0x5151}),
+            ("a fault in the prologue, after the push and the allocation only",
+             FRAME_LAST, {"rip": BASE + 0x1005, "rsp": 0x6000, "rbp": 0x1234, "rsi": 0x5656},
+             {0x6030: 0x5151, 0x6040: 0xBBBB, 0x6048: BASE + 0x3000}, True,
+             {"rip": BASE + 0x3000, "rsp": 0x6050, "rbx": 0xBBBB, "rsi": 0x5656, "rbp": 0x1234}),
+            ("a chained part of a function, then its parent's prologue",
+             CHILD, {"rip": BASE + 0x1250, "rsp": 0x7000},
+             {0x7000: 0xD1D1, 0x7028: 0xB0B0, 0x7030: BASE + 0x4444}, False,
+             {"rip": BASE + 0x4444, "rsp": 0x7038, "rdi": 0xD1D1, "rbx": 0xB0B0}),
+            ("a return address one past its function's end is still that function's",
+             FRAME_FIRST, {"rip": BASE + 0x1100, "rsp": 0x4FE0, "rbp": 0x5000},
+             {0x5000: 0x7777, 0x5008: BASE + 0x2345}, False,
+             {"rip": BASE + 0x2345, "rsp": 0x5010}),
+            ("a leaf without an entry returns through [rsp]",
+             None, {"rip": BASE + 0x1500, "rsp": 0x8000}, {0x8000: BASE + 0x5555}, True,
+             {"rip": BASE + 0x5555, "rsp": 0x8008}),
+            ("a machine frame holds rip and rsp",
+             MACHINE_FRAME, {"rip": BASE + 0x1010, "rsp": 0x9000}, {0x9000: BASE + 0x6666, 0x9018: 0x9800}, True,
+             {"rip": BASE + 0x6666, "rsp": 0x9800}),
+        ]
+        module = SimpleNamespace(base=BASE)
+        for name, entry, registers, slots, faulting, expected in cases:
+            with self.subTest(name):
+                table = FunctionTable(*[item for item in (entry, PARENT) if item])
+                caller = unwind_x64.unwind(Stack(slots), module, table, registers, faulting)
+                self.assertIsNotNone(caller)
+                self.assertEqual(expected, {key: caller.get(key) for key in expected})
+                self.assertNotIn("rax", caller, "a volatile register is unknown in the caller")
+
+    def test_a_stack_slot_outside_the_dump_ends_the_unwind(self):
+        caller = unwind_x64.unwind(Stack({0x5000: 0x7777}), SimpleNamespace(base=BASE), FunctionTable(FRAME_FIRST),
+                                   {"rip": BASE + 0x1080, "rsp": 0x4EE0, "rbp": 0x5000}, False)
+        self.assertIsNone(caller)
+
+RUNTIME_HEADER = "/usr/lib/gcc/x86_64-w64-mingw32/12-win32/include/c++/bits/std_function.h"
+
+
+def frame(function, file="demo/CrashDemo.cpp", module="crash_demo.exe", address="0x140001000",
+          offset="0x1000", found_by="unwind"):
+    return {"index": 0, "address": address, "module": module, "offset": offset, "function": function,
+            "file": file, "line": 10, "foundBy": found_by, "inlined": False}
+
+
+def fault(function, file="demo/CrashDemo.cpp", module="crash_demo.exe"):
+    return frame(function, file, module, address="0x140001557", offset="0x1557", found_by="context")
+
+
+# A fault through a guarded call, as in the crash demo: the lambda inlined in the runtime's
+# invoker, the guarded call's machinery, then the code that made the call.
+CRASH_DEMO = [
+    fault("operator()"),
+    fault("std::_Function_handler<void ()>::_M_invoke(std::_Any_data const&)", RUNTIME_HEADER),
+    frame(None, None, offset="0xf531"),
+    frame("Util::RunInSehFrame(void (*)(void*), void*)", "Win/framework/errors/SehFrame.cpp"),
+    frame("Util::RunProtected(std::function<void ()> const&)", "Win/framework/errors/RunProtected.cpp"),
+    frame("DoInitInstance"),
+    frame("VtUI::AppCore::SafeInitInstance(bool&)", "Win/framework/appcore/AppCore.cpp"),
+    frame("__tmainCRTStartup", "/build/mingw-w64-crt/crt/crtexe.c"),
+    frame(None, None, module="kernel32.dll"),
+]
+CRASH_DEMO_SIGNATURE = ("crash_demo.exe!operator() | crash_demo.exe!DoInitInstance"
+                        " | crash_demo.exe!VtUI::AppCore::SafeInitInstance(bool&)")
+
+
+def moved(frames):
+    """The same stack in another build: other addresses, offsets and lines."""
+    return [dict(item, address=hex(int(item["address"], 16) + 0x40), offset=hex(int(item["offset"], 16) + 0x40),
+                 line=item["line"] + 3) for item in frames]
+
+
+class Signature(unittest.TestCase):
+    def test_the_first_frames_of_own_code_past_runtime_machinery_and_foreign_modules(self):
+        cases = [
+            ("a guarded call's fault", CRASH_DEMO, True, CRASH_DEMO_SIGNATURE),
+            ("a fault in a foreign module above ours", [fault(None, None, module="VantrelProx64.dll")] + CRASH_DEMO[2:],
+             True, "crash_demo.exe!DoInitInstance | crash_demo.exe!VtUI::AppCore::SafeInitInstance(bool&)"),
+            ("C++ runtime and unwinder frames by name, even with a source of ours",
+             [fault("__cxa_throw"), fault("_Unwind_RaiseException", "Win/framework/base/EmulatedTls.cpp"),
+              frame("std::__throw_bad_alloc()", "Win/framework/base/Exceptions.cpp"), frame("Grow"), frame("Main")],
+             True, "crash_demo.exe!Grow | crash_demo.exe!Main"),
+            # A dump written on request (an i686 C++ exception reported by its handler)
+            # starts where the writer waits for its helper thread.
+            ("the dump writer above the failure",
+             [fault(None, None, module="ntdll.dll"),
+              frame("Util::CallOnHelperThread(void (*)(void*), void*)", "Win/framework/errors/HelperThreadCall.cpp"),
+              frame("Util::WriteMiniDump(bool)", "Win/framework/errors/MiniDump.cpp"),
+              frame("Util::ShowReport()", "Win/framework/reporting/ErrorDialog.cpp"),
+              frame("VtUI::AppCore::InitInstance()", "Win/framework/appcore/AppCore.cpp"), frame("wWinMain@16")],
+             False, "crash_demo.exe!VtUI::AppCore::InitInstance() | crash_demo.exe!wWinMain@16"),
+            ("a fault in the machinery itself counts",
+             [fault("Util::WriteMiniDump(bool)", "Win/framework/errors/MiniDump.cpp"),
+              frame("Util::RunProtected()", "Win/framework/errors/RunProtected.cpp"), frame("Main")],
+             True, "crash_demo.exe!Util::WriteMiniDump(bool) | crash_demo.exe!Main"),
+            ("no own frame: the top frame's module and offset",
+             [fault(None, None, module="ntdll.dll"), frame(None, None, module="kernel32.dll")],
+             True, "ntdll.dll+0x1557"),
+            ("no own frame and no module: the top frame's address",
+             [fault(None, None, module=None)], True, "0x140001557"),
+            ("no frame at all", [], False, None),
+        ]
+        for name, frames, from_exception, expected in cases:
+            with self.subTest(name):
+                missing = {item["module"] for item in frames if item["module"] != "crash_demo.exe"}
+                self.assertEqual(expected, signature(frames, missing, from_exception))
+
+    def test_a_module_the_store_does_not_hold_is_not_ours_whatever_its_names(self):
+        frames = [fault("Engine::Attach()", "tests/engine/EntryPoints.cpp", module="VantrelProx64.dll")] + CRASH_DEMO
+        self.assertEqual(CRASH_DEMO_SIGNATURE, signature(frames, {"VantrelProx64.dll"}, True))
+
+    def test_the_same_top_frames_group_together_and_others_do_not(self):
+        same = signature(CRASH_DEMO, {"kernel32.dll"}, True)
+        self.assertEqual(same, signature(moved(CRASH_DEMO), {"kernel32.dll"}, True),
+                         "another build of the same code")
+        deeper = CRASH_DEMO[:-2] + [frame("VtUI::AppCore::Run()"), frame("AppWinMain(HINSTANCE__*)")] + CRASH_DEMO[-2:]
+        self.assertEqual(same, signature(deeper, {"kernel32.dll"}, True), "other frames below the first three")
+        for name, index, function in [("another faulting function", 0, "Parse"),
+                                      ("another caller", 5, "DoExitInstance"),
+                                      ("another third frame", 6, "VtUI::AppCore::SafeExitInstance()")]:
+            with self.subTest(name):
+                other = list(CRASH_DEMO)
+                other[index] = dict(other[index], function=function)
+                self.assertNotEqual(same, signature(other, {"kernel32.dll"}, True))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,314 @@
+"""Reads a minidump file: the header and its stream directory, the exception, the threads
+with their contexts and stacks, the modules, the captured memory and the processor.
+
+Every field is read with struct at the offsets of the published file format. Anything
+that does not fit (a short file, a location past the end, a count larger than its stream)
+raises DumpError; nothing else escapes parse(), whatever the bytes are.
+"""
+
+import bisect
+import struct
+from dataclasses import dataclass, field
+
+SIGNATURE = b"MDMP"
+FORMAT_VERSION = 0xA793  # the low word of the header's version
+
+THREAD_LIST_STREAM = 3
+MODULE_LIST_STREAM = 4
+MEMORY_LIST_STREAM = 5
+EXCEPTION_STREAM = 6
+SYSTEM_INFO_STREAM = 7
+MEMORY64_LIST_STREAM = 9
+
+PROCESSOR_ARCHITECTURES = {0: "x86", 9: "amd64"}
+
+HEADER = struct.Struct("<4sIIIIIQ")
+DIRECTORY_ENTRY = struct.Struct("<III")
+LOCATION = struct.Struct("<II")
+THREAD = struct.Struct("<IIIIQQIIII")  # id, suspend, class, priority, TEB, stack, context
+MODULE = struct.Struct("<QIIII52xIIII16x")  # base, size, checksum, stamp, name, version, CV, misc
+MEMORY_DESCRIPTOR = struct.Struct("<QII")
+MEMORY64_DESCRIPTOR = struct.Struct("<QQ")
+EXCEPTION = struct.Struct("<IIIIQQII")  # thread id, pad, code, flags, record, address, params
+EXCEPTION_STREAM_SIZE = 168
+EXCEPTION_CONTEXT_OFFSET = 160
+SYSTEM_INFO = struct.Struct("<H")
+
+# Where each integer register sits in the architecture's CONTEXT, and how many bytes of
+# the context must be there for all of them.
+X86_REGISTERS = {"edi": 0x9C, "esi": 0xA0, "ebx": 0xA4, "edx": 0xA8, "ecx": 0xAC, "eax": 0xB0,
+                 "ebp": 0xB4, "eip": 0xB8, "esp": 0xC4}
+AMD64_REGISTER_NAMES = ("rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi",
+                        "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "rip")
+AMD64_REGISTERS = {name: 0x78 + 8 * index for index, name in enumerate(AMD64_REGISTER_NAMES)}
+CONTEXT_LAYOUTS = {
+    "x86": ("<I", X86_REGISTERS, 0xC8),
+    "amd64": ("<Q", AMD64_REGISTERS, 0x100),
+}
+INSTRUCTION_POINTER = {"x86": "eip", "amd64": "rip"}
+STACK_POINTER = {"x86": "esp", "amd64": "rsp"}
+
+# A module name longer than this (in bytes of UTF-16) is damage, not a path.
+MAX_NAME_BYTES = 0x10000
+
+
+class DumpError(Exception):
+    """The file is not a minidump that can be read; the text says why."""
+
+
+@dataclass
+class Module:
+    name: str  # the full path the dump names
+    base: int
+    size: int
+    time_date_stamp: int
+
+    @property
+    def leaf_name(self):
+        return self.name.replace("/", "\\").rsplit("\\", 1)[-1]
+
+    def contains(self, address):
+        return self.base <= address < self.base + self.size
+
+
+@dataclass
+class Thread:
+    id: int
+    registers: "dict | None"
+    stack_start: int
+    stack_size: int
+
+
+@dataclass
+class ExceptionRecord:
+    thread_id: int
+    code: int
+    address: int
+    registers: dict  # the thread's registers at the exception
+
+
+@dataclass
+class MiniDump:
+    architecture: str  # "x86" or "amd64"
+    modules: list
+    threads: list
+    exception: "ExceptionRecord | None"
+    memory: "Memory" = field(repr=False)
+
+    @property
+    def pointer_size(self):
+        return 4 if self.architecture == "x86" else 8
+
+    @property
+    def instruction_pointer(self):
+        return INSTRUCTION_POINTER[self.architecture]
+
+    @property
+    def stack_pointer(self):
+        return STACK_POINTER[self.architecture]
+
+    def module_at(self, address):
+        for module in self.modules:
+            if module.contains(address):
+                return module
+        return None
+
+    def read(self, address, size):
+        """The dump's bytes at address, or None where it did not capture all of them."""
+        return self.memory.read(address, size)
+
+    def read_pointer(self, address):
+        data = self.read(address, self.pointer_size)
+        if data is None:
+            return None
+        return int.from_bytes(data, "little")
+
+
+class Memory:
+    """The captured ranges of the process's memory, looked up by address."""
+
+    def __init__(self, ranges):
+        # (start, bytes): sorted by start; ranges may overlap (a stack also in a list).
+        self._ranges = sorted(ranges, key=lambda item: item[0])
+        self._starts = [start for start, _ in self._ranges]
+        # The furthest end of any range up to each index, to stop looking backwards early.
+        self._reach = []
+        furthest = 0
+        for start, data in self._ranges:
+            furthest = max(furthest, start + len(data))
+            self._reach.append(furthest)
+
+    def read(self, address, size):
+        if size < 0 or address < 0:
+            return None
+        index = bisect.bisect_right(self._starts, address) - 1
+        while index >= 0 and self._reach[index] > address:
+            start, data = self._ranges[index]
+            offset = address - start
+            if offset + size <= len(data):
+                return bytes(data[offset:offset + size])
+            index -= 1
+        return None
+
+
+class _Reader:
+    """Bounds-checked access to the file's bytes."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def unpack(self, layout, offset, what):
+        if offset < 0 or offset + layout.size > len(self.data):
+            raise DumpError("%s at 0x%x lies past the end of the file" % (what, offset))
+        return layout.unpack_from(self.data, offset)
+
+    def bytes_at(self, offset, size, what):
+        if offset < 0 or size < 0 or offset + size > len(self.data):
+            raise DumpError("%s (0x%x bytes at 0x%x) lies past the end of the file" % (what, size, offset))
+        return memoryview(self.data)[offset:offset + size]
+
+    def table(self, location, header, entry, what):
+        """The count and the entry offsets of a stream that is a count then an array."""
+        size, rva = location
+        if size < header.size:
+            raise DumpError("%s stream is too short" % what)
+        self.bytes_at(rva, size, what + " stream")
+        count = header.unpack_from(self.data, rva)[0]
+        if count > (size - header.size) // entry.size:
+            raise DumpError("%s stream claims %d entries, more than it holds" % (what, count))
+        return [rva + header.size + index * entry.size for index in range(count)]
+
+
+def load(path):
+    """The dump in the file at path; DumpError when it cannot be read as one."""
+    try:
+        with open(path, "rb") as file:
+            data = file.read()
+    except OSError as error:
+        raise DumpError("cannot open the file: %s" % error.strerror) from error
+    return parse(data)
+
+
+def parse(data):
+    reader = _Reader(data)
+    signature, version, stream_count, directory_rva, _, _, _ = reader.unpack(HEADER, 0, "the header")
+    if signature != SIGNATURE:
+        raise DumpError("no minidump signature")
+    if version & 0xFFFF != FORMAT_VERSION:
+        raise DumpError("unknown format version 0x%x" % (version & 0xFFFF))
+    streams = _stream_directory(reader, stream_count, directory_rva)
+
+    if SYSTEM_INFO_STREAM not in streams:
+        raise DumpError("no system information stream")
+    architecture = _architecture(reader, streams[SYSTEM_INFO_STREAM])
+    modules = _modules(reader, streams.get(MODULE_LIST_STREAM))
+    threads, stacks = _threads(reader, streams.get(THREAD_LIST_STREAM), architecture)
+    exception = _exception(reader, streams.get(EXCEPTION_STREAM), architecture)
+    ranges = stacks + _memory_list(reader, streams.get(MEMORY_LIST_STREAM))
+    ranges += _memory64_list(reader, streams.get(MEMORY64_LIST_STREAM))
+    return MiniDump(architecture, modules, threads, exception, Memory(ranges))
+
+
+def _stream_directory(reader, stream_count, directory_rva):
+    if stream_count > (len(reader.data) - directory_rva) // DIRECTORY_ENTRY.size:
+        raise DumpError("the stream directory (%d streams) lies past the end of the file" % stream_count)
+    streams = {}
+    for index in range(stream_count):
+        stream_type, size, rva = reader.unpack(DIRECTORY_ENTRY, directory_rva + index * DIRECTORY_ENTRY.size,
+                                               "the stream directory")
+        # The first of a type counts, as for the system's own reader; unused entries have type 0.
+        streams.setdefault(stream_type, (size, rva))
+    return streams
+
+
+def _architecture(reader, location):
+    size, rva = location
+    if size < SYSTEM_INFO.size:
+        raise DumpError("the system information stream is too short")
+    (processor,) = reader.unpack(SYSTEM_INFO, rva, "the system information stream")
+    if processor not in PROCESSOR_ARCHITECTURES:
+        raise DumpError("unsupported processor architecture %d" % processor)
+    return PROCESSOR_ARCHITECTURES[processor]
+
+
+def _registers(reader, location, architecture, what):
+    size, rva = location
+    layout, offsets, needed = CONTEXT_LAYOUTS[architecture]
+    if size < needed:
+        raise DumpError("%s is too short for a %s context (0x%x bytes)" % (what, architecture, size))
+    context = reader.bytes_at(rva, size, what)
+    return {name: struct.unpack_from(layout, context, offset)[0] for name, offset in offsets.items()}
+
+
+def _string(reader, rva, what):
+    (length,) = reader.unpack(struct.Struct("<I"), rva, what)
+    if length > MAX_NAME_BYTES or length % 2:
+        raise DumpError("%s has an impossible length %d" % (what, length))
+    return bytes(reader.bytes_at(rva + 4, length, what)).decode("utf-16-le", errors="replace")
+
+
+def _modules(reader, location):
+    if location is None:
+        return []
+    modules = []
+    for offset in reader.table(location, struct.Struct("<I"), MODULE, "the module list"):
+        base, size, _, stamp, name_rva, _, _, _, _ = reader.unpack(MODULE, offset, "a module")
+        name = _string(reader, name_rva, "a module's name")
+        modules.append(Module(name, base, size, stamp))
+    return modules
+
+
+def _threads(reader, location, architecture):
+    """The threads, and each one's stack as a captured memory range."""
+    if location is None:
+        return [], []
+    threads, stacks = [], []
+    for offset in reader.table(location, struct.Struct("<I"), THREAD, "the thread list"):
+        thread_id, _, _, _, _, stack_start, stack_size, stack_rva, context_size, context_rva = \
+            reader.unpack(THREAD, offset, "a thread")
+        stack = reader.bytes_at(stack_rva, stack_size, "a thread's stack")
+        # The writer leaves a thread's context out (size 0) where it could not take it.
+        registers = None
+        if context_size:
+            registers = _registers(reader, (context_size, context_rva), architecture, "a thread's context")
+        threads.append(Thread(thread_id, registers, stack_start, stack_size))
+        stacks.append((stack_start, stack))
+    return threads, stacks
+
+
+def _exception(reader, location, architecture):
+    if location is None:
+        return None
+    size, rva = location
+    if size < EXCEPTION_STREAM_SIZE:
+        raise DumpError("the exception stream is too short")
+    reader.bytes_at(rva, size, "the exception stream")
+    thread_id, _, code, _, _, address, _, _ = reader.unpack(EXCEPTION, rva, "the exception stream")
+    context = reader.unpack(LOCATION, rva + EXCEPTION_CONTEXT_OFFSET, "the exception's context")
+    registers = _registers(reader, context, architecture, "the exception's context")
+    return ExceptionRecord(thread_id, code, address, registers)
+
+
+def _memory_list(reader, location):
+    if location is None:
+        return []
+    ranges = []
+    for offset in reader.table(location, struct.Struct("<I"), MEMORY_DESCRIPTOR, "the memory list"):
+        start, size, rva = reader.unpack(MEMORY_DESCRIPTOR, offset, "a memory range")
+        ranges.append((start, reader.bytes_at(rva, size, "a memory range")))
+    return ranges
+
+
+def _memory64_list(reader, location):
+    """The full-memory list: its ranges' bytes follow one another from one base offset."""
+    if location is None:
+        return []
+    header = struct.Struct("<QQ")
+    offsets = reader.table(location, header, MEMORY64_DESCRIPTOR, "the 64-bit memory list")
+    _, data_rva = header.unpack_from(reader.data, location[1])
+    ranges = []
+    for offset in offsets:
+        start, size = reader.unpack(MEMORY64_DESCRIPTOR, offset, "a 64-bit memory range")
+        ranges.append((start, reader.bytes_at(data_rva, size, "a 64-bit memory range")))
+        data_rva += size
+    return ranges
