@@ -7,6 +7,8 @@ raises DumpError; nothing else escapes parse(), whatever the bytes are.
 """
 
 import bisect
+import mmap
+import os
 import struct
 from dataclasses import dataclass, field
 
@@ -183,7 +185,11 @@ def load(path):
     """The dump in the file at path; DumpError when it cannot be read as one."""
     try:
         with open(path, "rb") as file:
-            data = file.read()
+            if os.fstat(file.fileno()).st_size == 0:
+                raise DumpError("the file is empty")
+            # Mapped, not read: a collector may be handed dumps of hundreds of megabytes,
+            # of which a walk reads a few pages. The map outlives the file's handle.
+            data = mmap.mmap(file.fileno(), 0, access=mmap.ACCESS_READ)
     except OSError as error:
         raise DumpError("cannot open the file: %s" % error.strerror) from error
     return parse(data)
