@@ -17,6 +17,7 @@ SPECIAL_GROUPS = {
     ANALYSIS_FAILED: ("analysisFailed", "(analysis failed)"),
 }
 
+
 class ReportState(collections.namedtuple("ReportState", "group_id signature analysis error")):
     """Where a report stands: the id of its group, the signature (analysed reports only),
     the stored analysis (also for an unreadable dump) and the text of what went wrong (the
@@ -47,7 +48,8 @@ def report_state(store, report):
         return ReportState(NOT_ANALYSED, None, None, None)
     if not analysis.get("readable"):
         return ReportState(DUMP_UNREADABLE, None, analysis, str(analysis.get("error")))
-    signature = str(analysis.get("signature"))
+    # A walk that found no frame at all has no signature; such reports still group together.
+    signature = str(analysis.get("signature") or "(no frames)")
     return ReportState(signature_group_id(signature), signature, analysis, None)
 
 
