@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(REPOSITORY, "tools"))
 from crashreports import minidump, stackwalk, symbol_store  # noqa: E402  (after the path they need)
 from crashreports.analysis import analyse_dump  # noqa: E402
 from crashreports.pe_image import PeImage  # noqa: E402
+from error_server_fixture import RunningServer  # noqa: E402  (beside this file)
 
 WINE_RUN = os.path.join(REPOSITORY, "tools", "wine-run")
 FAULT_SOURCE = "tests/support/processes/HardwareFaults.cpp"
@@ -151,6 +152,24 @@ class OverflowedStack(unittest.TestCase):
         self.assertEqual({(RECURSION_FUNCTION, FAULT_SOURCE, recursion, method, "guard_child.exe")},
                          {(frame["function"], frame["file"], frame["line"], frame["foundBy"], frame["module"])
                           for frame in frames[1:]})
+
+
+class CollectedReport(unittest.TestCase):
+    def test_the_collector_symbolises_an_uploaded_dump_and_groups_it_by_its_frames(self):
+        with open(written.dump, "rb") as file:
+            dump = file.read()
+        fields = [("ErrorMessage", "Exception type: WIN32"), ("Version", "11.0.25"), ("ExeLeafName", "guard_child.exe")]
+        with RunningServer(symbols=written.store, analyser=()) as server:
+            status, _ = server.upload(fields, "guard_child.dmp", dump)
+            self.assertEqual(200, status)
+            report = server.analysed(1, seconds=120)
+            self.assertEqual("analysed", report["analysisState"], json.dumps(report, indent=1))
+            top = report["analysis"]["frames"][0]
+            self.assertEqual((FAULT_FUNCTION, FAULT_SOURCE, marker_line(FAULT_SOURCE, FAULT_MARKER)),
+                             (top["function"], top["file"], top["line"]))
+            groups = server.get_json("/groups.json")
+            self.assertEqual([(report["analysis"]["signature"], 1, ["guard_child.exe"])],
+                             [(group["signature"], group["count"], group["programs"]) for group in groups])
 
 
 class Directory:

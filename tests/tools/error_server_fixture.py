@@ -52,16 +52,17 @@ def fake_dump(signature, frames=(), **extra):
 
 class RunningServer:
     """The server on a free loopback address with a temporary store (or the one given, which
-    is kept), analysing with the stand-in analyser; ended on exit."""
+    is kept), analysing with the stand-in analyser (analyser=() for the server's own);
+    ended on exit."""
 
-    def __init__(self, *options, store=None, symbols=None):
+    def __init__(self, *options, store=None, symbols=None, analyser=FAKE_ANALYSER):
         self._folder = tempfile.TemporaryDirectory(prefix="error-server-test-")
         self.store = store or os.path.join(self._folder.name, "store")
         self.symbols = symbols or os.path.join(self._folder.name, "symbols")
         os.makedirs(self.symbols, exist_ok=True)
         self.process = subprocess.Popen(
             [sys.executable, SERVER, "--store", self.store, "--symbols", self.symbols, "--stop-on-stdin-eof",
-             *FAKE_ANALYSER, *options], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=ENVIRONMENT)
+             *analyser, *options], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=ENVIRONMENT)
         line = self.process.stdout.readline().decode("ascii")
         if not line.startswith("listening on "):
             self.close()
