@@ -9,8 +9,8 @@ set(VANTREL_SYMBOL_STORE "${PROJECT_SOURCE_DIR}/out/symbols" CACHE PATH
 
 # ship_module(<target>): after each link, the target stripped of its debug information into
 # shipped/<file name> beside it, and the full image filed in the store under that file's key.
-# The link carries a build id (the top CMakeLists.txt), by which the store tells that the
-# two files are one build.
+# The store checks that the two files are one build: every section of the shipped file
+# lies in the full one unchanged.
 function(ship_module target)
   set(shippedFolder "$<TARGET_FILE_DIR:${target}>/shipped")
   set(shippedFile "${shippedFolder}/$<TARGET_FILE_NAME:${target}>")

@@ -11,10 +11,10 @@ hundred seeded ways are read or refused as unreadable, nothing else.
 Usage: crash_analysis_wine_test.py GUARD_CHILD_EXE [unittest options]
 """
 
-import glob
 import json
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -61,20 +61,20 @@ class WrittenDumps:
             raise
 
     def _write_dump(self, scenario):
+        """The dump the child writes, moved into a folder of the test's own. The child
+        prints the dump's path (escaped); it lies in the prefix's temporary folder."""
         folder = os.path.join(self.folder, scenario)
         os.mkdir(folder)
-        # The child reads its options, the dump folder among them, from the key it is given.
+        # A key nobody writes: every option of the child keeps its default.
         key = "Software\\VantrelTests\\CrashAnalysis-%d" % os.getpid()
-        wine("reg", "add", "HKCU\\" + key, "/v", "MiniDumpPath", "/t", "REG_SZ", "/d",
-             "Z:" + folder.replace("/", "\\"), "/f")
-        try:
-            output = wine(guard_child, scenario, key, "continue")
-        finally:
-            wine("reg", "delete", "HKCU\\" + key, "/f")
-        dumps = glob.glob(os.path.join(folder, "*.dmp"))
-        if len(dumps) != 1:
-            raise RuntimeError("%s: the child wrote %d dumps; its output:\n%s" % (scenario, len(dumps), output))
-        return dumps[0]
+        output = wine(guard_child, scenario, key, "continue")
+        printed = re.search(r"^dump=(.+?)\r?$", output, re.MULTILINE)
+        if printed is None:
+            raise RuntimeError("%s: the child named no dump; its output:\n%s" % (scenario, output))
+        written_at = wine("winepath", "-u", printed.group(1).replace("\\\\", "\\")).strip()
+        if not os.path.isfile(written_at):
+            raise RuntimeError("%s: no dump at %s; the child's output:\n%s" % (scenario, written_at, output))
+        return shutil.move(written_at, folder)
 
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The symbol store (tools/crashreports/symbol_store.py and tools/symbol-store) on small
 DLLs linked here with the 64-bit mingw-w64 compiler: two builds of one module that differ
-in a constant, and one linked without a build id. Each build is also stripped, as the
-build ships it, and the stripped copies get fixed stamps so that keys are known."""
+in a constant. Each build is also stripped, as the build ships it, and the stripped copies
+get fixed stamps so that keys are known."""
 
 import filecmp
 import os
@@ -23,7 +23,7 @@ SHIPPED_STAMP = 0x6A1B2C3D
 fixtures = None
 
 
-def link_and_strip(folder, build, value, link_options):
+def link_and_strip(folder, build, value):
     """A build of probe.dll in folder/<build>/ with its debug information, and its copy
     stripped into folder/<build>/shipped/ and stamped SHIPPED_STAMP."""
     build_folder = os.path.join(folder, build)
@@ -33,7 +33,7 @@ def link_and_strip(folder, build, value, link_options):
         file.write("__declspec(dllexport) int Probe(void) { return %d; }\n" % value)
     full = os.path.join(build_folder, "probe.dll")
     shipped = os.path.join(build_folder, "shipped", "probe.dll")
-    subprocess.run([TRIPLE + "-gcc", "-shared", "-g", "-o", full, source, *link_options], check=True)
+    subprocess.run([TRIPLE + "-gcc", "-shared", "-g", "-o", full, source], check=True)
     subprocess.run([TRIPLE + "-strip", "--strip-debug", "-o", shipped, full], check=True)
     image = pefile.PE(shipped)
     image.FILE_HEADER.TimeDateStamp = SHIPPED_STAMP
@@ -56,9 +56,8 @@ def setUpModule():
     global fixtures
     folder = tempfile.mkdtemp(prefix="symbol-store-fixtures-")
     fixtures = {"folder": folder,
-                "a": link_and_strip(folder, "a", 1, ["-Wl,--build-id"]),
-                "b": link_and_strip(folder, "b", 2, ["-Wl,--build-id"]),
-                "no_id": link_and_strip(folder, "no_id", 1, [])}
+                "a": link_and_strip(folder, "a", 1),
+                "b": link_and_strip(folder, "b", 2)}
 
 
 def tearDownModule():
@@ -121,9 +120,9 @@ class Store(unittest.TestCase):
         self.assertEqual(self.add("a"), key)
         self.assertEqual(self.stored_files(), [key])
 
-    def test_shipped_file_on_its_own_is_its_own_full_image_even_without_build_id(self):
-        key = self.add("no_id", shipped_only=True)
-        self.assertTrue(filecmp.cmp(os.path.join(self.store, key), fixtures["no_id"]["shipped"], shallow=False))
+    def test_shipped_file_on_its_own_is_its_own_full_image(self):
+        key = self.add("b", shipped_only=True)
+        self.assertTrue(filecmp.cmp(os.path.join(self.store, key), fixtures["b"]["shipped"], shallow=False))
 
     def test_refuses_another_build_under_a_key_already_taken(self):
         self.assertEqual(fixtures["a"]["size"], fixtures["b"]["size"], "the fixture needs builds of one size")
@@ -142,11 +141,9 @@ class Store(unittest.TestCase):
         self.assertEqual(self.stored_files(), [key])
 
     def test_refuses_a_full_image_of_another_build(self):
-        for shipped, full, message in [("a", "b", "are different builds"),
-                                       ("no_id", "no_id", "carries no build id"),
-                                       ("a", "no_id", "no_id/probe.dll carries no build id")]:
+        for shipped, full in [("a", "b"), ("b", "a")]:
             with self.subTest(shipped=shipped, full=full):
-                with self.assertRaisesRegex(symbol_store.SymbolStoreError, message):
+                with self.assertRaisesRegex(symbol_store.SymbolStoreError, "are different builds: their sections at"):
                     self.add(shipped, full)
                 self.assertEqual(self.stored_files(), [])
 

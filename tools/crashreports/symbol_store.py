@@ -11,10 +11,11 @@ padding, both read from the shipped file's PE header. `strip` gives a file a new
 so the key must come from the very file that ships.
 
 The image kept there is the full one, with DWARF. When it is a file other than the
-shipped one, the two must carry the same build id (the CodeView RSDS record that
-`ld --build-id` writes into the debug directory, which stripping keeps); if either has
-none, nothing proves they are one build, and the pair is refused. A shipped file added
-on its own needs no build id: it is its own full image.
+shipped one, the two must be one build: stripping takes the debug sections away and
+leaves every section the loader maps as it was, so each section of the shipped file must
+lie at the same address with the same bytes in the full one. (A linker build id would
+say the same more briefly, but Wine's 32-bit DbgHelp fails to write a dump of a process
+whose modules carry the CodeView record it needs.)
 
 A key holds one image for good: adding the same bytes again does nothing, other bytes
 are refused. Images are written to a temporary file in the key's folder and linked into
@@ -56,9 +57,9 @@ def find_image(store_root, name, time_date_stamp, size_of_image):
 def add_image(store_root, shipped_path, full_path=None):
     """Files the full image (the shipped file itself when full_path is None) under the
     shipped file's key, and returns the key."""
-    shipped = _read_header(shipped_path)
+    shipped = _read_image(shipped_path)
     if full_path is not None:
-        _check_same_build(shipped_path, shipped["build_id"], full_path, _read_header(full_path)["build_id"])
+        _check_same_build(shipped_path, shipped["sections"], full_path, _read_image(full_path)["sections"])
     image_path = shipped_path if full_path is None else full_path
 
     name = os.path.basename(shipped_path)
@@ -72,39 +73,27 @@ def add_image(store_root, shipped_path, full_path=None):
     return key
 
 
-def _read_header(path):
+def _read_image(path):
+    """The image's stamp, size and its sections' bytes by address."""
     try:
         image = pefile.PE(path, fast_load=True)
         try:
-            image.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DEBUG"]])
             return {"time_date_stamp": image.FILE_HEADER.TimeDateStamp,
                     "size_of_image": image.OPTIONAL_HEADER.SizeOfImage,
-                    "build_id": _build_id(image)}
+                    "sections": {section.VirtualAddress: section.get_data(
+                        length=min(section.Misc_VirtualSize, section.SizeOfRawData))
+                        for section in image.sections}}
         finally:
             image.close()
     except (OSError, pefile.PEFormatError) as error:
         raise SymbolStoreError("%s: not a readable PE image (%s)" % (path, error)) from error
 
 
-def _build_id(image):
-    """The GUID and age of the image's RSDS record, as hex, or None."""
-    for entry in getattr(image, "DIRECTORY_ENTRY_DEBUG", []):
-        record = entry.entry
-        if entry.struct.Type == pefile.DEBUG_TYPE["IMAGE_DEBUG_TYPE_CODEVIEW"] and \
-                getattr(record, "CvSignature", None) == b"RSDS":
-            return record.Signature_String
-    return None
-
-
-def _check_same_build(shipped_path, shipped_id, full_path, full_id):
-    if shipped_id is None or full_id is None:
-        without = [path for path, build_id in ((shipped_path, shipped_id), (full_path, full_id))
-                   if build_id is None]
-        raise SymbolStoreError("%s carries no build id, so nothing shows that %s and %s are one build "
-                               "(link with -Wl,--build-id)" % (" and ".join(without), shipped_path, full_path))
-    if shipped_id != full_id:
-        raise SymbolStoreError("%s (build id %s) and %s (build id %s) are different builds"
-                               % (shipped_path, shipped_id, full_path, full_id))
+def _check_same_build(shipped_path, shipped_sections, full_path, full_sections):
+    for address, data in sorted(shipped_sections.items()):
+        if full_sections.get(address) != data:
+            raise SymbolStoreError("%s and %s are different builds: their sections at 0x%X differ"
+                                   % (shipped_path, full_path, address))
 
 
 def _entries_named(folder, name):
