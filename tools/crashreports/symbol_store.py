@@ -14,8 +14,8 @@ The image kept there is the full one, with DWARF. When it is a file other than t
 shipped one, the two must be one build: stripping takes the debug sections away and
 leaves every section the loader maps as it was, so each section of the shipped file must
 lie at the same address with the same bytes in the full one. (A linker build id would
-say the same more briefly, but Wine's 32-bit DbgHelp fails to write a dump of a process
-whose modules carry the CodeView record it needs.)
+say the same more briefly, but here Wine's 32-bit DbgHelp, emulated by qemu, fails to
+write a dump of a process whose modules carry the CodeView record it needs.)
 
 A key holds one image for good: adding the same bytes again does nothing, other bytes
 are refused. Images are written to a temporary file in the key's folder and linked into
