@@ -37,17 +37,17 @@ def read_product():
 
 
 def make_package(name, version=None):
-    """The installer as the build makes it, or a test build of it at another version."""
+    """The installer as the build makes it (each build with a product code of its own), or
+    a test build of it at another version: its source as configuring would generate it."""
     source = os.path.join(ROOT, "out", "win64", "installer", "Vantrel.wxs")
     arguments = []
     if version:
         with open(source, encoding="utf-8") as file:
             text = file.read()
-        changed = re.sub(r'(<Product [^>]*Version=")[^"]*"', r'\g<1>%s"' % version, text, count=1)
-        assert changed != text, "no product version in " + source
+        built_version = re.search(r'<Product [^>]*Version="([^"]*)"', text).group(1)
         source = os.path.join(work_folder, name + ".wxs")
         with open(source, "w", encoding="utf-8") as file:
-            file.write(changed)
+            file.write(text.replace('"%s"' % built_version, '"%s"' % version))
         arguments = ["--source", source]
     package = os.path.join(work_folder, name + ".msi")
     subprocess.run([os.path.join(ROOT, "tools", "make-installer"), *arguments, package], check=True)
@@ -71,6 +71,7 @@ def setUpModule():
     product.update(read_product())
     work_folder = tempfile.mkdtemp(prefix="installer-test-")
     packages["current"] = make_package("current")
+    packages["rebuild"] = make_package("rebuild")
     packages["later"] = make_package("later", "11.0.26.0")
 
 
@@ -89,7 +90,7 @@ def run_key():
 def our_names():
     """What names the product anywhere in the registry or on disk."""
     return [product["VANTREL_ADDON_CLASS_ID"], product["VANTREL_PRODUCT_NAME"], "Corvane", "tablinx", "enrolix",
-            packages["current"]["product_code"], packages["later"]["product_code"]]
+            *[package["product_code"] for package in packages.values()]]
 
 
 def installed_entries(prefix):
@@ -173,17 +174,22 @@ class InstallAndUninstall(unittest.TestCase):
 
 
 class Upgrade(unittest.TestCase):
+    """The version of the build, another build of it, a later version, and the first again."""
+
     @classmethod
     def setUpClass(cls):
         cls.prefix = ScratchPrefix("installer-upgrade")
         cls.before = cls.prefix.registry_listing()
-        cls.first = cls.prefix.run("msiexec", "/i", packages["current"]["path"], "/qn")
-        cls.registration_before = add_on_keys(cls.prefix.registry_listing())
-        cls.upgrade = cls.prefix.run("msiexec", "/i", packages["later"]["path"], "/qn")
-        cls.upgraded = cls.prefix.registry_listing()
-        cls.entries = installed_entries(cls.prefix)
-        cls.installed_files = sorted(os.listdir(cls.prefix.unix_path(INSTALL_FOLDER)))
-        cls.run_entry = cls.prefix.registry_values(run_key())
+        cls.steps = {}
+        for step, package in (("first", "current"), ("rebuild", "rebuild"), ("later", "later"),
+                              ("downgrade", "current")):
+            completed = cls.prefix.run("msiexec", "/i", packages[package]["path"], "/qn")
+            listing = cls.prefix.registry_listing()
+            cls.steps[step] = {"status": completed.returncode, "listing": listing,
+                               "entries": list(installed_entries(cls.prefix).values()),
+                               "registration": add_on_keys(listing),
+                               "run_entry": cls.prefix.registry_values(run_key()),
+                               "files": sorted(os.listdir(cls.prefix.unix_path(INSTALL_FOLDER)))}
         cls.uninstall = cls.prefix.run("msiexec", "/x", packages["later"]["path"], "/qn")
         cls.after = cls.prefix.registry_listing()
 
@@ -191,17 +197,34 @@ class Upgrade(unittest.TestCase):
     def tearDownClass(cls):
         cls.prefix.remove()
 
-    def test_the_later_version_replaces_the_earlier_one_in_place(self):
-        self.assertEqual((self.first.returncode, self.upgrade.returncode), (0, 0))
-        self.assertEqual(list(self.entries.values()), [packages["later"]["version"]])
-        self.assertEqual(lines_naming(self.upgraded, [packages["current"]["product_code"]]), [])
-        self.assertNotEqual(lines_naming(self.upgraded, [packages["later"]["product_code"]]), [])
-        self.assertEqual(self.installed_files, sorted(SHIPPED))
+    def test_each_installation_replaces_the_one_before_in_place(self):
+        cases = [("first", "current", []),
+                 ("rebuild", "rebuild", ["current"]),
+                 ("later", "later", ["current", "rebuild"])]
+        for step, installed, replaced in cases:
+            with self.subTest(step=step):
+                state = self.steps[step]
+                self.assertEqual(state["status"], 0)
+                self.assertEqual(state["entries"], [packages[installed]["version"]])
+                self.assertNotEqual(lines_naming(state["listing"], [packages[installed]["product_code"]]), [])
+                for earlier in replaced:
+                    self.assertEqual(lines_naming(state["listing"], [packages[earlier]["product_code"]]), [])
+                self.assertEqual(state["files"], sorted(SHIPPED))
+
+    def test_an_earlier_version_does_not_replace_a_later_one(self):
+        downgrade = self.steps["downgrade"]
+        self.assertEqual(downgrade["status"], ERROR_INSTALL_FAILURE_LOW_BYTE)
+        self.assertEqual(downgrade["entries"], [packages["later"]["version"]])
+        self.assertEqual(downgrade["registration"], self.steps["later"]["registration"])
 
     def test_the_registration_and_the_logon_entry_stay(self):
-        self.assertNotEqual(self.registration_before, [])
-        self.assertEqual(add_on_keys(self.upgraded), self.registration_before)
-        self.assertEqual(self.run_entry, {product["VANTREL_RUN_VALUE_NAME"]: '"%s\\enrolix.exe"' % INSTALL_FOLDER})
+        registration = self.steps["first"]["registration"]
+        self.assertNotEqual(registration, [])
+        for step in ("rebuild", "later"):
+            with self.subTest(step=step):
+                self.assertEqual(self.steps[step]["registration"], registration)
+                self.assertEqual(self.steps[step]["run_entry"],
+                                 {product["VANTREL_RUN_VALUE_NAME"]: '"%s\\enrolix.exe"' % INSTALL_FOLDER})
 
     def test_uninstalling_the_later_version_leaves_nothing(self):
         self.assertEqual(self.uninstall.returncode, 0)
