@@ -2,13 +2,24 @@
 # class identifier and the registry keys of the product and of the plug-in's options.
 # Makes the target product_identifiers (the header ProductIdentifiers.h for the code) and
 # product.sh in the build tree, the same values and the version text for the tools'
-# scripts. Include after cmake/ProductVersion.cmake.
+# scripts; the installer's source (installer/) takes its names from here too. Include
+# after cmake/ProductVersion.cmake.
 
 set(PRODUCT_ADDON_CLASS_ID F1F69322-008F-4895-B2BF-AD194219825A)
 # Below HKEY_LOCAL_MACHINE (32-bit view): the machine's installation and its version.
 set(PRODUCT_REGISTRY_KEY_PATH "Software\\Corvane Limited\\Vantrel")
 # Below HKEY_CURRENT_USER: the options the modules read, and the user's registered version.
 set(PRODUCT_OPTION_KEY_PATH "${PRODUCT_REGISTRY_KEY_PATH}\\IE_Plugin")
+# The installer's: the product's name and maker as the installed programs list them, and the
+# code that ties every version of the package together, so that a later one replaces an
+# earlier one (never change it).
+set(PRODUCT_NAME "Vantrel Professional")
+set(PRODUCT_MANUFACTURER "Corvane Limited")
+set(PRODUCT_UPGRADE_CODE 6D0F4C2A-3B1E-4F8A-9C57-2E8B1D4A7F30)
+# Below HKEY_LOCAL_MACHINE (64-bit view): the value that starts the registration helper at
+# every logon.
+set(PRODUCT_RUN_KEY_PATH "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run")
+set(PRODUCT_RUN_VALUE_NAME "Vantrel registration")
 
 # The class identifier as a GUID initialiser: {0xF1F69322, 0x008F, 0x4895, {0xB2, ...}}.
 string(REPEAT "[0-9A-F]" 4 hex4)

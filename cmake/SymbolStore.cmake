@@ -7,16 +7,24 @@
 set(VANTREL_SYMBOL_STORE "${PROJECT_SOURCE_DIR}/out/symbols" CACHE PATH
     "Folder of the symbol store that every build of a shipped module is filed in")
 
-# ship_module(<target>): after each link, the target stripped of its debug information into
-# shipped/<file name> beside it, and the full image filed in the store under that file's key.
-# The store checks that the two files are one build: every section of the shipped file
-# lies in the full one unchanged.
+# ship_module(<target> [SIGNED]): after each link, the target stripped of its debug
+# information into shipped/<file name> beside it, and the full image filed in the store under
+# that file's key. The store checks that the two files are one build: every section of the
+# shipped file lies in the full one unchanged. SIGNED: the maker's deliverables are signed
+# (cmake/CodeSigning.cmake) before they are filed; a signature leaves the key and the
+# sections as they were.
 function(ship_module target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "SIGNED" "" "")
   set(shippedFolder "$<TARGET_FILE_DIR:${target}>/shipped")
   set(shippedFile "${shippedFolder}/$<TARGET_FILE_NAME:${target}>")
+  set(signCommand)
+  if(ARG_SIGNED)
+    set(signCommand COMMAND ${VANTREL_SIGN_COMMAND} "${shippedFile}")
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory "${shippedFolder}"
     COMMAND ${CMAKE_STRIP} --strip-debug -o "${shippedFile}" "$<TARGET_FILE:${target}>"
+    ${signCommand}
     COMMAND "${PROJECT_SOURCE_DIR}/tools/symbol-store" add "${VANTREL_SYMBOL_STORE}" "${shippedFile}"
             "$<TARGET_FILE:${target}>"
     COMMENT "Stripping ${target} into shipped/ and filing its full image in ${VANTREL_SYMBOL_STORE}"
