@@ -59,19 +59,23 @@ std::vector<BYTE> FullControlAcl(const std::vector<PSID>& sids)
 
 }  // namespace
 
-bool CreatePrivateFolder(const std::wstring& path)
+std::vector<BYTE> PrivateFolderAcl()
 {
     std::vector<BYTE> user = CurrentUserRecord();
     std::vector<BYTE> system = LocalSystemSid();
-    std::vector<BYTE> acl =
-        FullControlAcl({reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, static_cast<PSID>(system.data())});
+    return FullControlAcl({reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, static_cast<PSID>(system.data())});
+}
 
+bool CreatePrivateFolder(const std::wstring& path)
+{
+    std::vector<BYTE> acl = PrivateFolderAcl();
     SECURITY_DESCRIPTOR descriptor = {};
     ThrowLastErrorIfFalse(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION),
                           "Failed to initialise the security descriptor");
     ThrowLastErrorIfFalse(::SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(acl.data()), FALSE),
                           "Failed to set the folder's DACL");
-    // Protected: the entries the parent would pass down are not merged in.
+    // Protected: the entries the parent would pass down are not merged in. Given at the
+    // creation, so that the folder is never open to others, not even while empty.
     ThrowLastErrorIfFalse(::SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED),
                           "Failed to protect the folder's DACL");
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};

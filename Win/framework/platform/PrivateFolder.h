@@ -2,9 +2,16 @@
 // want other accounts of the machine to read (the memory of their programs in a minidump).
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
 namespace Util {
+
+// The DACL of such a folder: full control for the current user and for SYSTEM, inherited
+// by everything inside. Throws Win32Exception naming the security step that failed.
+std::vector<BYTE> PrivateFolderAcl();
 
 // Creates the folder with a DACL of its own that takes nothing from its parent: full
 // control for the current user and for SYSTEM (which the system's own services, backups
