@@ -92,6 +92,8 @@ protected:
     {
         // The guarded calls' reports are about the dialog, not the dump.
         m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
+        // A send that fails keeps no report for later in the user's folder.
+        m_options.WriteDWORD(L"SendReportsLater", 0);
     }
 
     void SetOption(const wchar_t* name, bool value) const { m_options.WriteDWORD(name, value ? 1 : 0); }

@@ -8,6 +8,7 @@
 #include "base/TextConversion.h"
 #include "identity/ProductIdentity.h"
 #include "identity/WindowsDescription.h"
+#include "reporting/PendingReportStore.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ModuleLoadRecorder.h"
@@ -202,6 +203,69 @@ TEST_F(EnrolixAtLogon, LoadsTheDllsOfWindowsComAndTheInternetOnlyWhenItNeedsThem
     const TestSupport::RunWithModuleLoads behind = TestSupport::RunRecordingModuleLoads(L"\"" + program + L"\"");
     EXPECT_EQ(0u, behind.exitCode);
     EXPECT_THAT(behind.loadedDlls, Contains(L"ole32.dll")) << "the user's version behind";
+}
+
+// The user's local application data folder, for the programs this process starts: while
+// the object lives, a scratch folder of its own.
+class ScratchLocalAppData {
+public:
+    ScratchLocalAppData()
+    {
+        std::vector<wchar_t> value(32768);
+        const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), 32768);
+        if (length > 0)
+            m_previous = std::wstring(value.data(), length);
+        ::SetEnvironmentVariableW(L"LOCALAPPDATA", m_folder.Path().c_str());
+    }
+    ~ScratchLocalAppData() { ::SetEnvironmentVariableW(L"LOCALAPPDATA", m_previous ? m_previous->c_str() : nullptr); }
+    ScratchLocalAppData(const ScratchLocalAppData&) = delete;
+    ScratchLocalAppData& operator=(const ScratchLocalAppData&) = delete;
+
+    const std::wstring& Path() const { return m_folder.Path(); }
+
+private:
+    TestSupport::ScratchFolder m_folder{L"LocalAppData"};
+    std::optional<std::wstring> m_previous;
+};
+
+// After the version gate the helper looks for reports kept after failed uploads. With
+// none kept it only looks: nothing is made in the user's folder. With sending later
+// turned off (so that nothing goes to the build's error server), a kept report is deleted,
+// with or without a registration before it.
+TEST_F(EnrolixAtLogon, AfterTheVersionGateItTendsTheReportsKeptForLater)
+{
+    RegisterEngine(L"current");
+    m_versions.SetMachineVersion(L"11.0.25");
+    const TestSupport::PlugInOption sendLaterOff{L"SendReportsLater", 0};
+    struct Case {
+        const char* name;
+        const wchar_t* userVersion;
+        bool reportKept;
+    };
+    const Case cases[] = {
+        {"nothing kept, versions equal", L"11.0.25", false},
+        {"a report kept, versions equal", L"11.0.25", true},
+        {"a report kept, the user's version behind", L"11.0.24", true},
+    };
+    for (const Case& c : cases) {
+        const ScratchLocalAppData localAppData;
+        const std::wstring store = localAppData.Path() + L"\\Corvane Limited\\Vantrel\\Pending Reports";
+        if (c.reportKept)
+            ASSERT_TRUE(VtUI::PendingReportStore(store).Keep({{"Email", ""}, {"ErrorMessage", "kept"}}, L"",
+                                                             {5, 1000000, 30}, VtUI::CurrentFileTime()))
+                << c.name;
+        m_versions.SetUserVersion(c.userVersion);
+
+        const AnsweredRun run = RunEnrolix();
+
+        EXPECT_EQ(0u, run.exitCode) << c.name;
+        EXPECT_THAT(run.boxes, IsEmpty()) << c.name;
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(store.c_str())) << c.name;
+        if (!c.reportKept)
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+                      ::GetFileAttributesW((localAppData.Path() + L"\\Corvane Limited").c_str()))
+                << c.name << ": the look made nothing";
+    }
 }
 
 // The engine does not bring the per-user version up to date, so every logon calls it.
