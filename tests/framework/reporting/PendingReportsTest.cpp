@@ -477,7 +477,7 @@ TEST_F(PendingReports, AHalfWrittenReportOfAKilledWriterIsNeverSentAndIsRemoved)
     EXPECT_TRUE(Exists(unfinished + L"\\fields"));
 
     m_store.RemoveUnfinished();
-    EXPECT_TRUE(Exists(unfinished)) << "its writer is alive";
+    EXPECT_TRUE(Exists(unfinished + L"\\fields")) << "its writer is alive";
 
     ASSERT_TRUE(::TerminateProcess(writer.Process(), 9));
     writer.Wait();
