@@ -18,6 +18,7 @@
 #include "support/product_state/ReferenceEngine.h"
 #include "support/product_state/RegistrationVersionsState.h"
 #include "support/registry_and_files/ScratchFolder.h"
+#include "support/registry_and_files/ScratchLocalAppData.h"
 #include "support/registry_and_files/TestName.h"
 #include "support/wine/Wine.h"
 #include "support/wine/WineVersionForProgram.h"
@@ -205,29 +206,6 @@ TEST_F(EnrolixAtLogon, LoadsTheDllsOfWindowsComAndTheInternetOnlyWhenItNeedsThem
     EXPECT_THAT(behind.loadedDlls, Contains(L"ole32.dll")) << "the user's version behind";
 }
 
-// The user's local application data folder, for the programs this process starts: while
-// the object lives, a scratch folder of its own.
-class ScratchLocalAppData {
-public:
-    ScratchLocalAppData()
-    {
-        std::vector<wchar_t> value(32768);
-        const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", value.data(), 32768);
-        if (length > 0)
-            m_previous = std::wstring(value.data(), length);
-        ::SetEnvironmentVariableW(L"LOCALAPPDATA", m_folder.Path().c_str());
-    }
-    ~ScratchLocalAppData() { ::SetEnvironmentVariableW(L"LOCALAPPDATA", m_previous ? m_previous->c_str() : nullptr); }
-    ScratchLocalAppData(const ScratchLocalAppData&) = delete;
-    ScratchLocalAppData& operator=(const ScratchLocalAppData&) = delete;
-
-    const std::wstring& Path() const { return m_folder.Path(); }
-
-private:
-    TestSupport::ScratchFolder m_folder{L"LocalAppData"};
-    std::optional<std::wstring> m_previous;
-};
-
 // After the version gate the helper looks for reports kept after failed uploads. With
 // none kept it only looks: nothing is made in the user's folder. With sending later
 // turned off (so that nothing goes to the build's error server), a kept report is deleted,
@@ -248,8 +226,8 @@ TEST_F(EnrolixAtLogon, AfterTheVersionGateItTendsTheReportsKeptForLater)
         {"a report kept, the user's version behind", L"11.0.24", true},
     };
     for (const Case& c : cases) {
-        const ScratchLocalAppData localAppData;
-        const std::wstring store = localAppData.Path() + L"\\Corvane Limited\\Vantrel\\Pending Reports";
+        const TestSupport::ScratchLocalAppData localAppData;
+        const std::wstring store = localAppData.PendingReportsFolder();
         if (c.reportKept)
             ASSERT_TRUE(VtUI::PendingReportStore(store).Keep({{"Email", ""}, {"ErrorMessage", "kept"}}, L"",
                                                              {5, 1000000, 30}, VtUI::CurrentFileTime()))
