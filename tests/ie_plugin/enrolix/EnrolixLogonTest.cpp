@@ -228,10 +228,11 @@ TEST_F(EnrolixAtLogon, AfterTheVersionGateItTendsTheReportsKeptForLater)
     for (const Case& c : cases) {
         const TestSupport::ScratchLocalAppData localAppData;
         const std::wstring store = localAppData.PendingReportsFolder();
-        if (c.reportKept)
+        if (c.reportKept) {
             ASSERT_TRUE(VtUI::PendingReportStore(store).Keep({{"Email", ""}, {"ErrorMessage", "kept"}}, L"",
                                                              {5, 1000000, 30}, VtUI::CurrentFileTime()))
                 << c.name;
+        }
         m_versions.SetUserVersion(c.userVersion);
 
         const AnsweredRun run = RunEnrolix();
@@ -239,10 +240,11 @@ TEST_F(EnrolixAtLogon, AfterTheVersionGateItTendsTheReportsKeptForLater)
         EXPECT_EQ(0u, run.exitCode) << c.name;
         EXPECT_THAT(run.boxes, IsEmpty()) << c.name;
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(store.c_str())) << c.name;
-        if (!c.reportKept)
+        if (!c.reportKept) {
             EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
                       ::GetFileAttributesW((localAppData.Path() + L"\\Corvane Limited").c_str()))
                 << c.name << ": the look made nothing";
+        }
     }
 }
 
