@@ -429,13 +429,13 @@ INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogThanks, testing::ValuesIn(k
 // with the send box unticked nothing is sent, and nothing kept to be sent later.
 TEST_F(ExceptionDialog, AFailedSendIsKeptForLaterAndAnUntickedReportNever)
 {
-    const TestSupport::ScratchLocalAppData localAppData;
     SetOption(L"SendReportsLater", true);
     struct Case {
         const char* name;
         bool sendTicked;
     };
     for (const Case& c : {Case{"send ticked", true}, Case{"send unticked", false}}) {
+        const TestSupport::ScratchLocalAppData localAppData;
         SetChoices(c.sendTicked, false, L"");
         const std::unique_ptr<RunningChild> child = Start("show");
 
