@@ -19,7 +19,7 @@ void SendPendingReports();
 // reports oldest first. A report the server took (200 to 399) or refused for good (400 to
 // 499), and one that cannot be read, is removed; at any other failure the report counts a
 // failed send (and goes after kMostFailedSends) and sending stops until the next logon.
-// A report another process owns is left to it. Throws only what the store's folder throws.
+// A report another process owns is left to it. Throws when a failed send cannot be counted.
 void SendPendingReportsNow(const PendingReportStore& store);
 
 }  // namespace VtUI

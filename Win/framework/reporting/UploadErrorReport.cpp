@@ -6,7 +6,6 @@
 #include "UploadRequestBody.h"
 
 #include "base/Exceptions.h"
-#include "base/TextConversion.h"
 #include "classlib/CException.h"
 #include "gui/CommonControls.h"
 #include "gui/MessageBox.h"
@@ -14,7 +13,6 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
 #include <vector>
 
 namespace VtUI {
