@@ -10,6 +10,7 @@ namespace VtUI {
 
 namespace {
 
+constexpr char kMakerName[] = "Corvane Limited";
 constexpr char kProductWord[] = "Vantrel";
 constexpr char kEdition[] = "Professional";
 
@@ -36,6 +37,16 @@ std::string Trimmed(const std::string& text)
 std::wstring GetProductName()
 {
     return Util::AnsiToWide(Trimmed(std::string(kProductWord) + " " + kEdition));
+}
+
+std::wstring GetMakerName()
+{
+    return Util::AnsiToWide(kMakerName);
+}
+
+std::wstring GetProductWord()
+{
+    return Util::AnsiToWide(kProductWord);
 }
 
 std::wstring GetEdition()

@@ -8,6 +8,10 @@ namespace VtUI {
 
 // "Vantrel Professional".
 std::wstring GetProductName();
+// "Corvane Limited", the maker: the folders of the product's files are named after it.
+std::wstring GetMakerName();
+// "Vantrel", the product's name without its edition.
+std::wstring GetProductWord();
 // "Professional".
 std::wstring GetEdition();
 // "11.0.25", the product version of the deliverables' version resources.

@@ -22,6 +22,11 @@ void AppOptions::Initialize(const std::wstring& appOptionsRegKey)
     s_pImpl = &s_registryImpl;
 }
 
+DWORD AppOptions::GetDWORD(const std::string& name, DWORD defaultValue)
+{
+    return Impl().GetDWORD(name, defaultValue);
+}
+
 bool AppOptions::GetBool(const std::string& name, bool defaultValue)
 {
     return Impl().GetBool(name, defaultValue);

@@ -19,6 +19,7 @@ public:
     static void Initialize(const std::wstring& appOptionsRegKey);
 
     // Each throws std::runtime_error "s_pImpl" before Initialize.
+    static DWORD GetDWORD(const std::string& name, DWORD defaultValue);
     static bool GetBool(const std::string& name, bool defaultValue);
     static void SetBool(const std::string& name, bool value);
     static std::wstring GetString(const std::string& name, const std::wstring& defaultValue);

@@ -1,6 +1,6 @@
 #include "Paths.h"
 
-#include "base/AutoClose.h"
+#include "base/AutoFindClose.h"
 #include "base/ModuleLoaderPath.h"
 #include "base/TextConversion.h"
 
@@ -16,13 +16,6 @@ bool IsSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';
 }
-
-bool BoolFromFindClose(HANDLE search)
-{
-    return ::FindClose(search) != FALSE;
-}
-
-using AutoFindClose = Cmn::AutoClose<HANDLE, BoolFromFindClose, -1>;
 
 // Nothing there, or nothing we may look at: the caller's text is then as good as it gets.
 bool IsMissingOrClosedToUs(DWORD error)

@@ -55,6 +55,8 @@ LRESULT ErrorReportUploadDlg::OnUploadProgress(int percentage, const wchar_t* te
     INT_PTR outcome = IDOK;
     if (text && percentage != 100) {
         m_errorText = text;
+        // The worker waits for this reply: it is still there to ask.
+        m_failedInTransfer = m_worker && m_worker->TransferStarted();
         outcome = kUploadFailedResult;
     } else {
         m_progress.SetPos(percentage);

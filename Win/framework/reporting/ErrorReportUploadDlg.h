@@ -21,6 +21,9 @@ public:
 
     // After the result kUploadFailedResult: what went wrong.
     const std::wstring& GetErrorText() const { return m_errorText; }
+    // After kUploadFailedResult: whether the failure came once the request was on its way,
+    // so that the same report may go through at another try.
+    bool FailedInTransfer() const { return m_failedInTransfer; }
     // After IDOK: the server's prompt, often empty.
     const std::wstring& GetPrompt() const { return m_prompt; }
 
@@ -42,6 +45,7 @@ private:
     CProgressCtrl m_progress;
     std::wstring m_errorText;
     std::wstring m_prompt;
+    bool m_failedInTransfer = false;
     std::shared_ptr<ErrorReportUploadThread> m_worker;
 };
 

@@ -3,13 +3,13 @@
 // or drop its reference after a cancel, and the worker ends on its own at its next report.
 #pragma once
 
+#include "ReportRequest.h"
+
 #include "classlib/CWinThread.h"
 
 #include <windows.h>
-#include <wininet.h>
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,6 +32,10 @@ public:
     // Asks the worker to stop at its next progress report; safe from any thread. False when
     // the server has already answered: the report has arrived, and the cancel changes nothing.
     bool Cancel();
+    // Whether the request had been laid out and its sending begun: a failure from then on
+    // (no connection, a broken one, the server's refusal) may not happen at another try,
+    // while one before it (the dump unreadable, too large) would.
+    bool TransferStarted() const { return m_transferStarted; }
 
     BOOL InitInstance() override { return TRUE; }
     // The thread body: the upload, then a failure's text to the window (a cancel reports
@@ -51,10 +55,9 @@ private:
     // Sends the request, then reports 100 with the server's prompt; every handle is closed
     // on return.
     void Upload();
-    void SendDumpFile(HINTERNET request, HANDLE file, std::uint64_t size);
-    // Waits for the server's answer and gives its prompt; a failure status throws. An
-    // answered request counts as delivered unless the user had cancelled before.
-    std::wstring ReceiveAnswer(HINTERNET request);
+    // The server's prompt after the answer's `status`; a failure status throws. An answered
+    // request counts as delivered unless the user had cancelled before.
+    std::wstring ReceiveAnswer(ReportRequest& request, DWORD status);
 
     // Holds the worker alive from Start until Run takes it over.
     std::shared_ptr<ErrorReportUploadThread> m_self;
@@ -66,6 +69,7 @@ private:
     // whichever comes first decides.
     enum class TransferState { Running, Cancelled, Delivered };
     std::atomic<TransferState> m_state{TransferState::Running};
+    std::atomic<bool> m_transferStarted{false};
 };
 
 }  // namespace VtUI

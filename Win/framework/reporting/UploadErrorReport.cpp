@@ -1,17 +1,18 @@
 #include "UploadErrorReport.h"
 
 #include "ErrorReportUploadDlg.h"
+#include "KeepReportForLater.h"
 #include "UploadMessages.h"
+#include "UploadRequestBody.h"
 
 #include "base/Exceptions.h"
-#include "base/TextConversion.h"
 #include "classlib/CException.h"
 #include "gui/CommonControls.h"
 #include "gui/MessageBox.h"
+#include "identity/ReportContext.h"
 
 #include <commctrl.h>
 
-#include <stdexcept>
 #include <vector>
 
 namespace VtUI {
@@ -21,10 +22,12 @@ namespace {
 constexpr UINT kMaxExceptionMessage = 4096;
 
 void ShowUploadFailure(CWnd* parent, const std::wstring& dumpPath, const std::wstring& kind,
-                       const std::wstring& reason)
+                       const std::wstring& reason, bool kept = false)
 {
-    GUI::ShowMessageBox(parent, L"Failed to upload " + dumpPath + L" (" + kind + L": " + reason + L")", nullptr,
-                        MB_ICONERROR);
+    std::wstring text = L"Failed to upload " + dumpPath + L" (" + kind + L": " + reason + L")";
+    if (kept)
+        text += L"\r\n\r\n" + std::wstring(kKeptForLaterText);
+    GUI::ShowMessageBox(parent, text, nullptr, MB_ICONERROR);
 }
 
 std::wstring ErrorMessageOf(const CException& e)
@@ -47,8 +50,13 @@ bool UploadErrorReport(const std::wstring& dumpPath, const std::wstring& details
         ErrorReportUploadDlg dialog(parent, email, details, dumpPath);
         const INT_PTR result = dialog.DoModal();
         cancelled = result == IDCANCEL;
-        if (result == kUploadFailedResult)
-            throw std::runtime_error(Util::WideToUtf8(dialog.GetErrorText()));
+        if (result == kUploadFailedResult) {
+            // Cancelled reports never get here: cancel means no.
+            const bool kept = dialog.FailedInTransfer() &&
+                              KeepReportForLater(BuildFormFields(email, details, GetReportContext().get()), dumpPath);
+            ShowUploadFailure(parent, dumpPath, L"Error", dialog.GetErrorText(), kept);
+            return false;
+        }
         // Only IDOK counts as sent: the worker's "done", or a Cancel after the server had
         // answered. A dialog that ended any other way (its window destroyed from outside)
         // sent nothing anyone confirmed.

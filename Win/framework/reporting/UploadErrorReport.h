@@ -8,10 +8,17 @@
 
 namespace VtUI {
 
+// The sentence the failure box ends with when the report was kept to be sent later.
+constexpr wchar_t kKeptForLaterText[] =
+    L"The report has been saved and will be sent automatically the next time you log on.";
+
 // Runs the progress dialog (owned by `parent`, may be null) until the report is sent, the
 // user cancels or the upload fails. True when sent: `prompt` is then the server's prompt
 // (often empty). False when cancelled (`cancelled` set) or failed (after a message box
-// owned by `parent` said why). An empty `dumpPath` sends the report without a dump.
+// owned by `parent` said why). A report that failed on its way to the server (no
+// connection, TLS, the server's refusal) is kept to be sent at the next logon
+// (KeepReportForLater), and the box says so. An empty `dumpPath` sends the report without
+// a dump.
 bool UploadErrorReport(const std::wstring& dumpPath, const std::wstring& details, const std::wstring& email,
                        CWnd* parent, bool& cancelled, std::wstring& prompt);
 

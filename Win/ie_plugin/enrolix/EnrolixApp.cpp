@@ -8,6 +8,7 @@
 
 #include "errors/RunProtected.h"
 #include "identity/ReportContext.h"
+#include "reporting/PendingReportSender.h"
 
 // The empty name makes the product name the application name.
 EnrolixApp::EnrolixApp() : VtUI::AppCore(std::wstring()) {}
@@ -18,15 +19,19 @@ bool EnrolixApp::DoInitInstance()
     VtUI::BuildReportContext();
     CWinApp::InitInstance();
 
-    // Every logon pays for this run: nothing beyond the two registry reads happens
-    // unless the user's registration is behind.
-    if (!IsUserRegistrationDue())
-        return true;
+    // Every logon pays for this run: nothing beyond the two registry reads and one look
+    // for reports kept to be sent later happens unless there is something to do.
+    if (IsUserRegistrationDue())
+        BringRegistrationUpToDate();
+    VtUI::SendPendingReports();
+    return true;
+}
 
+void EnrolixApp::BringRegistrationUpToDate()
+{
     const ComApartment apartment;
     if (CheckEngineInstallation() == EngineCheck::kProceed)
         RegisterPlugInForCurrentUser();
-    return true;
 }
 
 int EnrolixApp::DoExitInstance()

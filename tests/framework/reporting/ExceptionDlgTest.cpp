@@ -6,7 +6,9 @@
 #include "ExceptionDialogChild.h"
 
 #include "base/TextConversion.h"
+#include "reporting/PendingReportStore.h"
 #include "reporting/ReportingResources.h"
+#include "reporting/UploadErrorReport.h"
 #include "support/error_server/ErrorServer.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/gui/ProcessWindows.h"
@@ -15,8 +17,10 @@
 #include "support/registry_and_files/FileSha256.h"
 #include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/ScratchFolder.h"
+#include "support/registry_and_files/ScratchLocalAppData.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -92,6 +96,9 @@ protected:
     {
         // The guarded calls' reports are about the dialog, not the dump.
         m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
+        // A send that fails keeps no report for later in the user's folder, unless a test
+        // that points the folder elsewhere turns it on.
+        m_options.WriteDWORD(L"SendReportsLater", 0);
     }
 
     void SetOption(const wchar_t* name, bool value) const { m_options.WriteDWORD(name, value ? 1 : 0); }
@@ -417,6 +424,37 @@ const ThanksCase kThanksCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogThanks, testing::ValuesIn(kThanksCases), RowName());
+
+// A send that fails on its way is kept for the next logon, and its failure box says so;
+// with the send box unticked nothing is sent, and nothing kept to be sent later.
+TEST_F(ExceptionDialog, AFailedSendIsKeptForLaterAndAnUntickedReportNever)
+{
+    SetOption(L"SendReportsLater", true);
+    struct Case {
+        const char* name;
+        bool sendTicked;
+    };
+    for (const Case& c : {Case{"send ticked", true}, Case{"send unticked", false}}) {
+        const TestSupport::ScratchLocalAppData localAppData;
+        SetChoices(c.sendTicked, false, L"");
+        const std::unique_ptr<RunningChild> child = Start("show");
+
+        ErrorDialogWindow::WaitFor(child->ProcessId()).Press(IDOK);
+        const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, c.sendTicked);
+
+        const std::size_t kept = VtUI::PendingReportStore(localAppData.PendingReportsFolder()).ReportFolders().size();
+        if (c.sendTicked) {
+            EXPECT_EQ(1u, kept) << c.name;
+            ASSERT_EQ(1u, finished.boxes.size()) << c.name << ": " << testing::PrintToString(finished.boxes);
+            EXPECT_THAT(finished.boxes[0].text,
+                        testing::EndsWith(std::wstring(L"\r\n\r\n") + VtUI::kKeptForLaterText))
+                << c.name;
+        } else {
+            EXPECT_EQ(0u, kept) << c.name;
+            EXPECT_TRUE(finished.boxes.empty()) << c.name << ": " << testing::PrintToString(finished.boxes);
+        }
+    }
+}
 
 TEST_F(ExceptionDialog, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgain)
 {

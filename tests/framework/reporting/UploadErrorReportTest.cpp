@@ -6,7 +6,10 @@
 #include "base/AutoCloseHandle.h"
 #include "base/TextConversion.h"
 #include "identity/ReportContext.h"
+#include "options/AppOptions.h"
 #include "reporting/ErrorServerAddress.h"
+#include "reporting/PendingReportOptions.h"
+#include "reporting/PendingReportStore.h"
 #include "reporting/UploadErrorReport.h"
 #include "support/checks/GuardedCallsFailTests.h"
 #include "support/error_server/ErrorServer.h"
@@ -185,11 +188,17 @@ std::ostream& operator<<(std::ostream& os, const ProcessHoldings& holdings)
 
 class UploadErrorReportTest : public testing::Test {
 protected:
+    // A failed upload keeps its report: here, in the test's own folder.
+    UploadErrorReportTest() { VtUI::SetPendingReportsFolderForTesting(m_pendingReports); }
+
     ~UploadErrorReportTest() override
     {
         VtUI::SetReportContext(nullptr);
         VtUI::SetErrorServerUrlForTesting(m_defaultUrl);
+        VtUI::SetPendingReportsFolderForTesting(L"");
     }
+
+    std::size_t KeptReportCount() const { return VtUI::PendingReportStore(m_pendingReports).ReportFolders().size(); }
 
     std::wstring MakeDump(const std::wstring& name, std::size_t size)
     {
@@ -236,6 +245,7 @@ protected:
 
     TestSupport::GuardedCallsFailTests m_guardedCalls{L"Software\\VantrelTests\\UploadErrorReport"};
     TestSupport::ScratchFolder m_folder{L"UploadErrorReport"};
+    const std::wstring m_pendingReports = m_folder.File(L"Pending Reports");
     const std::string m_defaultUrl = VtUI::GetErrorServerUrl();
 };
 
@@ -350,9 +360,50 @@ TEST_F(UploadErrorReportTest, AnErrorStatusIsAFailureNamingTheStatus)
 
         const UploadRun run = Upload(server.Url(), dump);
 
-        EXPECT_EQ(
-            L"Failed to upload " + dump + L" (Error: Server returned status code " + std::to_wstring(status) + L")",
-            FailureText(run));
+        EXPECT_EQ(L"Failed to upload " + dump + L" (Error: Server returned status code " + std::to_wstring(status) +
+                      L")\r\n\r\n" + VtUI::kKeptForLaterText,
+                  FailureText(run));
+    }
+}
+
+// A report that failed on its way to the server is kept for the next logon, and the
+// failure box says so after its text; one that could never be sent as it is, and one
+// whose user turned sending later off, is not, and the box does not say so.
+TEST_F(UploadErrorReportTest, AReportThatFailedOnItsWayIsKeptForLaterAndTheBoxSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::string url;  // empty: the server's
+        long long dumpSize;
+        bool sendLater;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a server error", "", 100, true, true},
+        {"no server", "http://127.0.99.1/upload", 100, true, true},
+        {"without a dump", "", -1, true, true},
+        {"an empty dump file", "", 0, true, false},
+        {"sending later turned off", "", 100, false, false},
+    };
+    ErrorServerSettings settings;
+    settings.status = 500;
+    ErrorServer server(settings);
+    for (const Case& c : cases) {
+        Cmn::AppOptions::SetBool("SendReportsLater", c.sendLater);
+        const std::wstring dump = c.dumpSize < 0 ? L"" : MakeDump(L"kept.dmp", static_cast<std::size_t>(c.dumpSize));
+        const std::size_t before = KeptReportCount();
+
+        const UploadRun run = Upload(c.url.empty() ? server.Url() : c.url, dump);
+
+        const std::wstring text = FailureText(run);
+        const std::wstring ending = std::wstring(L"\r\n\r\n") + VtUI::kKeptForLaterText;
+        const bool saysKept = text.size() > ending.size() &&
+                              text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+        EXPECT_EQ(c.kept, saysKept) << c.name << ": " << Util::WideToUtf8(text);
+        if (c.sendLater)
+            EXPECT_EQ(before + (c.kept ? 1 : 0), KeptReportCount()) << c.name;
+        else
+            EXPECT_EQ(0u, KeptReportCount()) << c.name << ": the store is emptied";
     }
 }
 
@@ -419,6 +470,7 @@ TEST_F(UploadErrorReportTest, CancelEndsTheDialogAtOnceAndTheWorkerQuietly)
     EXPECT_GE(run.positions.back(), 25);
     EXPECT_LT(run.positions.back(), 90) << "the transfer ended before the cancel";
     EXPECT_TRUE(run.boxes.empty()) << testing::PrintToString(run.boxes);
+    EXPECT_EQ(0u, KeptReportCount()) << "cancel means no";
     // The worker stops at its next progress report and closes the connection: the server
     // sees the body end early, and nothing more is shown.
     const std::vector<ReceivedRequest> requests = server.WaitForRequests(1);

@@ -8,6 +8,7 @@
 #include "base/TextConversion.h"
 #include "identity/ProductIdentity.h"
 #include "identity/WindowsDescription.h"
+#include "reporting/PendingReportStore.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ModuleLoadRecorder.h"
@@ -17,6 +18,7 @@
 #include "support/product_state/ReferenceEngine.h"
 #include "support/product_state/RegistrationVersionsState.h"
 #include "support/registry_and_files/ScratchFolder.h"
+#include "support/registry_and_files/ScratchLocalAppData.h"
 #include "support/registry_and_files/TestName.h"
 #include "support/wine/Wine.h"
 #include "support/wine/WineVersionForProgram.h"
@@ -202,6 +204,48 @@ TEST_F(EnrolixAtLogon, LoadsTheDllsOfWindowsComAndTheInternetOnlyWhenItNeedsThem
     const TestSupport::RunWithModuleLoads behind = TestSupport::RunRecordingModuleLoads(L"\"" + program + L"\"");
     EXPECT_EQ(0u, behind.exitCode);
     EXPECT_THAT(behind.loadedDlls, Contains(L"ole32.dll")) << "the user's version behind";
+}
+
+// After the version gate the helper looks for reports kept after failed uploads. With
+// none kept it only looks: nothing is made in the user's folder. With sending later
+// turned off (so that nothing goes to the build's error server), a kept report is deleted,
+// with or without a registration before it.
+TEST_F(EnrolixAtLogon, AfterTheVersionGateItTendsTheReportsKeptForLater)
+{
+    RegisterEngine(L"current");
+    m_versions.SetMachineVersion(L"11.0.25");
+    const TestSupport::PlugInOption sendLaterOff{L"SendReportsLater", 0};
+    struct Case {
+        const char* name;
+        const wchar_t* userVersion;
+        bool reportKept;
+    };
+    const Case cases[] = {
+        {"nothing kept, versions equal", L"11.0.25", false},
+        {"a report kept, versions equal", L"11.0.25", true},
+        {"a report kept, the user's version behind", L"11.0.24", true},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::ScratchLocalAppData localAppData;
+        const std::wstring store = localAppData.PendingReportsFolder();
+        if (c.reportKept) {
+            ASSERT_TRUE(VtUI::PendingReportStore(store).Keep({{"Email", ""}, {"ErrorMessage", "kept"}}, L"",
+                                                             {5, 1000000, 30}, VtUI::CurrentFileTime()))
+                << c.name;
+        }
+        m_versions.SetUserVersion(c.userVersion);
+
+        const AnsweredRun run = RunEnrolix();
+
+        EXPECT_EQ(0u, run.exitCode) << c.name;
+        EXPECT_THAT(run.boxes, IsEmpty()) << c.name;
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(store.c_str())) << c.name;
+        if (!c.reportKept) {
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+                      ::GetFileAttributesW((localAppData.Path() + L"\\Corvane Limited").c_str()))
+                << c.name << ": the look made nothing";
+        }
+    }
 }
 
 // The engine does not bring the per-user version up to date, so every logon calls it.

@@ -18,6 +18,10 @@ inline bool RunningUnderWine()
 constexpr char kWineAppContainerGrantGap[] =
     "Wine's effective-rights query is a stub and its ACL updates keep no entries";
 
+// Wine keeps no DACL given to a new folder or set on it later: reading one back gives
+// entries made from the folder's Unix mode bits, neither protected nor those written.
+constexpr char kWineFileDaclGap[] = "Wine keeps no DACL of a folder; it reads one back from the mode bits";
+
 // Wine creates a window where CreateWindowEx asked for it even when a WH_CBT hook moved
 // it in the creation record of HCBT_CREATEWND (Windows creates it where the hook put it);
 // its message boxes also centre themselves on the screen after creation. A box centred

@@ -1,0 +1,67 @@
+// One folder of the pending-reports store and the process that owns it. A folder holds
+//   fields     the report's text fields (PendingReportFields.h); without it the folder is
+//              no report, or no longer one
+//   dump       a copy of the report's minidump, when it had one
+//   dump-name  the file name the dump is sent under: its path where it was written
+//   attempts   how many sends at logon have failed, in decimal; none yet without it
+//   lock       there while a process owns the folder: it holds the file open without
+//              sharing, and the file goes when its handle closes, also when the process dies
+// Whoever writes, sends or removes a folder owns it first, so that two processes never
+// send one report twice nor remove one that is being written or sent.
+#pragma once
+
+#include "UploadRequestBody.h"
+
+#include "base/AutoCloseHandle.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace VtUI {
+
+class PendingReportFolder {
+public:
+    // Owns the folder; nothing when another process owns it or it is gone.
+    static std::optional<PendingReportFolder> Own(const std::wstring& path);
+    // The bytes of the files in the folder at `path`, owned or not.
+    static std::uint64_t SizeOf(const std::wstring& path);
+
+    PendingReportFolder(PendingReportFolder&&) = default;
+    PendingReportFolder& operator=(PendingReportFolder&&) = default;
+
+    const std::wstring& Path() const { return m_path; }
+    bool HasFields() const;
+
+    // Writing a report (each throws Util::Win32Exception naming the file).
+    void WriteDump(const std::wstring& source);
+    void WriteFields(const std::vector<FormField>& fields, const std::string& dumpName);
+
+    // Reading it back. Fields() throws for a damaged file; DumpPath() is empty for a
+    // report without a dump.
+    std::vector<FormField> Fields() const;
+    std::string DumpName() const;
+    std::wstring DumpPath() const;
+
+    DWORD FailedAttempts() const;
+    void SetFailedAttempts(DWORD count);
+
+    // Deletes the folder: the fields first, so that it is no report even if something of it
+    // stays behind. Ends the ownership.
+    void Remove();
+    // Lets go of the folder as it is.
+    void Release();
+
+private:
+    PendingReportFolder(std::wstring path, Util::AutoCloseFileHandle lock);
+
+    std::wstring File(const wchar_t* name) const { return m_path + L"\\" + name; }
+
+    std::wstring m_path;
+    Util::AutoCloseFileHandle m_lock;
+};
+
+}  // namespace VtUI

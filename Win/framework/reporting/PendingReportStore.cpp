@@ -1,0 +1,222 @@
+#include "PendingReportStore.h"
+
+#include "base/Exceptions.h"
+#include "base/TextConversion.h"
+#include "platform/FolderEntries.h"
+#include "platform/PrivateFolder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+
+namespace VtUI {
+
+namespace {
+
+constexpr wchar_t kUnfinishedMark = L'~';
+constexpr ULONGLONG kFileTimeUnitsPerDay = 10000000ull * 60 * 60 * 24;
+
+ULONGLONG AsNumber(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+std::wstring NewReportName(const FILETIME& now)
+{
+    static std::atomic<unsigned long> s_number{0};
+    wchar_t name[64];
+    std::swprintf(name, 64, L"%016llX-%08lX-%lu", AsNumber(now), ::GetCurrentProcessId(), ++s_number);
+    return name;
+}
+
+// When the report of this folder name was kept; 0 (long ago) for a name not made here.
+ULONGLONG KeptAt(const std::wstring& name)
+{
+    if (name.size() < 16)
+        return 0;
+    ULONGLONG time = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const wchar_t c = name[i];
+        const int digit = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+        if (digit < 0)
+            return 0;
+        time = time * 16 + static_cast<ULONGLONG>(digit);
+    }
+    return time;
+}
+
+// The folders below `folder` whose names do (unfinished) or do not start with the mark, sorted.
+std::vector<std::wstring> SubFolders(const std::wstring& folder, bool unfinished)
+{
+    std::vector<std::wstring> names;
+    for (const WIN32_FIND_DATAW& entry : Util::FolderEntries(folder)) {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            (entry.cFileName[0] == kUnfinishedMark) == unfinished)
+            names.push_back(entry.cFileName);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Removes the folder unless another process owns it; true when removed.
+bool RemoveIfNotOwned(const std::wstring& path)
+{
+    std::optional<PendingReportFolder> folder = PendingReportFolder::Own(path);
+    if (!folder)
+        return false;
+    folder->Remove();
+    return true;
+}
+
+void CreateFolderIfMissing(const std::wstring& path)
+{
+    if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        throw Util::Win32Exception(L"Failed to create folder " + path, ::GetLastError());
+}
+
+std::uint64_t FileSize(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        throw Util::Win32Exception(L"Failed to find size of file '" + path + L"'", ::GetLastError());
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace
+
+FILETIME CurrentFileTime()
+{
+    FILETIME now = {};
+    ::GetSystemTimeAsFileTime(&now);
+    return now;
+}
+
+PendingReportWriter::PendingReportWriter(const std::wstring& storeFolder, const FILETIME& now)
+{
+    const std::wstring name = NewReportName(now);
+    m_finalPath = storeFolder + L"\\" + name;
+    const std::wstring path = storeFolder + L"\\" + kUnfinishedMark + name;
+    if (!::CreateDirectoryW(path.c_str(), nullptr))
+        throw Util::Win32Exception(L"Failed to create folder " + path, ::GetLastError());
+    m_folder = PendingReportFolder::Own(path);
+    if (!m_folder) {
+        // Another process's clean-up took the new, still empty folder away.
+        const DWORD error = ::GetLastError();
+        ::RemoveDirectoryW(path.c_str());
+        throw Util::Win32Exception(L"Failed to own folder " + path, error);
+    }
+}
+
+PendingReportWriter::~PendingReportWriter()
+{
+    if (m_folder)
+        m_folder->Remove();
+}
+
+void PendingReportWriter::WriteDump(const std::wstring& dumpPath)
+{
+    m_folder->WriteDump(dumpPath);
+}
+
+void PendingReportWriter::WriteFields(const std::vector<FormField>& fields, const std::string& dumpName)
+{
+    m_folder->WriteFields(fields, dumpName);
+}
+
+void PendingReportWriter::Commit()
+{
+    const std::wstring path = m_folder->Path();
+    // A folder holding an open file cannot be renamed: the lock goes first.
+    m_folder->Release();
+    m_folder.reset();
+    if (!::MoveFileExW(path.c_str(), m_finalPath.c_str(), 0)) {
+        const DWORD error = ::GetLastError();
+        RemoveIfNotOwned(path);
+        throw Util::Win32Exception(L"Failed to rename " + path + L" to " + m_finalPath, error);
+    }
+}
+
+bool PendingReportStore::Keep(const std::vector<FormField>& fields, const std::wstring& dumpPath,
+                              const PendingReportLimits& limits, const FILETIME& now) const
+{
+    const std::uint64_t dumpSize = dumpPath.empty() ? 0 : FileSize(dumpPath);
+    // Kept, it would push every older report out and then itself.
+    if (limits.maxReports == 0 || dumpSize > limits.maxBytes)
+        return false;
+    CreateFolder();
+    {
+        PendingReportWriter writer(m_folder, now);
+        if (!dumpPath.empty())
+            writer.WriteDump(dumpPath);
+        writer.WriteFields(fields, Util::WideToUtf8(dumpPath));
+        writer.Commit();
+    }
+    Trim(limits, now);
+    return true;
+}
+
+void PendingReportStore::CreateFolder() const
+{
+    // The parents as the user's other folders are; the store itself only the user's.
+    for (std::size_t end = m_folder.find(L'\\', 3); end != std::wstring::npos; end = m_folder.find(L'\\', end + 1))
+        CreateFolderIfMissing(m_folder.substr(0, end));
+    Util::CreatePrivateFolder(m_folder);
+}
+
+std::vector<std::wstring> PendingReportStore::ReportFolders() const
+{
+    std::vector<std::wstring> folders;
+    for (const std::wstring& name : SubFolders(m_folder, false))
+        folders.push_back(m_folder + L"\\" + name);
+    return folders;
+}
+
+void PendingReportStore::Trim(const PendingReportLimits& limits, const FILETIME& now) const
+{
+    const ULONGLONG oldestKept =
+        AsNumber(now) - std::min<ULONGLONG>(AsNumber(now), limits.maxAgeDays * kFileTimeUnitsPerDay);
+    struct Kept {
+        std::wstring path;
+        std::uint64_t size;
+    };
+    std::vector<Kept> kept;
+    for (const std::wstring& name : SubFolders(m_folder, false)) {
+        const std::wstring path = m_folder + L"\\" + name;
+        if (KeptAt(name) < oldestKept && RemoveIfNotOwned(path))
+            continue;
+        kept.push_back({path, PendingReportFolder::SizeOf(path)});
+    }
+    std::uint64_t bytes = 0;
+    for (const Kept& report : kept)
+        bytes += report.size;
+    std::size_t count = kept.size();
+    for (const Kept& report : kept) {
+        if (count <= limits.maxReports && bytes <= limits.maxBytes)
+            break;
+        if (RemoveIfNotOwned(report.path)) {
+            --count;
+            bytes -= report.size;
+        }
+    }
+}
+
+void PendingReportStore::RemoveUnfinished() const
+{
+    for (const std::wstring& name : SubFolders(m_folder, true))
+        RemoveIfNotOwned(m_folder + L"\\" + name);
+}
+
+void PendingReportStore::RemoveAll() const
+{
+    RemoveUnfinished();
+    for (const std::wstring& path : ReportFolders())
+        RemoveIfNotOwned(path);
+    RemoveFolderIfEmpty();
+}
+
+void PendingReportStore::RemoveFolderIfEmpty() const
+{
+    ::RemoveDirectoryW(m_folder.c_str());
+}
+
+}  // namespace VtUI
