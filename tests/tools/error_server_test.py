@@ -218,6 +218,34 @@ class UploadLimits(unittest.TestCase):
             self.assertEqual(413, raw_request(server, upload_head(len(body)), body))
 
 
+class RefusedWhileSending(unittest.TestCase):
+    """A client that is still sending its dump when the server refuses the upload reads the
+    refusal instead of meeting a reset."""
+
+    # More than the socket buffers of both sides hold: the client is still sending when the
+    # server answers.
+    DUMP = b"\0" * (32 * 1024 * 1024)
+
+    def test_refusal_reaches_a_client_still_sending(self):
+        multipart = "multipart/form-data; boundary=" + BOUNDARY
+        nameless_head = ("--%s\r\nContent-Type: text/plain\r\n\r\nx\r\n" % BOUNDARY).encode("ascii")
+        # (name, server options, bytes before the fields, fields, content type, status)
+        cases = [
+            ("body over the limit", ("--max-body-bytes", "1000000"), b"", [("Email", "x")], multipart, 413),
+            ("text over the limit", ("--max-text-bytes", "1000"), b"", [("Email", "e" * 2000)], multipart, 413),
+            ("too many parts", ("--max-parts", "2"), b"", [("Email", "x"), ("OS", "x")], multipart, 413),
+            ("a part without Content-Disposition", (), nameless_head, [], multipart, 400),
+            ("not multipart", (), b"", [("Email", "x")], "text/plain", 400),
+        ]
+        for name, options, prefix, fields, content_type, expected in cases:
+            with self.subTest(name), RunningServer(*options) as server:
+                body = prefix + multipart_body(fields, "C:\\d.dmp", self.DUMP)
+                self.assertEqual(expected, raw_request(server, upload_head(len(body), content_type), body))
+                [request] = server.requests(1)
+                self.assertEqual(("rejected", expected), (request["outcome"], request["status"]))
+                self.assertEqual([], os.listdir(os.path.join(server.store, "reports")))
+
+
 class FailingAnswers(unittest.TestCase):
     """The ways of answering that stand for a failing server."""
 
