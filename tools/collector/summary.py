@@ -5,7 +5,7 @@ import sys
 
 from collector.groups import first_field, report_state
 from collector.store import Store, is_store
-from collector.views import analysis_error_headline, frame_location, report_listing, source_position
+from collector.views import PROGRAM_FIELD, analysis_error_headline, frame_location, report_listing, source_position
 
 # The frames printed of each analysed report: enough to recognise the fault.
 TOP_FRAMES = 5
@@ -47,7 +47,7 @@ def summary_lines(store, expected_programs):
     reports = store.reports()
     for report in reports:
         lines += report_lines(store, report)
-        programs += [p["value"] for p in report["parts"] if not p["isFile"] and p["name"] == "ExeLeafName"]
+        programs += [p["value"] for p in report["parts"] if not p["isFile"] and p["name"] == PROGRAM_FIELD]
     last = "-> %d report(s) stored, from %s" % (len(reports), ", ".join(programs))
     if expected_programs:
         last += " (expected one from each of %s)" % ", ".join(expected_programs)
