@@ -24,6 +24,15 @@ def report_fields(program, version):
             ("Version", version), ("ExeLeafName", program)]
 
 
+def urls_in(value):
+    """The "url" values anywhere in a JSON answer."""
+    if isinstance(value, dict):
+        return set().union(*(({v} if k == "url" else urls_in(v)) for k, v in value.items()))
+    if isinstance(value, list):
+        return set().union(*map(urls_in, value))
+    return set()
+
+
 class Groups(ServerWithReports, unittest.TestCase):
     """Reports of two signatures, and one each without a dump, with a dump the analysis
     cannot read, and with a dump whose analysis raised."""
@@ -91,6 +100,17 @@ class Groups(ServerWithReports, unittest.TestCase):
         # The frames in their order, one row each.
         rows = re.findall(r"<tr><td>(\d+)</td>", page)
         self.assertEqual(["0", "1", "2"], rows)
+
+    def test_each_page_links_its_json_twin_and_shows_what_it_lists(self):
+        group_url = self.groups()[SIGNATURE_A]["url"]
+        for page, twin in (("/", "/groups.json"), (group_url, group_url + ".json"), ("/reports/1", "/reports/1.json")):
+            with self.subTest(page):
+                body = self.server.request("GET", page)[1].decode("utf-8")
+                self.assertEqual([twin], re.findall(r'<a href="([^"]*)">as JSON</a>', body))
+                # Every group, report and dump the JSON names, the page links (itself aside).
+                named = urls_in(self.server.get_json(twin)) - {page}
+                self.assertTrue(named)
+                self.assertLessEqual(named, set(re.findall(r'<a href="([^"]*)">', body)))
 
     def test_reports_without_a_signature_say_why(self):
         # The analysis's error; for an analysis that raised, the traceback, which ends with it.

@@ -145,18 +145,24 @@ class BrokenRequests(unittest.TestCase):
 
     def test_reports_an_earlier_run_stored_with_a_null_name_or_broken_are_listed_or_left_out(self):
         with tempfile.TemporaryDirectory() as store:
+            # Both kinds of part without a name; the file part is empty, so the report has no dump.
+            nameless_file = {"name": None, "isFile": True, "fileName": "", "contentType": "", "storedAs": "part-1.bin",
+                             "sha256": hashlib.sha256(b"").hexdigest(), "size": 0}
             stored = {"1": json.dumps({"id": 1, "time": "2024-05-06T07:08:09.000+00:00", "path": "/upload",
-                                       "parts": [{"name": None, "isFile": False, "value": "v"}]}),
+                                       "parts": [{"name": None, "isFile": False, "value": "v"}, nameless_file]}),
                       "2": '{"id": 2, "parts": ['}
             for report_id, text in stored.items():
                 os.makedirs(os.path.join(store, "reports", report_id))
                 with open(os.path.join(store, "reports", report_id, "report.json"), "w", encoding="utf-8") as file:
                     file.write(text)
+            open(os.path.join(store, "reports", "1", "part-1.bin"), "wb").close()
             with RunningServer(store=store) as server:
-                for page in ("/", "/groups/no-dump", "/reports/1"):
+                for page in ("/", "/groups/no-dump", "/groups/no-dump.json", "/reports/1", "/reports/1.json",
+                             "/reports.json"):
                     self.assertEqual(200, server.request("GET", page)[0], page)
                 [listed] = json.loads(server.request("GET", "/reports.json")[1])
                 self.assertEqual([{"name": "", "value": "v"}], listed["context"])
+                self.assertEqual((200, b""), server.request("GET", listed["dumps"][0]["url"]))
                 # A new report does not take the broken one's number.
                 self.assertEqual(200, server.upload([("Email", "x")], "", b"")[0])
                 self.assertEqual(3, server.requests(1)[0]["report"])
@@ -216,6 +222,34 @@ class UploadLimits(unittest.TestCase):
         with RunningServer("--max-text-bytes", "100000") as server:
             body = b"x" * 3000000
             self.assertEqual(413, raw_request(server, upload_head(len(body)), body))
+
+
+class RefusedWhileSending(unittest.TestCase):
+    """A client that is still sending its dump when the server refuses the upload reads the
+    refusal instead of meeting a reset."""
+
+    # More than the socket buffers of both sides hold: the client is still sending when the
+    # server answers.
+    DUMP = b"\0" * (32 * 1024 * 1024)
+
+    def test_refusal_reaches_a_client_still_sending(self):
+        multipart = "multipart/form-data; boundary=" + BOUNDARY
+        nameless_head = ("--%s\r\nContent-Type: text/plain\r\n\r\nx\r\n" % BOUNDARY).encode("ascii")
+        # (name, server options, bytes before the fields, fields, content type, status)
+        cases = [
+            ("body over the limit", ("--max-body-bytes", "1000000"), b"", [("Email", "x")], multipart, 413),
+            ("text over the limit", ("--max-text-bytes", "1000"), b"", [("Email", "e" * 2000)], multipart, 413),
+            ("too many parts", ("--max-parts", "2"), b"", [("Email", "x"), ("OS", "x")], multipart, 413),
+            ("a part without Content-Disposition", (), nameless_head, [], multipart, 400),
+            ("not multipart", (), b"", [("Email", "x")], "text/plain", 400),
+        ]
+        for name, options, prefix, fields, content_type, expected in cases:
+            with self.subTest(name), RunningServer(*options) as server:
+                body = prefix + multipart_body(fields, "C:\\d.dmp", self.DUMP)
+                self.assertEqual(expected, raw_request(server, upload_head(len(body), content_type), body))
+                [request] = server.requests(1)
+                self.assertEqual(("rejected", expected), (request["outcome"], request["status"]))
+                self.assertEqual([], os.listdir(os.path.join(server.store, "reports")))
 
 
 class FailingAnswers(unittest.TestCase):

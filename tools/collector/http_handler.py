@@ -55,6 +55,16 @@ class BodyEnded(Exception):
         self.reason = reason
 
 
+def refusal_of_body(error):
+    """The status and reason of the answer to an upload whose body could not be stored."""
+    if isinstance(error, TooLarge):
+        return HTTPStatus.REQUEST_ENTITY_TOO_LARGE, str(error)
+    if isinstance(error, ValueError):
+        return HTTPStatus.BAD_REQUEST, "malformed body: %s" % error
+    # A full disk, say: the client hears of it, and a later upload may succeed.
+    return HTTPStatus.INTERNAL_SERVER_ERROR, "report not stored: %s" % error
+
+
 class ErrorReportHandler(BaseHTTPRequestHandler):
     server_version = "ErrorServer/1"
     timeout = CLIENT_SILENCE_SECONDS
@@ -121,23 +131,23 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
         is_decimal = length is not None and length.isascii() and length.isdigit()
         record["contentLength"] = int(length) if is_decimal else None
         if length is None:
-            self.reject(record, HTTPStatus.LENGTH_REQUIRED, "no Content-Length")
+            self.refuse(record, HTTPStatus.LENGTH_REQUIRED, "no Content-Length")
             return
         if record["contentLength"] is None:
-            self.refuse_body(record, HTTPStatus.BAD_REQUEST, "Content-Length is not a decimal number")
+            self.refuse(record, HTTPStatus.BAD_REQUEST, "Content-Length is not a decimal number")
             return
         if record["contentLength"] > limits.max_body_bytes:
-            self.refuse_body(record, HTTPStatus.REQUEST_ENTITY_TOO_LARGE,
-                             "body of %d bytes over the limit of %d (--max-body-bytes)"
-                             % (record["contentLength"], limits.max_body_bytes))
+            self.refuse(record, HTTPStatus.REQUEST_ENTITY_TOO_LARGE,
+                        "body of %d bytes over the limit of %d (--max-body-bytes)"
+                        % (record["contentLength"], limits.max_body_bytes))
             return
         if content_type != "multipart/form-data" or not options.get("boundary"):
-            self.reject(record, HTTPStatus.BAD_REQUEST, "not multipart/form-data with a boundary")
+            self.refuse(record, HTTPStatus.BAD_REQUEST, "not multipart/form-data with a boundary")
             return
         try:
             report_id, folder = self.server.store.new_report_folder()
         except OSError as error:
-            self.refuse_body(record, HTTPStatus.INTERNAL_SERVER_ERROR, "report not stored: %s" % error)
+            self.refuse(record, HTTPStatus.INTERNAL_SERVER_ERROR, "report not stored: %s" % error)
             return
         try:
             parts = receive_multipart(self.body_chunks(record), options["boundary"].encode("latin-1"), folder,
@@ -148,20 +158,9 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
             record.update(outcome="incomplete", reason=ended.reason)
             self.server.store.remove_report_folder(folder)
             return
-        except ValueError as error:
-            # Whatever is left of the body is not read: the connection closes after the answer.
-            self.close_connection = True
+        except (ValueError, TooLarge, OSError) as error:
             self.server.store.remove_report_folder(folder)
-            self.reject(record, HTTPStatus.BAD_REQUEST, "malformed body: %s" % error)
-            return
-        except TooLarge as error:
-            self.server.store.remove_report_folder(folder)
-            self.refuse_body(record, HTTPStatus.REQUEST_ENTITY_TOO_LARGE, str(error))
-            return
-        except OSError as error:
-            # A full disk, say: the client hears of it, and a later upload may succeed.
-            self.server.store.remove_report_folder(folder)
-            self.refuse_body(record, HTTPStatus.INTERNAL_SERVER_ERROR, "report not stored: %s" % error)
+            self.refuse(record, *refusal_of_body(error))
             return
         if behaviour.no_answer:
             record.update(outcome="stored", report=report_id, parts=parts, status=None)
@@ -171,15 +170,12 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
             self.answer_upload(behaviour)
         return report
 
-    def reject(self, record, status, reason):
-        record.update(outcome="rejected", reason=reason, status=int(status))
-        self.send_body(status, "text/plain", (reason + "\n").encode("utf-8"))
-
-    def refuse_body(self, record, status, reason):
+    def refuse(self, record, status, reason):
         """Answers without reading the rest of the body, and closes the connection once the
         client has had a moment to stop sending."""
+        record.update(outcome="rejected", reason=reason, status=int(status))
         try:
-            self.reject(record, status, reason)
+            self.send_body(status, "text/plain", (reason + "\n").encode("utf-8"))
         except OSError:
             self.close_connection = True
             return  # the client did not wait for the answer

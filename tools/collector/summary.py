@@ -1,11 +1,8 @@
 """--summary STORE: the reports a store holds, as text, with the group each falls into and
 the top frames of its analysis."""
 
-import sys
-
 from collector.groups import first_field, report_state
-from collector.store import Store, is_store
-from collector.views import analysis_error_headline, frame_location, report_listing, source_position
+from collector.views import PROGRAM_FIELD, analysis_error_headline, frame_location, report_listing, source_position
 
 # The frames printed of each analysed report: enough to recognise the fault.
 TOP_FRAMES = 5
@@ -47,7 +44,7 @@ def summary_lines(store, expected_programs):
     reports = store.reports()
     for report in reports:
         lines += report_lines(store, report)
-        programs += [p["value"] for p in report["parts"] if not p["isFile"] and p["name"] == "ExeLeafName"]
+        programs += [p["value"] for p in report["parts"] if not p["isFile"] and p["name"] == PROGRAM_FIELD]
     last = "-> %d report(s) stored, from %s" % (len(reports), ", ".join(programs))
     if expected_programs:
         last += " (expected one from each of %s)" % ", ".join(expected_programs)
@@ -56,15 +53,8 @@ def summary_lines(store, expected_programs):
     return lines, complete
 
 
-def print_summary(store_folder, expected_programs):
-    """0, or 1 when programs are expected and the reports did not come one from each; 2
-    without a store there."""
-    if not is_store(store_folder):
-        print("error-server: %s holds no stored reports folder" % store_folder, file=sys.stderr)
-        return 2
-    store = Store(store_folder)
-    for problem in store.problems:
-        print("error-server: %s" % problem, file=sys.stderr)
+def print_summary(store, expected_programs):
+    """0, or 1 when programs are expected and the reports did not come one from each."""
     lines, complete = summary_lines(store, expected_programs or [])
     print("\n".join(lines))
     return 0 if complete or not expected_programs else 1
