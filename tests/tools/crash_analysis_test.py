@@ -102,8 +102,13 @@ def made_up_dump(memory, memory64):
 
 class DumpMemory(unittest.TestCase):
     def test_reads_each_range_of_both_lists_and_nothing_beyond(self):
-        dump = minidump.parse(made_up_dump([(0x1000, b"stack!")], [(0x20000, b"first range"), (0x30000, b"second")]))
+        # A stack is captured whole in the full-memory list and in part in the memory list.
+        whole_stack = bytes(range(64))
+        dump = minidump.parse(made_up_dump([(0x1000, b"stack!"), (0x40010, whole_stack[0x10:0x18])],
+                                           [(0x20000, b"first range"), (0x30000, b"second"), (0x40000, whole_stack)]))
         cases = [
+            ("a range inside another, read past the inner one's end", 0x40014, 8, whole_stack[0x14:0x1C]),
+            ("above a range inside another", 0x40020, 4, whole_stack[0x20:0x24]),
             ("a range of the memory list", 0x1000, 6, b"stack!"),
             ("the first full-memory range", 0x20006, 5, b"range"),
             ("the second full-memory range, stored after the first", 0x30000, 6, b"second"),

@@ -2,7 +2,9 @@
 """The crash analysis (tools/crashreports/analysis.py) of dumps that the framework's
 guarded call writes under Wine: the guarded-call tests' child, of either architecture,
 writes through a null pointer, and in a second run overflows its stack by recursion.
-With the child's image in a temporary symbol store the analysis names the faulting
+The child runs as the build ships a module (cmake/SymbolStore.cmake): a copy stripped of
+its debug information, which gives it a header stamp of its own, with the full image filed
+in a temporary symbol store under the stripped file's key. The analysis names the faulting
 function and its line, and the lines of the calls above it (found in the source by their
 marker comments), walking with the image's own description of its frames; without the
 image, the frames keep their module and offset. Copies of a dump damaged in a few
@@ -50,10 +52,11 @@ class WrittenDumps:
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="crash-analysis-test-")
         try:
+            self.shipped = shipped_copy(guard_child, os.path.join(self.folder, "shipped"))
             self.dump = self._write_dump("access-violation")
             self.overflow_dump = self._write_dump("stack-overflow")
             self.store = os.path.join(self.folder, "store")
-            symbol_store.add_image(self.store, guard_child)
+            symbol_store.add_image(self.store, self.shipped, guard_child)
             self.empty_store = os.path.join(self.folder, "empty-store")
             os.mkdir(self.empty_store)
         except BaseException:
@@ -67,7 +70,7 @@ class WrittenDumps:
         os.mkdir(folder)
         # A key nobody writes: every option of the child keeps its default.
         key = "Software\\VantrelTests\\CrashAnalysis-%d" % os.getpid()
-        output = wine(guard_child, scenario, key, "continue")
+        output = wine(self.shipped, scenario, key, "continue")
         printed = re.search(r"^dump=(.+?)\r?$", output, re.MULTILINE)
         if printed is None:
             raise RuntimeError("%s: the child named no dump; its output:\n%s" % (scenario, output))
@@ -78,6 +81,19 @@ class WrittenDumps:
 
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def shipped_copy(full, folder):
+    """The image stripped into folder as the build strips what it ships."""
+    os.mkdir(folder)
+    shipped = os.path.join(folder, os.path.basename(full))
+    triple = "x86_64-w64-mingw32" if PeImage(full).is_64_bit else "i686-w64-mingw32"
+    subprocess.run([triple + "-strip", "--strip-debug", "-o", shipped, full], check=True)
+    return shipped
+
+
+def time_date_stamp(path):
+    return PeImage(path).pe.FILE_HEADER.TimeDateStamp
 
 
 def wine(*arguments):
@@ -110,6 +126,8 @@ class SymbolisedDump(unittest.TestCase):
         cls.method = "unwind" if cls.analysis["architecture"] == "amd64" else "cfi"
 
     def test_names_the_faulting_function_and_line(self):
+        # The store holds the full image only under the stamp of the file that ran.
+        self.assertNotEqual(time_date_stamp(written.shipped), time_date_stamp(guard_child))
         top = self.analysis["frames"][0]
         self.assertEqual(
             (FAULT_FUNCTION, FAULT_SOURCE, marker_line(FAULT_SOURCE, FAULT_MARKER), "context", "guard_child.exe"),

@@ -23,10 +23,9 @@ def analyse_dump(dump_path, store_root):
     images = stackwalk.ModuleImages(lambda module: _store_image(store_root, dump, module))
     walked = _faulting_thread_frames(dump, images)
     frames = _symbolised(dump, images, walked)
-    held = {frame.module.name for frame in walked if frame.module and images.image(frame.module)}
     missing = []
     for frame in walked:
-        if frame.module and frame.module.name not in held and frame.module.leaf_name not in missing:
+        if frame.module and images.image(frame.module) is None and frame.module.leaf_name not in missing:
             missing.append(frame.module.leaf_name)
     return {
         "readable": True,

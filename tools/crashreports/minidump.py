@@ -31,6 +31,8 @@ THREAD = struct.Struct("<IIIIQQIIII")  # id, suspend, class, priority, TEB, stac
 MODULE = struct.Struct("<QIIII52xIIII16x")  # base, size, checksum, stamp, name, version, CV, misc
 MEMORY_DESCRIPTOR = struct.Struct("<QII")
 MEMORY64_DESCRIPTOR = struct.Struct("<QQ")
+COUNT = struct.Struct("<I")  # heads a list stream, and a string's length
+MEMORY64_LIST_HEADER = struct.Struct("<QQ")  # count, the offset of the ranges' bytes
 EXCEPTION = struct.Struct("<IIIIQQII")  # thread id, pad, code, flags, record, address, params
 EXCEPTION_STREAM_SIZE = 168
 EXCEPTION_CONTEXT_OFFSET = 160
@@ -247,7 +249,7 @@ def _registers(reader, location, architecture, what):
 
 
 def _string(reader, rva, what):
-    (length,) = reader.unpack(struct.Struct("<I"), rva, what)
+    (length,) = reader.unpack(COUNT, rva, what)
     if length > MAX_NAME_BYTES or length % 2:
         raise DumpError("%s has an impossible length %d" % (what, length))
     return bytes(reader.bytes_at(rva + 4, length, what)).decode("utf-16-le", errors="replace")
@@ -257,7 +259,7 @@ def _modules(reader, location):
     if location is None:
         return []
     modules = []
-    for offset in reader.table(location, struct.Struct("<I"), MODULE, "the module list"):
+    for offset in reader.table(location, COUNT, MODULE, "the module list"):
         base, size, _, stamp, name_rva, _, _, _, _ = reader.unpack(MODULE, offset, "a module")
         name = _string(reader, name_rva, "a module's name")
         modules.append(Module(name, base, size, stamp))
@@ -269,7 +271,7 @@ def _threads(reader, location, architecture):
     if location is None:
         return [], []
     threads, stacks = [], []
-    for offset in reader.table(location, struct.Struct("<I"), THREAD, "the thread list"):
+    for offset in reader.table(location, COUNT, THREAD, "the thread list"):
         thread_id, _, _, _, _, stack_start, stack_size, stack_rva, context_size, context_rva = \
             reader.unpack(THREAD, offset, "a thread")
         stack = reader.bytes_at(stack_rva, stack_size, "a thread's stack")
@@ -299,7 +301,7 @@ def _memory_list(reader, location):
     if location is None:
         return []
     ranges = []
-    for offset in reader.table(location, struct.Struct("<I"), MEMORY_DESCRIPTOR, "the memory list"):
+    for offset in reader.table(location, COUNT, MEMORY_DESCRIPTOR, "the memory list"):
         start, size, rva = reader.unpack(MEMORY_DESCRIPTOR, offset, "a memory range")
         ranges.append((start, reader.bytes_at(rva, size, "a memory range")))
     return ranges
@@ -309,9 +311,8 @@ def _memory64_list(reader, location):
     """The full-memory list: its ranges' bytes follow one another from one base offset."""
     if location is None:
         return []
-    header = struct.Struct("<QQ")
-    offsets = reader.table(location, header, MEMORY64_DESCRIPTOR, "the 64-bit memory list")
-    _, data_rva = header.unpack_from(reader.data, location[1])
+    offsets = reader.table(location, MEMORY64_LIST_HEADER, MEMORY64_DESCRIPTOR, "the 64-bit memory list")
+    _, data_rva = MEMORY64_LIST_HEADER.unpack_from(reader.data, location[1])
     ranges = []
     for offset in offsets:
         start, size = reader.unpack(MEMORY64_DESCRIPTOR, offset, "a 64-bit memory range")
