@@ -173,21 +173,28 @@ class OverflowedStack(unittest.TestCase):
 
 
 class CollectedReport(unittest.TestCase):
-    def test_the_collector_symbolises_an_uploaded_dump_and_groups_it_by_its_frames(self):
-        with open(written.dump, "rb") as file:
-            dump = file.read()
+    def test_the_collector_symbolises_uploaded_dumps_and_groups_them_by_their_frames(self):
+        def read(path):
+            with open(path, "rb") as file:
+                return file.read()
         fields = [("ErrorMessage", "Exception type: WIN32"), ("Version", "11.0.25"), ("ExeLeafName", "guard_child.exe")]
+        # The null-pointer write twice, the overflow once: two groups of two and one.
+        uploads = [written.dump, written.overflow_dump, written.dump]
         with RunningServer(symbols=written.store, analyser=()) as server:
-            status, _ = server.upload(fields, "guard_child.dmp", dump)
-            self.assertEqual(200, status)
-            report = server.analysed(1, seconds=120)
-            self.assertEqual("analysed", report["analysisState"], json.dumps(report, indent=1))
-            top = report["analysis"]["frames"][0]
+            for dump in uploads:
+                status, _ = server.upload(fields, "guard_child.dmp", read(dump))
+                self.assertEqual(200, status)
+            reports = [server.analysed(report_id, seconds=120) for report_id in range(1, len(uploads) + 1)]
+            for report in reports:
+                self.assertEqual("analysed", report["analysisState"], json.dumps(report, indent=1))
+            top = reports[0]["analysis"]["frames"][0]
             self.assertEqual((FAULT_FUNCTION, FAULT_SOURCE, marker_line(FAULT_SOURCE, FAULT_MARKER)),
                              (top["function"], top["file"], top["line"]))
+            fault, overflow = (reports[0]["analysis"]["signature"], reports[1]["analysis"]["signature"])
+            self.assertNotEqual(fault, overflow)
             groups = server.get_json("/groups.json")
-            self.assertEqual([(report["analysis"]["signature"], 1, ["guard_child.exe"])],
-                             [(group["signature"], group["count"], group["programs"]) for group in groups])
+            self.assertEqual(sorted([(fault, 2, ["guard_child.exe"]), (overflow, 1, ["guard_child.exe"])]),
+                             sorted((group["signature"], group["count"], group["programs"]) for group in groups))
 
 
 class Directory:
