@@ -1,5 +1,6 @@
 """The store folder: one folder per report under reports/ (report.json, the file parts as
-part-N.bin, analysis.json once the dump is analysed), and requests.jsonl, the uploads
+part-N.bin, analysis.json once the dump is analysed, or analysis-over-limit.json when its
+analysis was stopped at a limit), and requests.jsonl, the uploads
 taken, one JSON object a line. Reports stored by an earlier run in the same folder stay
 listed."""
 
@@ -27,6 +28,8 @@ def write_json_atomically(path, value):
         raise
 
 
+# Beside a report's analysis.json: why its analysis was stopped at a limit.
+OVER_LIMIT_FILE = "analysis-over-limit.json"
 REQUESTS_LOG = "requests.jsonl"
 # The request log is rotated past this size: the older lines move to requests.jsonl.1,
 # replacing the lines there, so that the store keeps at most about twice the size.
@@ -205,8 +208,28 @@ class Store:
 
     def set_analysis(self, report_id, analysis):
         write_json_atomically(self._analysis_path(report_id), analysis)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(self._over_limit_path(report_id))
         with self._lock:
             self._analysis_failures.pop(report_id, None)
+
+    def _over_limit_path(self, report_id):
+        return os.path.join(self.report_folder(report_id), OVER_LIMIT_FILE)
+
+    def set_analysis_over_limit(self, report_id, reason):
+        """Marks the report's analysis as stopped at a limit, in the store, so that a restart
+        does not run into the same limit again."""
+        write_json_atomically(self._over_limit_path(report_id), {"reason": reason})
+
+    def analysis_over_limit(self, report_id):
+        """Why the report's analysis was stopped at a limit, or None."""
+        try:
+            with open(self._over_limit_path(report_id), encoding="utf-8") as file:
+                return str(json.load(file).get("reason"))
+        except FileNotFoundError:
+            return None
+        except (OSError, ValueError, AttributeError):
+            return "the record of a limit is not readable"
 
     def set_analysis_failure(self, report_id, text):
         with self._lock:
