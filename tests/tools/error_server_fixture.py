@@ -11,7 +11,10 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SERVER = os.path.join(HERE, "..", "..", "tools", "error-server")
+TOOLS = os.path.join(HERE, "..", "..", "tools")
+SERVER = os.path.join(TOOLS, "error-server")
+sys.path.insert(0, TOOLS)
+from collector.store import read_requests  # noqa: E402
 BOUNDARY = "---------------------------17410635927624"
 # The server imports the stand-in analyser from this folder.
 ENVIRONMENT = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [HERE, os.environ.get("PYTHONPATH")])))
@@ -90,14 +93,11 @@ class RunningServer:
 
     def requests(self, count):
         """The recorded requests, once there are `count` of them."""
-        path = os.path.join(self.store, "requests.json")
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
-            if os.path.exists(path):
-                with open(path, encoding="utf-8") as file:
-                    requests = json.load(file)["requests"]
-                if len(requests) >= count:
-                    return requests
+            requests = read_requests(self.store)
+            if len(requests) >= count:
+                return requests
             time.sleep(0.02)
         raise AssertionError("fewer than %d requests recorded" % count)
 

@@ -6,6 +6,7 @@ reports without one, the pages and their JSON, escaping, and --resymbolise."""
 import json
 import os
 import re
+import struct
 import time
 import unittest
 import urllib.parse
@@ -178,8 +179,8 @@ class HostileValues(unittest.TestCase):
 
 
 class BackgroundAnalysis(unittest.TestCase):
-    """The upload's answer never waits for the analysis; one worker analyses the reports
-    in turn and writes each one's analysis.json."""
+    """The upload's answer never waits for the analysis; workers analyse the reports in
+    turn and write each one's analysis.json."""
 
     def test_upload_is_answered_before_its_slow_analysis(self):
         with RunningServer() as server:
@@ -189,11 +190,10 @@ class BackgroundAnalysis(unittest.TestCase):
             self.assertEqual(200, server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\b.dmp",
                                                 fake_dump(SIGNATURE_B))[0])
             self.assertLess(time.monotonic() - started, 1.5, "an upload waited for an analysis")
-            # The second waits behind the first: one worker.
-            self.assertEqual([("(not analysed yet)", 2)],
-                             [(g["title"], g["count"]) for g in server.get_json("/groups.json")])
-            self.assertEqual("analysed", server.analysed(1)["analysisState"])
+            # The second does not wait behind the first.
             self.assertEqual("analysed", server.analysed(2)["analysisState"])
+            self.assertEqual("notAnalysed", server.get_json("/reports/1.json")["analysisState"])
+            self.assertEqual("analysed", server.analysed(1)["analysisState"])
             self.assertEqual({SIGNATURE_A, SIGNATURE_B}, {g["title"] for g in server.get_json("/groups.json")})
             with open(os.path.join(server.store, "reports", "1", "analysis.json"), encoding="utf-8") as file:
                 self.assertEqual(SIGNATURE_A, json.load(file)["signature"])
@@ -205,6 +205,76 @@ class BackgroundAnalysis(unittest.TestCase):
             os.remove(os.path.join(first.store, "reports", "1", "analysis.json"))
             with RunningServer(store=first.store) as second:
                 self.assertEqual(SIGNATURE_A, second.analysed(1)["group"]["title"])
+
+
+def made_up_dump(modules, name_characters):
+    """A 64-bit minidump of a system stream and a module list whose entries all name one
+    long module name: small on disk, large once every entry's name is read."""
+    system = struct.pack("<HHHBBIIIIHH", 9, 6, 0x5E03, 1, 1, 10, 0, 19045, 2, 0, 0) + bytes(24)
+    name = struct.pack("<I", 2 * name_characters) + ("m" * name_characters).encode("utf-16-le") + bytes(2)
+    system_rva = 32 + 2 * 12
+    name_rva = system_rva + len(system)
+    module_list = struct.pack("<I", modules) + b"".join(
+        struct.pack("<QIIII", 0x10000000 + 0x10000 * index, 0x10000, 0, 0, name_rva) + bytes(84)
+        for index in range(modules))
+    directory = struct.pack("<III", 7, len(system), system_rva) + struct.pack("<III", 4, len(module_list),
+                                                                          name_rva + len(name))
+    return b"MDMP" + struct.pack("<IIIIIQ", 0xA793, 2, 32, 0, 0, 0) + directory + system + name + module_list
+
+
+class AnalysisLimits(unittest.TestCase):
+    """Each dump is analysed in a child process under a memory cap, a CPU-time cap and a
+    deadline: one over a limit is marked so, with the reason, in a group of its own, is not
+    analysed again on its own, and holds up no other report."""
+
+    def over_limit(self, server, report_id):
+        report = server.analysed(report_id, seconds=30)
+        self.assertEqual(("analysisOverLimit", "(analysis stopped at a limit)"),
+                         (report["analysisState"], report["group"]["title"]))
+        return report["analysisError"]
+
+    def test_dump_over_each_limit_is_stopped_and_marked_with_the_reason(self):
+        cases = [("deadline", {"sleep": 60}, ("--analysis-deadline-seconds", "1"), "deadline of 1 s"),
+                 ("CPU time", {"spin": 60}, ("--analysis-cpu-seconds", "1"), "CPU-time limit of 1 s"),
+                 ("memory", {"allocate": 400}, ("--analysis-memory-mib", "200"), "memory limit of 200 MiB")]
+        for name, extra, options, reason in cases:
+            with self.subTest(name), RunningServer(*options) as server:
+                server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", fake_dump(SIGNATURE_A, **extra))
+                self.assertIn(reason, self.over_limit(server, 1))
+                self.assertIn("analysis-over-limit", {g["id"] for g in server.get_json("/groups.json")})
+                self.assertIn(reason, server.request("GET", "/reports/1")[1].decode("utf-8"))
+
+    def test_real_analysis_of_a_dump_made_to_fill_memory_is_stopped_while_a_small_one_passes(self):
+        with RunningServer("--analysis-memory-mib", "200", analyser=()) as server:
+            server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", made_up_dump(8000, 32768))
+            server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\b.dmp", made_up_dump(10, 32768))
+            self.assertIn("memory limit", self.over_limit(server, 1))
+            self.assertEqual("analysed", server.analysed(2, seconds=30)["analysisState"])
+
+    def test_other_reports_are_analysed_while_one_is_held_up(self):
+        with RunningServer("--analysis-deadline-seconds", "30") as server:
+            server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", fake_dump(SIGNATURE_A, sleep=60))
+            for report_id in (2, 3):
+                server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\b.dmp", fake_dump(SIGNATURE_B))
+                self.assertEqual("analysed", server.analysed(report_id)["analysisState"])
+            self.assertEqual("notAnalysed", server.get_json("/reports/1.json")["analysisState"])
+
+    def test_is_not_tried_again_after_a_restart_but_by_resymbolise(self):
+        dump = fake_dump(SIGNATURE_A, allocate=300)
+        with RunningServer("--analysis-memory-mib", "200") as first:
+            first.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", dump)
+            self.over_limit(first, 1)
+            store = first.store
+            with RunningServer(store=store) as second:
+                time.sleep(2)  # a start-up analysis under the default limits would succeed by now
+                self.over_limit(second, 1)
+            result = run_tool("--resymbolise", "--store", store, "--symbols", first.symbols, *FAKE_ANALYSER,
+                              "--analysis-memory-mib", "200")
+            self.assertEqual((1, "report 1: analysis failed: stopped at the memory limit of 200 MiB\n"),
+                             (result.returncode, result.stdout), result.stderr)
+            result = run_tool("--resymbolise", "--store", store, "--symbols", first.symbols, *FAKE_ANALYSER)
+            self.assertEqual((0, "report 1: %s\n" % SIGNATURE_A), (result.returncode, result.stdout), result.stderr)
+            self.assertFalse(os.path.exists(os.path.join(store, "reports", "1", "analysis-over-limit.json")))
 
 
 class Resymbolise(unittest.TestCase):

@@ -18,7 +18,7 @@ import tempfile
 import time
 import unittest
 
-from error_server_fixture import BOUNDARY, SERVER, RunningServer, ServerWithReports, fake_dump, frame, multipart_body
+from error_server_fixture import BOUNDARY, SERVER, TOOLS, RunningServer, ServerWithReports, fake_dump, frame, multipart_body
 
 
 class Listing(ServerWithReports, unittest.TestCase):
@@ -180,6 +180,92 @@ class BrokenRequests(unittest.TestCase):
                     self.assertEqual(200, server.upload([("Email", "x")], "", b"")[0])
                     self.assertEqual(expected_id, server.requests(expected_id - 1)[-1]["report"])
                 self.assertEqual([2, 3], [r["id"] for r in json.loads(server.request("GET", "/reports.json")[1])])
+
+
+class HostileRequests(unittest.TestCase):
+    """Requests made to hurt the server, its log or its clients: each is answered, and the
+    server goes on serving."""
+
+    def test_report_number_of_thousands_of_digits_is_not_found(self):
+        with RunningServer() as server:
+            for path in ("/reports/" + "9" * 5000, "/reports/" + "9" * 5000 + ".json", "/reports/" + "1" * 5000 + "/F1"):
+                with self.subTest(digits=len(path)):
+                    self.assertEqual(404, server.request("GET", path)[0])
+            with open(os.path.join(server.store, "server.log"), encoding="utf-8") as log:
+                self.assertNotIn("failed", log.read())
+
+    def test_dump_of_a_long_file_name_is_served_under_a_short_one_with_its_extension(self):
+        with RunningServer() as server:
+            self.assertEqual(200, server.upload([("Email", "")], "C:\\" + "n" * 100000 + ".dmp", b"MDMP")[0])
+            connection = http.client.HTTPConnection(server.host, server.port, timeout=10)
+            connection.request("GET", "/reports/1/F1")
+            response = connection.getresponse()
+            self.assertEqual((200, b"MDMP"), (response.status, response.read()))
+            disposition = response.getheader("Content-Disposition")
+            connection.close()
+        self.assertEqual("attachment; filename*=UTF-8''" + "n" * 196 + ".dmp", disposition)
+
+    def test_control_characters_in_a_request_are_escaped_in_the_log(self):
+        with RunningServer() as server:
+            self.assertEqual(404, raw_request(server, "GET /\x1b]52;c;eA==\x07\x1b[2J HTTP/1.1\r\nHost: x"))
+            self.assertEqual(200, server.request("GET", "/")[0])
+            with open(os.path.join(server.store, "server.log"), encoding="utf-8") as log:
+                text = log.read()
+        self.assertIn("GET /\\x1b]52;c;eA==\\x07\\x1b[2J HTTP/1.1", text)
+        self.assertNotRegex(text.replace("\n", ""), "[\x00-\x1f\x7f-\x9f]")
+
+
+class RequestLog(unittest.TestCase):
+    """requests.jsonl: one line appended per upload, rotated at its size, and a report
+    still analysed when its line cannot be written."""
+
+    def test_log_is_rotated_at_its_size_and_keeps_the_latest_requests(self):
+        with RunningServer("--requests-log-bytes", "2000") as server:
+            for number in range(1, 31):
+                self.assertEqual(400, server.request("POST", "/upload/%d/%s" % (number, "p" * 200), b"x",
+                                                     {"Content-Type": "text/plain"})[0])
+                # Each line is written once its request is answered: wait for it.
+                deadline = time.monotonic() + 10
+                while server.requests(1)[-1]["path"].split("/")[2] != str(number):
+                    self.assertLess(time.monotonic(), deadline, "request %d not recorded" % number)
+                    time.sleep(0.01)
+            sizes = [os.path.getsize(os.path.join(server.store, name)) for name in ("requests.jsonl", "requests.jsonl.1")]
+            paths = [request["path"] for request in server.requests(2)]
+        self.assertTrue(all(0 < size <= 2000 for size in sizes), sizes)
+        self.assertEqual("/upload/30/" + "p" * 200, paths[-1])
+        numbers = [int(path.split("/")[2]) for path in paths]
+        self.assertEqual(list(range(numbers[0], 31)), numbers)
+
+    def test_report_whose_request_cannot_be_recorded_is_still_analysed(self):
+        with tempfile.TemporaryDirectory() as store:
+            # The log cannot be written, as on a disk that filled up after the report.
+            os.makedirs(os.path.join(store, "reports"))
+            os.makedirs(os.path.join(store, "requests.jsonl"))
+            with RunningServer(store=store) as server:
+                self.assertEqual(200, server.upload([("Email", "")], "C:\\d.dmp", fake_dump("a!b()"))[0])
+                self.assertEqual("analysed", server.analysed(1)["analysisState"])
+                self.assertEqual(200, server.upload([("Email", "")], "C:\\d.dmp", fake_dump("a!c()"))[0])
+                self.assertEqual("analysed", server.analysed(2)["analysisState"])
+            with open(os.path.join(store, "server.log"), encoding="utf-8") as log:
+                self.assertIn("request not recorded", log.read())
+
+    def test_json_written_on_a_full_disk_leaves_no_temporary_file(self):
+        # A file size limit stands in for the full disk: the last buffered bytes fail at the close.
+        script = (
+            "import os, resource, signal, sys\n"
+            "sys.path.insert(0, %r)\n"
+            "from collector.store import write_json_atomically\n"
+            "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+            "resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))\n"
+            "try:\n"
+            "    write_json_atomically(os.path.join(sys.argv[1], 'report.json'), {'x': 'y' * 5000})\n"
+            "except OSError as error:\n"
+            "    print('refused', error.errno)\n" % TOOLS)
+        with tempfile.TemporaryDirectory() as folder:
+            result = subprocess.run([sys.executable, "-c", script, folder], capture_output=True, text=True,
+                                    timeout=30, check=False)
+            self.assertEqual("refused 27\n", result.stdout, result.stderr)
+            self.assertEqual([], os.listdir(folder))
 
 
 class UploadLimits(unittest.TestCase):
@@ -403,6 +489,19 @@ class Summary(ServerWithReports, unittest.TestCase):
             result = self.summary("--expect-programs", "crash_demo.exe", store=server.store)
             self.assertEqual(1, result.returncode)
             self.assertIn("-> 2 report(s) stored, from crash_demo.exe (expected", result.stdout)
+
+    def test_control_characters_a_client_sent_are_printed_escaped(self):
+        clipboard_write = "\x1b]52;c;Y3VybCBldmlsCg==\x07"
+        screen_clear = "\x1b[2J\x1b[H"
+        with RunningServer() as server:
+            server.upload([("Email", "a\x9bb@example.com"), ("ErrorMessage", clipboard_write + "failed\r\n" + screen_clear),
+                           ("ExeLeafName", "bell\x07.exe")], "C:\\d\x1b.dmp", b"")
+            result = self.summary(store=server.store)
+        self.assertEqual(0, result.returncode, result.stderr)
+        self.assertNotRegex(result.stdout.replace("\n", ""), "[\x00-\x1f\x7f-\x9f]")
+        for escaped in ("e-mail a\\x9bb@example.com", "error:   \\x1b]52;c;Y3VybCBldmlsCg==\\x07failed | \\x1b[2J\\x1b[H",
+                        "ExeLeafName = bell\\x07.exe", "dump:    C:\\d\\x1b.dmp"):
+            self.assertIn(escaped, result.stdout)
 
     def test_refuses_a_folder_without_reports_and_expectations_without_summary(self):
         with tempfile.TemporaryDirectory() as empty:

@@ -65,11 +65,11 @@ def tearDownModule():
 
 
 class ImageKey(unittest.TestCase):
-    def test_stamp_is_eight_upper_case_digits_and_size_unpadded(self):
+    def test_stamp_is_eight_upper_case_digits_size_unpadded_and_the_name_in_lower_case(self):
         for name, stamp, size, key in [
                 ("tablinx.dll", 0x5F3A1B2C, 0x2A000, "tablinx.dll/5F3A1B2C2A000/tablinx.dll"),
                 ("enrolix.exe", 0x1A, 0x1000, "enrolix.exe/0000001A1000/enrolix.exe"),
-                ("Crash_Demo.EXE", 0xFFFFFFFF, 0xABC, "Crash_Demo.EXE/FFFFFFFFABC/Crash_Demo.EXE")]:
+                ("Crash_Demo.EXE", 0xFFFFFFFF, 0xABC, "crash_demo.exe/FFFFFFFFABC/crash_demo.exe")]:
             with self.subTest(name=name):
                 self.assertEqual(symbol_store.image_key(name, stamp, size), key)
 
@@ -139,6 +139,32 @@ class Store(unittest.TestCase):
             self.add("b")
         self.assertTrue(filecmp.cmp(os.path.join(self.store, key), fixtures["a"]["full"], shallow=False))
         self.assertEqual(self.stored_files(), [key])
+
+    def test_writers_whose_names_differ_only_in_case_race_for_one_key(self):
+        key = self.add("a")
+        other_case = os.path.join(self.store + "-upper", "PROBE.DLL")
+        os.makedirs(os.path.dirname(other_case))
+        self.addCleanup(shutil.rmtree, os.path.dirname(other_case))
+        shutil.copyfile(fixtures["b"]["shipped"], other_case)
+        # The second writer looked before the first one's image was in place.
+        with mock.patch.object(symbol_store, "find_image", return_value=None), \
+                self.assertRaises(symbol_store.SymbolStoreError):
+            symbol_store.add_image(self.store, other_case, fixtures["b"]["full"])
+        self.assertEqual(self.stored_files(), [key])
+
+    def test_refuses_an_image_cut_short_and_then_files_the_whole_one(self):
+        cut_folder = tempfile.mkdtemp(prefix="symbol-store-cut-")
+        self.addCleanup(shutil.rmtree, cut_folder)
+        cut = os.path.join(cut_folder, "probe.dll")
+        image = pefile.PE(fixtures["a"]["full"], fast_load=True)
+        headers_size = image.OPTIONAL_HEADER.SizeOfHeaders
+        image.close()
+        with open(fixtures["a"]["full"], "rb") as whole, open(cut, "wb") as file:
+            file.write(whole.read(headers_size))  # the headers and the section table, no section's bytes
+        with self.assertRaisesRegex(symbol_store.SymbolStoreError, "cut short"):
+            symbol_store.add_image(self.store, fixtures["a"]["shipped"], cut)
+        self.assertEqual(self.stored_files(), [])
+        self.assertEqual(self.add("a"), "probe.dll/%08X%X/probe.dll" % (SHIPPED_STAMP, fixtures["a"]["size"]))
 
     def test_refuses_a_full_image_of_another_build(self):
         for shipped, full in [("a", "b"), ("b", "a")]:

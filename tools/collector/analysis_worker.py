@@ -1,6 +1,8 @@
-"""The analysis of stored dumps, away from the uploads: one background thread takes the
-reports handed to it one after another and writes each one's analysis.json; --resymbolise
-analyses a whole store again.
+"""The analysis of stored dumps, away from the uploads: background threads take the reports
+handed to them in turn and write each one's analysis.json; --resymbolise analyses a whole
+store again. Each dump is analysed in a child process under limits (isolated_analysis.py);
+a report whose analysis broke a limit is marked so for good, and only --resymbolise tries
+it again.
 
 The analyser is a function analyse(dump_path, symbols_folder) -> dict, named on the command
 line as MODULE:FUNCTION (--analyser; crashreports.analysis:analyse_dump by default, found
@@ -10,9 +12,9 @@ server whose reports bring no dump never loads it."""
 import importlib
 import queue
 import threading
-import traceback
 
 from collector.groups import report_state
+from collector.isolated_analysis import AnalysisOverLimit, AnalysisRaised, analyse_in_child
 from collector.views import analysis_error_headline
 
 DEFAULT_ANALYSER = "crashreports.analysis:analyse_dump"
@@ -43,32 +45,39 @@ class Analyser:
         return self.load()(dump_path, symbols_folder)
 
 
-def analyse_report(store, report, analyser, symbols_folder):
-    """Analyses the report's dump and stores the analysis; returns False when the analysis
-    raised (its traceback is then the report's analysis failure), True otherwise, also for a
-    report without a dump, which is left without an analysis."""
+def analyse_report(store, report, analyser, symbols_folder, limits):
+    """Analyses the report's dump in a limited child and stores the analysis; returns the
+    text of what went wrong (the analysis is then the report's failure, kept in memory, or
+    over a limit, kept in the store), or None, also for a report without a dump, which is
+    left without an analysis."""
     dump = store.dump_path(report)
     if dump is None:
-        return True
+        return None
     try:
-        store.set_analysis(report["id"], analyser(dump, symbols_folder))
-    except Exception:  # any fault of the analyser is shown on the report, never fatal here
-        store.set_analysis_failure(report["id"], traceback.format_exc())
-        return False
-    return True
+        store.set_analysis(report["id"], analyse_in_child(analyser.name, dump, symbols_folder, limits))
+    except AnalysisOverLimit as over:
+        store.set_analysis_over_limit(report["id"], str(over))
+        return str(over)
+    except (AnalysisRaised, ValueError) as error:  # ValueError: the child's output was no JSON
+        store.set_analysis_failure(report["id"], str(error))
+        return str(error)
+    return None
 
 
 class AnalysisWorker:
-    """One thread that analyses the reports handed to it, in turn. It is a daemon: a server
-    that ends leaves an analysis unwritten, never half written."""
+    """Threads that analyse the reports handed to them, in turn: while one dump is held up
+    to its limits, the others go on. They are daemons: a server that ends leaves an analysis
+    unwritten, never half written."""
 
-    def __init__(self, store, analyser, symbols_folder, log):
+    def __init__(self, store, analyser, symbols_folder, log, limits, threads=2):
         self._store = store
         self._analyser = analyser
         self._symbols_folder = symbols_folder
         self._log = log
+        self._limits = limits
         self._queue = queue.Queue()
-        threading.Thread(target=self._run, name="analysis", daemon=True).start()
+        for number in range(threads):
+            threading.Thread(target=self._run, name="analysis-%d" % number, daemon=True).start()
 
     def submit(self, report):
         self._queue.put(report)
@@ -76,21 +85,23 @@ class AnalysisWorker:
     def _run(self):
         while True:
             report = self._queue.get()
-            if not analyse_report(self._store, report, self._analyser, self._symbols_folder):
-                self._log("report %d: analysis failed\n%s" % (report["id"], self._store.analysis_failure(report["id"])))
+            failure = analyse_report(self._store, report, self._analyser, self._symbols_folder, self._limits)
+            if failure is not None:
+                self._log("report %d: analysis failed\n%s" % (report["id"], failure))
 
 
-def resymbolise(store, analyser, symbols_folder, print_line):
-    """Analyses every stored report with a dump again, as the symbol store now stands, and
-    prints per report the group it falls into. Returns the number of analyses that failed."""
+def resymbolise(store, analyser, symbols_folder, limits, print_line):
+    """Analyses every stored report with a dump again, as the symbol store now stands (also
+    those whose analysis broke a limit before), and prints per report the group it falls
+    into. Returns the number of analyses that failed."""
     failed = 0
     for report in store.reports():
         if store.dump_path(report) is None:
             continue
-        if not analyse_report(store, report, analyser, symbols_folder):
+        failure = analyse_report(store, report, analyser, symbols_folder, limits)
+        if failure is not None:
             failed += 1
-            print_line("report %d: analysis failed: %s"
-                       % (report["id"], analysis_error_headline(store.analysis_failure(report["id"]))))
+            print_line("report %d: analysis failed: %s" % (report["id"], analysis_error_headline(failure)))
             continue
         state = report_state(store, report)
         print_line("report %d: %s" % (report["id"], state.title if state.error is None else state.error))

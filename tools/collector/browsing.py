@@ -72,8 +72,14 @@ def answer(store, target):
     return NOT_FOUND
 
 
+# More digits than any report number the store hands out; Python refuses to turn a text of
+# over 4,300 digits into a number, which a request must not turn into a fault of ours.
+MAX_REPORT_ID_DIGITS = 18
+
+
 def stored_report(store, id_text):
-    return store.report(int(id_text)) if id_text.isascii() and id_text.isdigit() else None
+    is_number = id_text.isascii() and id_text.isdigit() and len(id_text) <= MAX_REPORT_ID_DIGITS
+    return store.report(int(id_text)) if is_number else None
 
 
 def file_part_answer(store, report, name):

@@ -10,11 +10,13 @@ NO_DUMP = "no-dump"
 NOT_ANALYSED = "not-analysed"
 DUMP_UNREADABLE = "dump-unreadable"
 ANALYSIS_FAILED = "analysis-failed"
+ANALYSIS_OVER_LIMIT = "analysis-over-limit"
 SPECIAL_GROUPS = {
     NO_DUMP: ("noDump", "(no dump)"),
     NOT_ANALYSED: ("notAnalysed", "(not analysed yet)"),
     DUMP_UNREADABLE: ("dumpUnreadable", "(dump not readable)"),
     ANALYSIS_FAILED: ("analysisFailed", "(analysis failed)"),
+    ANALYSIS_OVER_LIMIT: ("analysisOverLimit", "(analysis stopped at a limit)"),
 }
 
 
@@ -45,6 +47,9 @@ def report_state(store, report):
         failure = store.analysis_failure(report["id"])
         if failure is not None:
             return ReportState(ANALYSIS_FAILED, None, None, failure)
+        over_limit = store.analysis_over_limit(report["id"])
+        if over_limit is not None:
+            return ReportState(ANALYSIS_OVER_LIMIT, None, None, over_limit)
         return ReportState(NOT_ANALYSED, None, None, None)
     if not analysis.get("readable"):
         return ReportState(DUMP_UNREADABLE, None, analysis, str(analysis.get("error")))

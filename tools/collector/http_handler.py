@@ -16,6 +16,7 @@ from werkzeug.http import parse_options_header
 
 from collector.browsing import answer
 from collector.multipart_upload import TooLarge, receive_multipart
+from collector.terminal_text import escape_controls
 
 PROMPT_MARKER = "VT_ERROR_PROMPT:"
 READ_CHUNK = 64 * 1024
@@ -24,6 +25,11 @@ CLIENT_SILENCE_SECONDS = 60
 # Long replies (--reply-bytes, --endless-reply) are this filler after the prompt marker, so
 # that a client reading only their start would take them for a prompt.
 REPLY_FILLER = b"x" * READ_CHUNK
+
+# A dump's download name is cut to this many characters, keeping an extension up to the
+# second length.
+MAX_DOWNLOAD_NAME = 200
+MAX_KEPT_EXTENSION = 16
 
 # How long a refused upload's client may go on sending, so that it reads the answer
 # instead of meeting a reset.
@@ -44,6 +50,18 @@ def peak_rss_kib():
     except OSError:
         pass
     return None
+
+
+def download_name(file_name):
+    """The base name a dump is downloaded under: the client's name without its folders,
+    cut to MAX_DOWNLOAD_NAME characters with its extension kept, since browsers and HTTP
+    clients refuse a header of many kilobytes."""
+    base_name = file_name.replace("\\", "/").rsplit("/", 1)[-1] or "dump"
+    if len(base_name) <= MAX_DOWNLOAD_NAME:
+        return base_name
+    stem, dot, extension = base_name.rpartition(".")
+    kept_extension = dot + extension if stem and len(extension) <= MAX_KEPT_EXTENSION else ""
+    return base_name[:MAX_DOWNLOAD_NAME - len(kept_extension)] + kept_extension
 
 
 class BodyEnded(Exception):
@@ -88,11 +106,11 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
             self.send_body(reply.status, reply.content_type, reply.body)
 
     def send_file_part(self, path, part):
-        base_name = part["fileName"].replace("\\", "/").rsplit("/", 1)[-1] or "dump"
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(part["size"]))
-        self.send_header("Content-Disposition", "attachment; filename*=UTF-8''" + urllib.parse.quote(base_name))
+        self.send_header("Content-Disposition",
+                         "attachment; filename*=UTF-8''" + urllib.parse.quote(download_name(part["fileName"])))
         self.end_headers()
         with open(path, "rb") as file:
             while chunk := file.read(READ_CHUNK):
@@ -116,10 +134,13 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
         finally:
             record["seconds"] = round(time.monotonic() - started, 3)
             record["serverPeakRssKiB"] = peak_rss_kib()
-            self.server.store.record_request(record)
-        # Only now, with the client answered and the upload's memory measured.
-        if report:
-            self.server.analysis.submit(report)
+            try:
+                self.server.store.record_request(record)
+            except OSError:  # a full disk, say: the report stored before it is still analysed
+                self.server.log("POST %s: request not recorded\n%s" % (self.path, traceback.format_exc()))
+            # Only now, with the client answered and the upload's memory measured.
+            if report:
+                self.server.analysis.submit(report)
 
     def receive_upload(self, record):
         """Stores and answers an upload, or refuses it; returns the stored report, or None."""
@@ -319,7 +340,9 @@ class Behaviour:
 
 
 class ServerLog:
-    """server.log in the store: access lines, analyses that failed, faults of ours."""
+    """server.log in the store: access lines, analyses that failed, faults of ours. A line
+    keeps its line breaks (a traceback's) but no other control character: request lines
+    and paths are the clients'."""
 
     def __init__(self, file):
         self._file = file
@@ -329,7 +352,7 @@ class ServerLog:
         with self._lock:
             if self._file.closed:
                 return  # the server has stopped; an analysis still running is cut off
-            self._file.write("%s %s\n" % (now_text(), line))
+            self._file.write("%s %s\n" % (now_text(), escape_controls(line, keep="\n")))
             self._file.flush()
 
 

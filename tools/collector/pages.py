@@ -91,6 +91,9 @@ def analysis_section(report):
         return "<p>The dump is not analysed yet.</p>"
     if state == "analysisFailed":
         return "<p>The analysis failed: %s</p>\n<pre>%s</pre>" % (text(analysis_error_headline(error)), text(error))
+    if state == "analysisOverLimit":
+        return ("<p>The analysis was %s. It is not tried again on its own; <code>tools/error-server "
+                "--resymbolise</code> tries again.</p>" % text(error))
     if state == "dumpUnreadable":
         return "<p>%s</p>" % text(error)
     exception = analysis.get("exception")

@@ -1,7 +1,10 @@
 """The store folder: one folder per report under reports/ (report.json, the file parts as
-part-N.bin, analysis.json once the dump is analysed), and requests.json, the uploads this
-run took. Reports stored by an earlier run in the same folder stay listed."""
+part-N.bin, analysis.json once the dump is analysed, or analysis-over-limit.json when its
+analysis was stopped at a limit), and requests.jsonl, the uploads
+taken, one JSON object a line. Reports stored by an earlier run in the same folder stay
+listed."""
 
+import contextlib
 import json
 import os
 import tempfile
@@ -12,15 +15,51 @@ def write_json_atomically(path, value):
     """Writes through a temporary file of its own and a rename, so that a reader sees the old
     or the new whole, and two writers of one path do not share a temporary file."""
     folder, name = os.path.split(path)
-    with tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=folder, prefix="." + name, suffix=".tmp",
-                                     delete=False) as file:
-        try:
+    file = tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=folder, prefix="." + name, suffix=".tmp",
+                                       delete=False)
+    try:
+        with file:
             json.dump(value, file, ensure_ascii=False, indent=1)
-        except BaseException:
-            file.close()
+        os.replace(file.name, path)
+    except BaseException:
+        # The close as well may fail (a full disk takes the last buffered bytes).
+        with contextlib.suppress(FileNotFoundError):
             os.remove(file.name)
+        raise
+
+
+# Beside a report's analysis.json: why its analysis was stopped at a limit.
+OVER_LIMIT_FILE = "analysis-over-limit.json"
+REQUESTS_LOG = "requests.jsonl"
+# The request log is rotated past this size: the older lines move to requests.jsonl.1,
+# replacing the lines there, so that the store keeps at most about twice the size.
+DEFAULT_REQUESTS_LOG_BYTES = 16 << 20
+
+
+def append_line(path, line):
+    """Appends one line whole, or nothing: a write that fails part-way (a full disk) is cut
+    back off, so that the next line does not continue a broken one."""
+    with open(path, "ab") as file:
+        start = file.seek(0, os.SEEK_END)
+        try:
+            file.write(line)
+            file.flush()
+        except OSError:
+            file.truncate(start)
             raise
-    os.replace(file.name, path)
+
+
+def read_requests(folder):
+    """The requests a store's log holds, oldest first: the rotated lines, then the current
+    ones. A last line still being written (without its line break) is left out."""
+    requests = []
+    for name in (REQUESTS_LOG + ".1", REQUESTS_LOG):
+        try:
+            with open(os.path.join(folder, name), encoding="utf-8") as file:
+                requests += [json.loads(line) for line in file if line.endswith("\n")]
+        except FileNotFoundError:
+            pass
+    return requests
 
 
 def is_store(folder):
@@ -66,12 +105,14 @@ def dump_part(report):
 
 
 class Store:
-    def __init__(self, folder):
+    def __init__(self, folder, requests_log_bytes=DEFAULT_REQUESTS_LOG_BYTES):
         self.folder = os.path.abspath(folder)
         self.reports_folder = os.path.join(self.folder, "reports")
         os.makedirs(self.reports_folder, exist_ok=True)
         self._lock = threading.Lock()
-        self._requests = []
+        # The request log's own lock: an append never waits for the reports' lock.
+        self._requests_lock = threading.Lock()
+        self._requests_log_bytes = requests_log_bytes
         self._reports, self.problems = stored_reports(self.reports_folder)
         # Folders of uploads that broke off are removed, so the numbers can have gaps.
         self._next_id = max((r["id"] for r in self._reports), default=0) + 1
@@ -126,9 +167,18 @@ class Store:
         return self.file_part_path(report, part) if part else None
 
     def record_request(self, record):
-        with self._lock:
-            self._requests.append(record)
-            write_json_atomically(os.path.join(self.folder, "requests.json"), {"requests": self._requests})
+        """Appends the request to the log, whatever came before: the cost does not grow with
+        the history."""
+        line = (json.dumps(record, ensure_ascii=False) + "\n").encode("utf-8")
+        path = os.path.join(self.folder, REQUESTS_LOG)
+        with self._requests_lock:
+            try:
+                size = os.path.getsize(path)
+            except FileNotFoundError:
+                size = 0
+            if size and size + len(line) > self._requests_log_bytes:
+                os.replace(path, path + ".1")
+            append_line(path, line)
 
     # --- analyses
 
@@ -158,8 +208,28 @@ class Store:
 
     def set_analysis(self, report_id, analysis):
         write_json_atomically(self._analysis_path(report_id), analysis)
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(self._over_limit_path(report_id))
         with self._lock:
             self._analysis_failures.pop(report_id, None)
+
+    def _over_limit_path(self, report_id):
+        return os.path.join(self.report_folder(report_id), OVER_LIMIT_FILE)
+
+    def set_analysis_over_limit(self, report_id, reason):
+        """Marks the report's analysis as stopped at a limit, in the store, so that a restart
+        does not run into the same limit again."""
+        write_json_atomically(self._over_limit_path(report_id), {"reason": reason})
+
+    def analysis_over_limit(self, report_id):
+        """Why the report's analysis was stopped at a limit, or None."""
+        try:
+            with open(self._over_limit_path(report_id), encoding="utf-8") as file:
+                return str(json.load(file).get("reason"))
+        except FileNotFoundError:
+            return None
+        except (OSError, ValueError, AttributeError):
+            return "the record of a limit is not readable"
 
     def set_analysis_failure(self, report_id, text):
         with self._lock:

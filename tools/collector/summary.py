@@ -2,6 +2,7 @@
 the top frames of its analysis."""
 
 from collector.groups import first_field, report_state
+from collector.terminal_text import escape_controls
 from collector.views import PROGRAM_FIELD, analysis_error_headline, frame_location, report_listing, source_position
 
 # The frames printed of each analysed report: enough to recognise the fault.
@@ -54,7 +55,8 @@ def summary_lines(store, expected_programs):
 
 
 def print_summary(store, expected_programs):
-    """0, or 1 when programs are expected and the reports did not come one from each."""
+    """0, or 1 when programs are expected and the reports did not come one from each. What
+    the clients sent is printed with its control characters escaped."""
     lines, complete = summary_lines(store, expected_programs or [])
-    print("\n".join(lines))
+    print("\n".join(escape_controls(line) for line in lines))
     return 0 if complete or not expected_programs else 1

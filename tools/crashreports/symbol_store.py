@@ -18,9 +18,13 @@ say the same more briefly, but here Wine's 32-bit DbgHelp, emulated by qemu, fai
 write a dump of a process whose modules carry the CodeView record it needs.)
 
 A key holds one image for good: adding the same bytes again does nothing, other bytes
-are refused. Images are written to a temporary file in the key's folder and linked into
-place, so a killed writer never leaves a partial image under a key, and of two writers
-racing for one key exactly one wins.
+are refused. A key does not depend on the letter case of the name, as on a Windows
+symbol server: its folders are named in lower case, so that two writers whose names
+differ only in case race for one path. Images are written to a temporary file in the
+key's folder and linked into place, so a killed writer never leaves a partial image
+under a key, and of two writers racing for one key exactly one wins. An image whose sections' bytes are not
+all in the file (a copy cut short) is refused, so that it never takes the key of the
+whole image.
 """
 
 import contextlib
@@ -39,7 +43,8 @@ class SymbolStoreError(Exception):
 def image_key(name, time_date_stamp, size_of_image):
     if not name or "/" in name or "\\" in name or name in (".", ".."):
         raise ValueError("a module's key needs its file name, not %r" % name)
-    return "%s/%08X%X/%s" % (name, time_date_stamp, size_of_image, name)
+    folder_name = name.lower()
+    return "%s/%08X%X/%s" % (folder_name, time_date_stamp, size_of_image, folder_name)
 
 
 def find_image(store_root, name, time_date_stamp, size_of_image):
@@ -73,11 +78,21 @@ def add_image(store_root, shipped_path, full_path=None):
     return key
 
 
+def _check_sections_complete(path, image):
+    file_size = os.path.getsize(path)
+    for section in image.sections:
+        if section.SizeOfRawData and section.PointerToRawData + section.SizeOfRawData > file_size:
+            raise SymbolStoreError("%s: cut short, section %s ends at %d of a %d-byte file"
+                                   % (path, section.Name.rstrip(b"\0").decode("latin-1"),
+                                      section.PointerToRawData + section.SizeOfRawData, file_size))
+
+
 def _read_image(path):
     """The image's stamp, size and its sections' bytes by address."""
     try:
         image = pefile.PE(path, fast_load=True)
         try:
+            _check_sections_complete(path, image)
             return {"time_date_stamp": image.FILE_HEADER.TimeDateStamp,
                     "size_of_image": image.OPTIONAL_HEADER.SizeOfImage,
                     "sections": {section.VirtualAddress: section.get_data(

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace TestSupport {
@@ -247,17 +248,31 @@ std::size_t ErrorServer::StoredReportCount() const
     return count;
 }
 
-// The server rewrites requests.json whole (a rename) after each request: a read sees one
-// complete version of it.
+// The server appends one JSON object a line to requests.jsonl, after moving the lines so
+// far to requests.jsonl.1 once the log passes its size. A last line without its line
+// break is still being written and is left for the next read.
+static std::vector<boost::property_tree::ptree> ReadRequestLog(const ScratchFolder& store)
+{
+    std::vector<boost::property_tree::ptree> requests;
+    for (const wchar_t* name : {L"requests.jsonl.1", L"requests.jsonl"}) {
+        std::ifstream file(std::filesystem::path(store.File(name)), std::ios::binary);
+        std::string line;
+        while (std::getline(file, line)) {
+            if (file.eof())
+                break;
+            std::istringstream text(line);
+            boost::property_tree::ptree request;
+            boost::property_tree::read_json(text, request);
+            requests.push_back(std::move(request));
+        }
+    }
+    return requests;
+}
+
 std::vector<ReceivedRequest> ErrorServer::ReadRequests() const
 {
-    std::ifstream file(std::filesystem::path(m_store->File(L"requests.json")), std::ios::binary);
-    if (!file)
-        return {};
-    boost::property_tree::ptree list;
-    boost::property_tree::read_json(file, list);
     std::vector<ReceivedRequest> requests;
-    for (const auto& [unnamed, request] : list.get_child("requests")) {
+    for (const auto& request : ReadRequestLog(*m_store)) {
         ReceivedRequest received;
         received.complete = request.get<std::string>("outcome") == "stored";
         received.path = request.get<std::string>("path");
