@@ -324,4 +324,4 @@ class DamagedDump(unittest.TestCase):
 
 if __name__ == "__main__":
     guard_child = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    unittest.main(verbosity=2)

@@ -315,4 +315,4 @@ class Resymbolise(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)

@@ -260,4 +260,4 @@ class InstallThatCannotWriteItsFiles(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)

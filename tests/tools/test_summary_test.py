@@ -1,27 +1,36 @@
 #!/usr/bin/env python3
 """tools/test-summary on a CTest log and GoogleTest reports made up here: the counts of
 CTest entries and GoogleTest cases, the entries and cases that passed only on their
-retry, and a program that ended without a report counting as a failed case."""
+retry, a program that ended without a report counting as a failed case, and each failed
+case named with its attempts, its file and line and the command that runs it alone; and
+tools/collapse-retries, which leaves out a retry's output that failed the same way."""
 
+import json
 import os
 import subprocess
 import tempfile
 import unittest
 
-SUMMARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "test-summary")
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+REPOSITORY = os.path.realpath(os.path.join(TOOLS, ".."))
+SUMMARY = os.path.join(TOOLS, "test-summary")
+COLLAPSE_RETRIES = os.path.join(TOOLS, "collapse-retries")
 
 
 def report(cases):
-    """A GoogleTest XML report; each case is (suite, name, outcome)."""
+    """A GoogleTest XML report; each case is (suite, name, outcome), or with a fourth item
+    the failure's message."""
     rows = []
-    for suite, name, outcome in cases:
-        inner = {"passed": "", "failed": '<failure message="x"/>', "skipped": "<skipped/>"}[outcome]
+    for suite, name, outcome, *message in cases:
+        failure = '<failure message="%s"/>' % (message[0] if message else "x")
+        inner = {"passed": "", "failed": failure, "skipped": "<skipped/>"}[outcome]
         result = ' result="skipped"' if outcome == "skipped" else ' result="completed"'
         rows.append('<testcase name="%s" classname="%s"%s>%s</testcase>' % (name, suite, result, inner))
     return '<?xml version="1.0"?><testsuites><testsuite name="all">%s</testsuite></testsuites>' % "".join(rows)
 
 
-def summarise(log, reports):
+def summarise(log, reports, tests=None):
+    """The summary's lines; `tests` is CTest's JSON listing of the tests, if any."""
     with tempfile.TemporaryDirectory(prefix="test-summary-test-") as folder:
         results = os.path.join(folder, "results")
         os.mkdir(results)
@@ -31,8 +40,20 @@ def summarise(log, reports):
         log_path = os.path.join(folder, "ctest.log")
         with open(log_path, "w", encoding="utf-8") as file:
             file.write(log)
-        run = subprocess.run([SUMMARY, "win64", log_path, results], capture_output=True, text=True, check=True)
+        arguments = [SUMMARY, "win64", log_path, results]
+        if tests is not None:
+            arguments.append(os.path.join(folder, "tests.json"))
+            with open(arguments[-1], "w", encoding="utf-8") as file:
+                json.dump({"kind": "ctestInfo", "tests": tests}, file)
+        run = subprocess.run(arguments, capture_output=True, text=True, check=True)
         return run.stdout.splitlines()
+
+
+def listed_test(name, command, folder, environment=()):
+    """A test as `ctest --show-only=json-v1` lists it."""
+    return {"name": name, "command": command,
+            "properties": [{"name": "ENVIRONMENT", "value": list(environment)},
+                           {"name": "WORKING_DIRECTORY", "value": folder}]}
 
 
 # steady passes; flaky fails a case once and passes on its retry; broken fails a case twice;
@@ -68,9 +89,53 @@ class TestSummary(unittest.TestCase):
             "win64: GoogleTest cases: 5 passed, 1 failed, 1 skipped",
             "win64: passed only on its retry: CTest entry flaky",
             "win64: passed only on its retry: Flaky.Case (flaky)",
+            "win64: FAILED Broken.Case (broken), 2 attempt(s)",
+            "win64: FAILED CTest entry silent, 2 attempt(s)",
+            "win64:   run it alone: ctest --preset win64 -R '^silent$'",
             # the failed case, and the program that ended without a report
             "counts: 5 2 1",
         ], lines)
+
+    def test_a_failed_case_is_named_with_its_file_line_attempts_and_the_command_that_runs_it(self):
+        source = os.path.join(REPOSITORY, "tests", "framework", "BrokenTest.cpp")
+        reports = {"broken.shard2of4": report([("Broken", "Case", "failed", source + ":42&#x0A;Expected: 1"),
+                                               ("Broken", "Elsewhere", "failed", "C:/outside/Other.cpp:7&#x0A;x")])}
+        log = ("1/1 Test #1: broken.shard2of4 ........***Failed    0.30 sec\n"
+               "1/1 Test #1: broken.shard2of4 ........***Failed    0.30 sec\n")
+        folder = os.path.join(REPOSITORY, "out", "win64", "tests", "framework")
+        tests = [listed_test("broken.shard2of4", [os.path.join(REPOSITORY, "tools", "wine-run"),
+                                                  os.path.join(folder, "broken_tests.exe")], folder,
+                             ["GTEST_OUTPUT=xml:Z:/r/broken.xml", "GTEST_TOTAL_SHARDS=4", "GTEST_SHARD_INDEX=1",
+                              "VANTREL_ENGINE_COOKIE=7"])]
+        run_alone = ("win64:   run it alone: (cd out/win64/tests/framework && env VANTREL_ENGINE_COOKIE=7 "
+                     "%s/tools/wine-run %s/broken_tests.exe --gtest_filter=Broken.%%s)" % (REPOSITORY, folder))
+        self.assertEqual([
+            "win64: FAILED Broken.Case (broken.shard2of4), 2 attempt(s), at tests/framework/BrokenTest.cpp:42",
+            run_alone % "Case",
+            "win64: FAILED Broken.Elsewhere (broken.shard2of4), 2 attempt(s), at C:/outside/Other.cpp:7",
+            run_alone % "Elsewhere",
+        ], summarise(log, reports, tests)[2:-1])
+
+    def test_a_failed_python_entry_is_named_with_the_cases_its_output_shows_failed(self):
+        script = os.path.join(REPOSITORY, "tests", "tools", "error_server_test.py")
+        log = ("    Start 1: ErrorServerTool\n"
+               "1/2 Test #1: ErrorServerTool ........***Failed    9.30 sec\n"
+               "FAIL: test_b (__main__.Listing.test_b)\n"
+               "ERROR: test_a (__main__.Listing.test_a) (name='row')\n"
+               "    Start 2: SymbolStoreTool\n"
+               "2/2 Test #2: SymbolStoreTool ........***Failed    1.00 sec\n"
+               "FAIL: test_c (__main__.Store.test_c)\n"
+               "1/2 Test #1: ErrorServerTool ........***Failed    9.30 sec\n"
+               "FAIL: test_b (__main__.Listing.test_b)\n")
+        tests = [listed_test("ErrorServerTool", ["/usr/bin/python3", script], REPOSITORY)]
+        lines = summarise(log, {}, tests)
+        self.assertEqual([
+            "win64: FAILED CTest entry ErrorServerTool, 2 attempt(s): Listing.test_a, Listing.test_b",
+            "win64:   run it alone: /usr/bin/python3 tests/tools/error_server_test.py Listing.test_a",
+            "win64:   run it alone: /usr/bin/python3 tests/tools/error_server_test.py Listing.test_b",
+            "win64: FAILED CTest entry SymbolStoreTool, 1 attempt(s)",
+            "win64:   run it alone: ctest --preset win64 -R '^SymbolStoreTool$'",
+        ], lines[2:-1])
 
     def test_a_run_without_retries_names_none(self):
         log = "1/1 Test #1: steady ...........   Passed    0.50 sec\n\n100% tests passed, 0 tests failed out of 1\n"
@@ -87,5 +152,44 @@ class TestSummary(unittest.TestCase):
         self.assertEqual("counts: 0 1 0", lines[-1])
 
 
+
+def collapsed(text):
+    run = subprocess.run([COLLAPSE_RETRIES], input=text, capture_output=True, text=True, check=True)
+    return run.stdout
+
+
+class CollapseRetries(unittest.TestCase):
+    FIRST = ("    Start 3: broken\n"
+             "3/4 Test #3: broken ...........................***Failed    0.30 sec\n"
+             "[ RUN      ] Broken.Case\n"
+             "tests/BrokenTest.cpp:12: Failure at 0x7ffe1000, pid 4711\n"
+             "[  FAILED  ] Broken.Case (3 ms)\n")
+    SAME_AGAIN = ("    Start 3: broken\n"
+                  "3/4 Test #3: broken ...........................***Failed    0.31 sec\n"
+                  "[ RUN      ] Broken.Case\n"
+                  "tests/BrokenTest.cpp:12: Failure at 0x7ffe2000, pid 4712\n"
+                  "[  FAILED  ] Broken.Case (4 ms)\n")
+    END = "\n75% tests passed, 1 tests failed out of 4\n"
+
+    def test_a_retry_that_failed_the_same_way_is_left_out_with_a_line_that_says_so(self):
+        self.assertEqual(self.FIRST + self.SAME_AGAIN.split("[ RUN")[0]
+                         + "    (4 lines of this attempt's output left out: it failed as the attempt before it did; "
+                           "the test log has them)\n" + self.END.lstrip("\n"),
+                         collapsed(self.FIRST + self.SAME_AGAIN + self.END))
+
+    def test_a_retry_that_failed_another_way_and_other_output_are_shown_whole(self):
+        cases = [
+            ("another case failed", self.FIRST + self.SAME_AGAIN.replace("Broken.Case", "Broken.Other") + self.END),
+            ("a program without cases, another text",
+             "1/1 Test #1: py ....***Failed  1.0 sec\nFAIL: test_a\n1/1 Test #1: py ....***Failed  1.0 sec\n"
+             "FAIL: test_b\n" + self.END),
+            ("a retry that passed", self.FIRST + "3/4 Test #3: broken .......   Passed    0.30 sec\n" + self.END),
+            ("passing tests' lines", "    Start 1: a\n1/2 Test #1: a .....   Passed    0.1 sec\nstray line\n"),
+        ]
+        for name, text in cases:
+            with self.subTest(name):
+                self.assertEqual(text, collapsed(text))
+
+
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)
