@@ -2,7 +2,8 @@
 reports handed to it one after another and writes each one's analysis.json; --resymbolise
 analyses a whole store again.
 
-The analyser is a function analyse(dump_path, symbols_folder) -> dict, named on the command
+The analyser is a function analyse(dump_path, symbols_folder, error_text) -> dict (the
+text: the report's ErrorMessage field, or None), named on the command
 line as MODULE:FUNCTION (--analyser; crashreports.analysis:analyse_dump by default, found
 on sys.path, which holds tools/ and PYTHONPATH). It is imported on first use, so that a
 server whose reports bring no dump never loads it."""
@@ -12,10 +13,11 @@ import queue
 import threading
 import traceback
 
-from collector.groups import report_state
+from collector.groups import first_field, report_state
 from collector.views import analysis_error_headline
 
 DEFAULT_ANALYSER = "crashreports.analysis:analyse_dump"
+ERROR_MESSAGE_FIELD = "ErrorMessage"
 
 
 class AnalyserUnavailable(Exception):
@@ -39,8 +41,8 @@ class Analyser:
                 raise AnalyserUnavailable("cannot load the analyser %s: %s" % (self.name, error)) from error
         return self._function
 
-    def __call__(self, dump_path, symbols_folder):
-        return self.load()(dump_path, symbols_folder)
+    def __call__(self, dump_path, symbols_folder, error_text):
+        return self.load()(dump_path, symbols_folder, error_text)
 
 
 def analyse_report(store, report, analyser, symbols_folder):
@@ -51,7 +53,7 @@ def analyse_report(store, report, analyser, symbols_folder):
     if dump is None:
         return True
     try:
-        store.set_analysis(report["id"], analyser(dump, symbols_folder))
+        store.set_analysis(report["id"], analyser(dump, symbols_folder, first_field(report, ERROR_MESSAGE_FIELD)))
     except Exception:  # any fault of the analyser is shown on the report, never fatal here
         store.set_analysis_failure(report["id"], traceback.format_exc())
         return False

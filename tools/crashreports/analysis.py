@@ -141,9 +141,11 @@ def _exception(dump):
 
 
 def _with_error_code(walked_signature, dump, error_text):
-    """A report the guard raised without an exception record (a C++ exception, the error
-    text of a failed step) is told apart by the error code its text carries."""
-    match = ERROR_CODE.search(error_text or "") if dump.exception is None else None
+    """A report the guard raised for a thrown error is told apart by the error code its
+    text carries: on i686 its dump has no exception record, on x64 the record of the C++
+    exception, in both with the same frames whatever the cause."""
+    raised = dump.exception is None or dump.exception.code in exception_codes.CPP_EXCEPTIONS
+    match = ERROR_CODE.search(error_text or "") if raised else None
     if walked_signature is None or match is None:
         return walked_signature
     return walked_signature + signature.SEPARATOR + match.group(0)

@@ -30,6 +30,7 @@ NAMES = {
     0xE06D7363: "C++ exception (MSVC)",
 }
 WITH_ACCESS = (0xC0000005, 0xC0000006)
+CPP_EXCEPTIONS = (0x20474343, 0xE06D7363)
 ACCESS_KINDS = {0: "read", 1: "write", 8: "execute"}
 
 
