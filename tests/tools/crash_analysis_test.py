@@ -208,7 +208,8 @@ class ScanForReturnAddress(unittest.TestCase):
         image = CodeImage(code, [(self.CALLEE, "Callee"), (self.OTHER, "Other")])
         slots = b"".join(struct.pack("<Q", self.APP + after[name]) for name in returns)
         memory = [(self.STACK, slots), (self.APP + self.SLOT, struct.pack("<Q", self.SYSTEM + self.SYSTEM_FUNCTION))]
-        modules = [minidump.Module("app.exe", self.APP, 0x4000, 0), minidump.Module("ntdll.dll", self.SYSTEM, 0x1000, 0)]
+        modules = [minidump.Module("app.exe", self.APP, 0x4000, 0),
+                   minidump.Module("ntdll.dll", self.SYSTEM, 0x1000, 0)]
         dump = minidump.MiniDump("amd64", modules, [], None, minidump.Memory(memory))
         caller = stack_scan.scan(dump, lambda module: image if module.base == self.APP else None, self.STACK, leaving)
         return {self.APP + rva: name for name, rva in after.items()}.get(caller["rip"]) if caller else None

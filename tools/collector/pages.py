@@ -11,7 +11,8 @@ from collector.views import analysis_error_headline, source_position, windows_ve
 STYLE = ("body{font-family:sans-serif;margin:1em 2em}table{border-collapse:collapse}"
          "td,th{border:1px solid #bbb;padding:2px 6px;text-align:left;vertical-align:top;overflow-wrap:anywhere}"
          "pre{margin:0;white-space:pre-wrap;font-family:monospace,monospace}.code{font-family:monospace,monospace}"
-         "table.frames{table-layout:fixed;width:100%;font-size:0.9em}.frames col.n{width:2.5em}.frames col.m{width:9.5em}"
+         "table.frames{table-layout:fixed;width:100%;font-size:0.9em}"
+         ".frames col.n{width:2.5em}.frames col.m{width:9.5em}"
          ".frames col.s{width:25em}.frames col.o{width:5.5em}.frames col.f{width:7em}"
          "details{margin:0.2em 0}summary{cursor:pointer;color:#555}"
          ".app{font-weight:bold}.mark{font-size:smaller;color:#a40}.muted{color:#777}")

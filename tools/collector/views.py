@@ -11,7 +11,8 @@ VERSION_FIELD = "Version"
 OS_FIELD = "OS"
 # The folders of the compiler's and the runtime's headers: a frame there is shown by the
 # path below them ("<toolchain>/c++/bits/invoke.h").
-TOOLCHAIN_FOLDERS = re.compile(r"^/usr/(?:lib/gcc/[^/]+/[^/]+/include|share/mingw-w64/include|[^/]+-w64-mingw32/include)/")
+TOOLCHAIN_FOLDERS = re.compile(
+    r"^/usr/(?:lib/gcc/[^/]+/[^/]+/include|share/mingw-w64/include|[^/]+-w64-mingw32/include)/")
 TOOLCHAIN_MARK = "<toolchain>/"
 
 

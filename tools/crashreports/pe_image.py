@@ -79,7 +79,8 @@ class PeImage:
     def _read_code_symbols(self):
         header = self.pe.FILE_HEADER
         data, strings = self.pe.__data__, self._string_table()
-        offset, end = header.PointerToSymbolTable, header.PointerToSymbolTable + header.NumberOfSymbols * COFF_SYMBOL_SIZE
+        offset = header.PointerToSymbolTable
+        end = offset + header.NumberOfSymbols * COFF_SYMBOL_SIZE
         if not offset or end > len(data):
             return
         while offset < end:
