@@ -127,8 +127,9 @@ def frames_table(frames):
     for number, (folded, run) in enumerate(runs):
         rows = frame_rows_table(run, headings=number == 0)
         if folded:
-            rows = "<details><summary>%d frame%s of the runtime and the guard (%s to %s)</summary>%s</details>" % (
-                len(run), "" if len(run) == 1 else "s", text(run[0].get("index")), text(run[-1].get("index")), rows)
+            first, last = text(run[0].get("index")), text(run[-1].get("index"))
+            which = "frame %s" % first if len(run) == 1 else "%d frames, %s to %s" % (len(run), first, last)
+            rows = "<details><summary>The runtime and the guard (%s)</summary>%s</details>" % (which, rows)
         parts.append(rows)
     return "\n".join(parts)
 
