@@ -15,7 +15,7 @@ from types import SimpleNamespace
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import pefile  # noqa: E402  (after the path the package needs)
-from crashreports import minidump, unwind_x64  # noqa: E402
+from crashreports import minidump, stack_scan, unwind_x64  # noqa: E402
 from crashreports.signature import signature  # noqa: E402
 
 BASE = 0x140000000
@@ -164,6 +164,75 @@ class X64Unwind(unittest.TestCase):
                                    {"rip": BASE + 0x1080, "rsp": 0x4EE0, "rbp": 0x5000}, False)
         self.assertIsNone(caller)
 
+class CodeImage:
+    """A module's image for the scan: its code bytes from RVA 0 and its symbol table."""
+
+    def __init__(self, code, symbols):
+        self.code, self.symbols = bytes(code), symbols
+
+    def is_code(self, rva):
+        return 0 <= rva < len(self.code)
+
+    def read(self, rva, size):
+        return self.code[rva:rva + size] if 0 <= rva and rva + size <= len(self.code) else None
+
+    def code_symbols(self):
+        return self.symbols
+
+
+def relative_call(code, rva, target_rva):
+    """call rel32 at rva; returns the RVA after it."""
+    code[rva:rva + 5] = b"\xe8" + struct.pack("<i", target_rva - (rva + 5))
+    return rva + 5
+
+
+class ScanForReturnAddress(unittest.TestCase):
+    """The scan's return-address test: a slot after a call whose target is named directly
+    counts only where that target is the function the walk leaves."""
+
+    APP, SYSTEM, STACK = 0x140000000, 0x170000000, 0x10000
+    CALLEE, OTHER, THUNK, SLOT, SYSTEM_FUNCTION = 0x1000, 0x2000, 0x2800, 0x3800, 0x500
+
+    def caller_found(self, leaving, returns):
+        """Which of the given return addresses (named by the call before them, in the app's
+        code) the scan takes over a stack of them, leaving the instruction pointer `leaving`."""
+        code = bytearray(b"\x90" * 0x4000)
+        after = {
+            "call of the callee": relative_call(code, 0x3000, self.CALLEE),
+            "call of another function": relative_call(code, 0x3100, self.OTHER),
+            "call of the thunk": relative_call(code, 0x3200, self.THUNK),
+        }
+        code[0x3300:0x3306] = b"\xff\x15" + struct.pack("<i", self.SLOT - 0x3306)  # call [rip+slot]
+        after["indirect call"] = 0x3306
+        code[self.THUNK:self.THUNK + 6] = b"\xff\x25" + struct.pack("<i", self.SLOT - (self.THUNK + 6))  # jmp [slot]
+        image = CodeImage(code, [(self.CALLEE, "Callee"), (self.OTHER, "Other")])
+        slots = b"".join(struct.pack("<Q", self.APP + after[name]) for name in returns)
+        memory = [(self.STACK, slots), (self.APP + self.SLOT, struct.pack("<Q", self.SYSTEM + self.SYSTEM_FUNCTION))]
+        modules = [minidump.Module("app.exe", self.APP, 0x4000, 0),
+                   minidump.Module("ntdll.dll", self.SYSTEM, 0x1000, 0)]
+        dump = minidump.MiniDump("amd64", modules, [], None, minidump.Memory(memory))
+        caller = stack_scan.scan(dump, lambda module: image if module.base == self.APP else None, self.STACK, leaving)
+        return {self.APP + rva: name for name, rva in after.items()}.get(caller["rip"]) if caller else None
+
+    def test_a_directly_named_target_must_be_the_function_left(self):
+        cases = [
+            ("a stale address after a call of another function is passed over",
+             self.APP + self.CALLEE + 0x10, ["call of another function", "call of the callee"], "call of the callee"),
+            ("a call of a function that starts before the one left is passed over",
+             self.APP + self.OTHER + 0x40, ["call of the callee", "call of another function"],
+             "call of another function"),
+            ("a call of a module other than the one left is passed over",
+             self.SYSTEM + self.SYSTEM_FUNCTION + 8, ["call of the callee", "call of the thunk"], "call of the thunk"),
+            ("an import thunk leads where its slot points",
+             self.APP + self.CALLEE + 0x10, ["call of the thunk", "call of the callee"], "call of the callee"),
+            ("an indirect call names no target to hold against the function left",
+             self.APP + self.CALLEE + 0x10, ["indirect call", "call of the callee"], "indirect call"),
+        ]
+        for name, leaving, returns, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(expected, self.caller_found(leaving, returns))
+
+
 RUNTIME_HEADER = "/usr/lib/gcc/x86_64-w64-mingw32/12-win32/include/c++/bits/std_function.h"
 
 
@@ -223,6 +292,14 @@ class Signature(unittest.TestCase):
              [fault("Util::WriteMiniDump(bool)", "Win/framework/errors/MiniDump.cpp"),
               frame("Util::RunProtected()", "Win/framework/errors/RunProtected.cpp"), frame("Main")],
              True, "crash_demo.exe!Util::WriteMiniDump(bool) | crash_demo.exe!Main"),
+            # A scanned frame may be a stale return address left on the stack.
+            ("a scanned frame does not head while own frames found otherwise follow",
+             [fault(None, None, module="ntdll.dll"), frame("Stale", found_by="scan"), frame("Grow", found_by="cfi"),
+              frame("Main", found_by="scan")],
+             False, "crash_demo.exe!Grow | crash_demo.exe!Main"),
+            ("own frames found only by scanning still sign",
+             [fault(None, None, module="ntdll.dll"), frame("Grow", found_by="scan"), frame("Main", found_by="scan")],
+             False, "crash_demo.exe!Grow | crash_demo.exe!Main"),
             ("no own frame: the top frame's module and offset",
              [fault(None, None, module="ntdll.dll"), frame(None, None, module="kernel32.dll")],
              True, "ntdll.dll+0x1557"),

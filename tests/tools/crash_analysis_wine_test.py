@@ -8,7 +8,10 @@ in a temporary symbol store under the stripped file's key. The analysis names th
 function and its line, and the lines of the calls above it (found in the source by their
 marker comments), walking with the image's own description of its frames; without the
 image, the frames keep their module and offset. Copies of a dump damaged in a few
-hundred seeded ways are read or refused as unreadable, nothing else.
+hundred seeded ways are read or refused as unreadable, nothing else. What the report
+page shows beside the frames (the modules, the exception's details, the machine, the
+other threads, the kinds of frames) is read from the same dumps, and Breakpad's own
+reader (installed by tools/setup) must read them as ours does.
 
 Usage: crash_analysis_wine_test.py GUARD_CHILD_EXE [unittest options]
 """
@@ -26,12 +29,15 @@ import unittest
 
 REPOSITORY = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(REPOSITORY, "tools"))
-from crashreports import minidump, stackwalk, symbol_store  # noqa: E402  (after the path they need)
+import pefile  # noqa: E402
+from crashreports import exception_codes, minidump, stackwalk, symbol_store  # noqa: E402  (after the path they need)
 from crashreports.analysis import analyse_dump  # noqa: E402
 from crashreports.pe_image import PeImage  # noqa: E402
 from error_server_fixture import RunningServer  # noqa: E402  (beside this file)
 
 WINE_RUN = os.path.join(REPOSITORY, "tools", "wine-run")
+BREAKPAD_PROGRAMS = os.path.join(REPOSITORY, "out", "tools", "breakpad", "node_modules", "minidump", "bin",
+                                 "linux-x64")
 FAULT_SOURCE = "tests/support/processes/HardwareFaults.cpp"
 FAULT_MARKER = "the fault of WriteThroughNullPointer"
 FAULT_FUNCTION = "TestSupport::WriteThroughNullPointer()"
@@ -55,6 +61,9 @@ class WrittenDumps:
             self.shipped = shipped_copy(guard_child, os.path.join(self.folder, "shipped"))
             self.dump = self._write_dump("access-violation")
             self.overflow_dump = self._write_dump("stack-overflow")
+            # A thrown Win32Exception the guard reports: on i686 without an exception record.
+            self.thrown_dump = self._write_dump("win32-exception")
+            self.threads_dump = self._write_dump("terminate-on-one-of-four-threads")
             self.store = os.path.join(self.folder, "store")
             symbol_store.add_image(self.store, self.shipped, guard_child)
             self.empty_store = os.path.join(self.folder, "empty-store")
@@ -158,6 +167,150 @@ class SymbolisedDump(unittest.TestCase):
         self.assertEqual("guard_child.exe+" + top["offset"], bare["signature"])
 
 
+def file_version(path):
+    """The file version in the image's own version resource, as pefile reads it."""
+    pe = PeImage(path).pe
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    info = pe.VS_FIXEDFILEINFO[0]
+    return "%d.%d.%d.%d" % (info.FileVersionMS >> 16, info.FileVersionMS & 0xFFFF, info.FileVersionLS >> 16,
+                            info.FileVersionLS & 0xFFFF)
+
+
+class ReportDetails(unittest.TestCase):
+    """What the report page shows beside the faulting thread's frames."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.analysis = analyse_dump(written.dump, written.store)
+
+    def test_module_list_has_each_modules_version_and_whether_the_store_holds_its_image(self):
+        modules = {module["name"]: module for module in self.analysis["modules"]}
+        shipped = PeImage(written.shipped).pe
+        self.assertEqual({"base": "0x%x" % shipped.OPTIONAL_HEADER.ImageBase,
+                          "size": "0x%x" % shipped.OPTIONAL_HEADER.SizeOfImage,
+                          "timeDateStamp": "0x%08x" % shipped.FILE_HEADER.TimeDateStamp,
+                          "fileVersion": file_version(written.shipped), "imageInStore": True},
+                         {key: modules["guard_child.exe"][key]
+                          for key in ("base", "size", "timeDateStamp", "fileVersion", "imageInStore")})
+        self.assertIn("ntdll.dll", {name.lower() for name in modules})
+        self.assertEqual(["guard_child.exe"], [name for name, module in modules.items() if module["imageInStore"]])
+        bare = analyse_dump(written.dump, written.empty_store)
+        self.assertEqual([], [module["name"] for module in bare["modules"] if module["imageInStore"]])
+
+    def test_exception_names_its_code_and_the_access_that_failed(self):
+        exception = self.analysis["exception"]
+        if exception["code"] == "0xC000001D":  # 32-bit under qemu: see HardwareFaults.h
+            self.assertEqual(("ILLEGAL_INSTRUCTION", None), (exception["name"], exception["access"]))
+        else:
+            self.assertEqual(("ACCESS_VIOLATION", {"kind": "write", "address": "0x0"}),
+                             (exception["name"], exception["access"]))
+
+    def test_machine_comes_from_the_dumps_system_stream(self):
+        system = self.analysis["system"]
+        self.assertEqual((self.analysis["architecture"], os.cpu_count()),
+                         (system["processorArchitecture"], system["processorCount"]))
+        self.assertRegex("%s.%s" % (system["osVersion"], system["osBuild"]), r"^\d+\.\d+\.[1-9]\d*$")
+
+    def test_other_threads_show_their_top_frames(self):
+        analysis = analyse_dump(written.threads_dump, written.store)
+        dump = minidump.load(written.threads_dump)
+        self.assertEqual(dump.exception.thread_id, analysis["faultingThreadId"])
+        self.assertEqual([thread.id for thread in dump.threads
+                          if thread.registers and thread.id != dump.exception.thread_id],
+                         [thread["id"] for thread in analysis["threads"]])
+        for thread in analysis["threads"]:
+            with self.subTest(thread["id"]):
+                walked = [frame for frame in thread["frames"] if not frame["inlined"]]
+                self.assertTrue(0 < len(walked) <= 5, json.dumps(thread, indent=1))
+                self.assertEqual("context", thread["frames"][0]["foundBy"])
+
+    def test_frames_are_marked_as_ours_as_machinery_or_named_from_the_symbol_table(self):
+        frames = self.analysis["frames"]
+        self.assertEqual((True, False), (frames[0]["inApp"], frames[0]["machinery"]))
+        guarded_call = next(frame for frame in frames if (frame["function"] or "").startswith("Util::RunProtected("))
+        self.assertEqual((True, True), (guarded_call["inApp"], guarded_call["machinery"]))
+        # Code without line information (the test programs' own, built without it, and the
+        # x64 structured-exception frame's assembly thunk) is named from the symbol table.
+        named = [frame for frame in frames if frame["nameFrom"] == "symbolTable"]
+        self.assertTrue(named, json.dumps(frames, indent=1))
+        self.assertEqual({(None, None, False)}, {(frame["file"], frame["line"], frame["inApp"]) for frame in named})
+        self.assertIn("(anonymous namespace)::Guarded(std::function<void ()> const&, wchar_t const*)",
+                      [frame["function"] for frame in named])
+        if self.analysis["architecture"] == "amd64":
+            thunk = next((frame for frame in named if frame["function"] == "SehFrameCall"), None)
+            self.assertEqual(True, thunk and thunk["machinery"], json.dumps(named, indent=1))
+        self.assertEqual("lines", frames[0]["nameFrom"])
+        self.assertTrue(self.analysis["signature"].startswith("guard_child.exe!" + FAULT_FUNCTION))
+
+
+def breakpad(program, *arguments):
+    """The program's output. minidump_dump exits with 1 where a stream is beyond its
+    limits (Wine's memory list of 17,000 ranges, over its 4096), after printing the rest."""
+    path = os.path.join(BREAKPAD_PROGRAMS, program)
+    if not os.path.exists(path):
+        raise AssertionError("no %s: tools/setup installs it" % path)
+    return subprocess.run([path, *arguments], capture_output=True, text=True, errors="replace", check=False,
+                          timeout=120).stdout
+
+
+def breakpad_reading(dump_path):
+    """What minidump_stackwalk -m reads: the modules (name, base, size), the exception
+    (its name or code, and address), the crashing thread's index and the threads it
+    walks (those with a context); and minidump_dump's count of the thread list."""
+    output = breakpad("minidump_stackwalk", "-m", dump_path)
+    modules, crash, threads = [], None, set()
+    for line in output.splitlines():
+        fields = line.split("|")
+        if fields[0] == "Module":
+            first, last = int(fields[5], 16), int(fields[6], 16)
+            modules.append((fields[1], first, last + 1 - first))
+        elif fields[0] == "Crash":
+            crash = fields[1:]
+        elif fields[0].isdigit():
+            threads.add(int(fields[0]))
+    listed = re.search(r"^  thread_count = (\d+)$", breakpad("minidump_dump", dump_path), re.MULTILINE)
+    return modules, crash, len(threads), int(listed.group(1)) if listed else None
+
+
+def our_crash(dump):
+    """Our reading in Breakpad's terms: EXCEPTION_ACCESS_VIOLATION_WRITE and the address
+    accessed for an access violation, the name or the code and the exception's address
+    for others; "No crash" without an exception record; the crashing thread's index."""
+    exception = dump.exception
+    if exception is None:
+        return ["No crash", "", ""]
+    name = exception_codes.name(exception.code)
+    access = exception_codes.access(exception.code, exception.parameters)
+    index = str([thread.id for thread in dump.threads].index(exception.thread_id))
+    if name == "unknown" or name.startswith("C++"):
+        return ["0x%08x / 0x%08x" % (exception.code, exception.flags), "0x%x" % exception.address, index]
+    if access:
+        suffix = {"read": "_READ", "write": "_WRITE", "execute": "_EXEC"}[access["kind"]]
+        return ["EXCEPTION_%s%s" % (name, suffix), access["address"], index]
+    return ["EXCEPTION_" + name, "0x%x" % exception.address, index]
+
+
+class BreakpadReading(unittest.TestCase):
+    """Breakpad's minidump_stackwalk reads every kind of dump the guard writes as ours
+    does: a fault, an overflowed stack, a thrown error, a fault beside other threads."""
+
+    def test_breakpad_reads_the_modules_the_exception_and_the_threads_as_we_do(self):
+        for name, path in (("access violation", written.dump), ("stack overflow", written.overflow_dump),
+                           ("thrown error", written.thrown_dump), ("four threads", written.threads_dump)):
+            modules, crash, walked_threads, listed_threads = breakpad_reading(path)
+            dump = minidump.load(path)
+            with self.subTest(name, read="modules"):
+                # Breakpad lists them by base address, the dump in load order.
+                self.assertEqual(sorted(modules, key=lambda module: module[1]),
+                                 sorted(((module.leaf_name, module.base, module.size) for module in dump.modules),
+                                        key=lambda module: module[1]))
+            with self.subTest(name, read="exception and crashing thread"):
+                self.assertEqual(crash, our_crash(dump))
+            with self.subTest(name, read="threads"):
+                self.assertEqual((walked_threads, listed_threads),
+                                 (len([thread for thread in dump.threads if thread.registers]), len(dump.threads)))
+
+
 class OverflowedStack(unittest.TestCase):
     def test_each_caller_is_the_recursive_call_up_to_the_walks_depth_limit(self):
         analysis = analyse_dump(written.overflow_dump, written.store)
@@ -195,6 +348,30 @@ class CollectedReport(unittest.TestCase):
             groups = server.get_json("/groups.json")
             self.assertEqual(sorted([(fault, 2, ["guard_child.exe"]), (overflow, 1, ["guard_child.exe"])]),
                              sorted((group["signature"], group["count"], group["programs"]) for group in groups))
+
+
+class ThrownErrorReports(unittest.TestCase):
+    def test_reports_of_thrown_errors_group_by_the_error_code_of_their_text(self):
+        def read(path):
+            with open(path, "rb") as file:
+                return file.read()
+
+        def text(code):
+            return "Failed to open file 'x'\r\nError = %s : the system's text\r\n" % code
+        program = [("Version", "11.0.25"), ("ExeLeafName", "guard_child.exe")]
+        uploads = [(written.thrown_dump, text(2)), (written.thrown_dump, text(5)), (written.thrown_dump, text(2)),
+                   (written.dump, text(5))]
+        with RunningServer(symbols=written.store, analyser=()) as server:
+            for dump, error in uploads:
+                self.assertEqual(200, server.upload([("ErrorMessage", error)] + program, "guard_child.dmp",
+                                                    read(dump))[0])
+            signatures = [server.analysed(report_id, seconds=120)["analysis"]["signature"]
+                          for report_id in range(1, len(uploads) + 1)]
+        thrown = analyse_dump(written.thrown_dump, written.store)["signature"]
+        fault = analyse_dump(written.dump, written.store)["signature"]
+        # A fault has its exception record: the text's code does not split its group.
+        self.assertEqual([thrown + " | Error = 2", thrown + " | Error = 5", thrown + " | Error = 2", fault],
+                         signatures)
 
 
 class Directory:

@@ -7,6 +7,8 @@ import json
 import os
 import re
 import struct
+import subprocess
+import tempfile
 import time
 import unittest
 import urllib.parse
@@ -130,6 +132,109 @@ class Groups(ServerWithReports, unittest.TestCase):
                 self.assertIn(shown, self.server.request("GET", "/reports/%d" % report_id)[1].decode("utf-8"))
                 self.assertEqual([report_id], [r["id"] for r in self.server.get_json(report["group"]["url"] + ".json")
                                                 ["reports"]])
+
+
+LONG_NAME = ("std::_Function_handler<int (std::vector<std::__cxx11::basic_string<wchar_t,std::char_traits<wchar_t>,"
+             "std::allocator<wchar_t>>,std::allocator<std::__cxx11::basic_string<wchar_t>>>const&)>::_M_invoke")
+INVOKE_HEADER = "/usr/lib/gcc/x86_64-w64-mingw32/12-win32/include/c++/bits/invoke.h"
+
+
+def marked(frame_fields, **marks):
+    return dict(frame_fields, **marks)
+
+
+# A fault through the guarded call as the analysis gives it, with what the page shows
+# beside the frames: the runtime's and the guard's frames between the fault and its caller.
+DETAILED_FRAMES = [
+    marked(frame(0, "guard_child.exe", "WriteThroughNullPointer()", "tests/support/HardwareFaults.cpp", 19, "context"),
+           inApp=True, machinery=False, nameFrom="lines"),
+    marked(frame(1, "guard_child.exe", LONG_NAME, INVOKE_HEADER, 61, "unwind"),
+           inApp=False, machinery=True, nameFrom="lines"),
+    marked(frame(2, "guard_child.exe", "SehFrameCall", found_by="unwind"), inApp=False, machinery=True,
+           nameFrom="symbolTable"),
+    marked(frame(3, "guard_child.exe", "Util::RunProtected()", "Win/framework/errors/RunProtected.cpp", 276, "unwind"),
+           inApp=True, machinery=True, nameFrom="lines"),
+    marked(frame(4, "guard_child.exe", "main", found_by="scan"), inApp=False, machinery=False,
+           nameFrom="symbolTable"),
+]
+DETAILED = {
+    "exception": {"code": "0xC0000005", "name": "ACCESS_VIOLATION", "access": {"kind": "write", "address": "0x0"},
+                  "address": "0x14000820c", "threadId": 324, "module": "guard_child.exe", "offset": "0x820c"},
+    "faultingThreadId": 324,
+    "system": {"osVersion": "6.1", "osBuild": 7601, "servicePack": "Service Pack 1", "platformId": 2,
+               "processorArchitecture": "amd64", "processorCount": 15},
+    "modules": [{"name": "guard_child.exe", "path": "Z:\\shipped\\guard_child.exe", "base": "0x140000000",
+                 "size": "0x12d000", "timeDateStamp": "0x6b3b8847", "fileVersion": "11.0.25.0", "imageInStore": True},
+                {"name": "ntdll.dll", "path": "C:\\windows\\system32\\ntdll.dll", "base": "0x170000000",
+                 "size": "0x361000", "timeDateStamp": "0x63f14e2b", "fileVersion": None, "imageInStore": False}],
+    "threads": [{"id": 328, "frames": [marked(frame(0, "ntdll.dll", "NtWaitForSingleObject", found_by="context"),
+                                              inApp=False, machinery=False, nameFrom=None),
+                                       marked(frame(1, "guard_child.exe", LONG_NAME, found_by="scan"),
+                                              inApp=False, machinery=True, nameFrom="symbolTable")]}],
+}
+CLIENT_OS = "Windows 7 Service Pack 1 (6.1.7601), 64-bit"
+
+
+class ReportPage(ServerWithReports, unittest.TestCase):
+    """The report page shows what a developer looks at first: the exception in words, the
+    machine beside what the client said of it, the frames with the machinery folded, the
+    other threads folded, and the modules."""
+
+    REPORTS = ((report_fields("guard_child.exe", "11.0.25") + [("OS", CLIENT_OS)], "C:\\g.dmp",
+                fake_dump("guard_child.exe!WriteThroughNullPointer()", DETAILED_FRAMES, **DETAILED)),)
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.page = cls.server.request("GET", "/reports/1")[1].decode("utf-8")
+
+    def folded(self):
+        """The frame indexes inside each <details> of the frames, and those outside."""
+        frames = self.page[self.page.index("<h3>Frames</h3>"):self.page.index("<h3>Other threads</h3>")]
+        inside = [re.findall(r"<tr><td>(\d+)</td>", part) for part in re.findall(r"<details>(.*?)</details>", frames,
+                                                                                re.DOTALL)]
+        outside = re.findall(r"<tr><td>(\d+)</td>", re.sub(r"<details>.*?</details>", "", frames, flags=re.DOTALL))
+        return inside, outside
+
+    def test_exception_machine_and_modules_are_shown_in_words(self):
+        for shown in ("ACCESS_VIOLATION", "writing <span class=\"code\">0x0</span>",
+                      "Windows 6.1 build 7601 (Service Pack 1), amd64, 15 processors", CLIENT_OS,
+                      "<tr><td>guard_child.exe</td><td><span class=\"code\">0x140000000</span></td>"
+                      "<td><span class=\"code\">0x12d000</span></td><td><span class=\"code\">0x6b3b8847</span></td>"
+                      "<td>11.0.25.0</td><td>yes</td></tr>"):
+            self.assertIn(shown, self.page)
+        self.assertRegex(self.page, r"<tr><td>ntdll.dll</td>.*<td>-</td><td><span class=\"muted\">no</span></td></tr>")
+
+    def test_the_machinery_between_the_fault_and_its_caller_is_folded(self):
+        self.assertEqual(([["1", "2", "3"]], ["0", "4"]), self.folded())
+
+    def test_less_sure_frames_say_so_and_toolchain_paths_are_short(self):
+        frames = self.page[self.page.index("<h3>Frames</h3>"):self.page.index("<h3>Other threads</h3>")]
+        self.assertIn("&lt;toolchain&gt;/c++/bits/invoke.h:61", frames)
+        self.assertNotIn(">" + INVOKE_HEADER, frames, "the full path only in the title")
+        self.assertEqual(2, frames.count("from the symbol table: no line information"))
+        self.assertIn("stack scan: may be a stale address", frames)
+        self.assertIn('<span class="app"><span class="code">WriteThroughNullPointer()</span></span>', frames)
+
+    def test_other_threads_are_folded_with_their_top_frames(self):
+        threads = self.page[self.page.index("<h3>Other threads</h3>"):self.page.index("<h3>Modules</h3>")]
+        self.assertRegex(threads, r"(?s)^<h3>Other threads</h3>\n<details><summary>Thread 328: "
+                                  r"<span class=\"code\">NtWaitForSingleObject</span></summary>.*</details>\n$")
+
+    def test_the_page_fits_a_1280_pixel_window(self):
+        # The page as Chromium lays it out, with a script that notes how wide it came out.
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "report.html")
+            with open(path, "w", encoding="utf-8") as file:
+                file.write(self.page.replace("</body>", "<script>document.title = 'width ' + "
+                                             "document.documentElement.scrollWidth;</script></body>"))
+            completed = subprocess.run(
+                ["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--user-data-dir=" + folder,
+                 "--window-size=1280,800", "--dump-dom", "file://" + path],
+                capture_output=True, text=True, timeout=120, check=False)
+        width = re.search(r"<title>width (\d+)</title>", completed.stdout)
+        self.assertIsNotNone(width, completed.stderr[-2000:])
+        self.assertLessEqual(int(width.group(1)), 1280)
 
 
 class HostileValues(unittest.TestCase):

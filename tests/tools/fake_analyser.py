@@ -12,7 +12,7 @@ import time
 ARRIVED = "symbols-arrived"
 
 
-def analyse(dump_path, symbols_folder):
+def analyse(dump_path, symbols_folder, error_text=None):
     try:
         with open(dump_path, encoding="utf-8") as file:
             analysis = json.load(file)

@@ -1,5 +1,6 @@
-"""The child of isolated_analysis.py: loads the analyser, analyses one dump and writes the
-analysis as JSON to standard output."""
+"""The child of isolated_analysis.py: loads the analyser, analyses one dump with the
+report's error text from standard input, and writes the analysis as JSON to standard
+output."""
 
 import json
 import sys
@@ -12,7 +13,8 @@ from collector.isolated_analysis import MEMORY_EXHAUSTED_EXIT_CODE
 def main(analyser_name, dump_path, symbols_folder):
     try:
         try:
-            analysis = Analyser(analyser_name)(dump_path, symbols_folder)
+            error_text = json.load(sys.stdin)
+            analysis = Analyser(analyser_name)(dump_path, symbols_folder, error_text)
         except MemoryError:
             raise
         except Exception:  # the parent shows the traceback on the report

@@ -4,7 +4,8 @@ store again. Each dump is analysed in a child process under limits (isolated_ana
 a report whose analysis broke a limit is marked so for good, and only --resymbolise tries
 it again.
 
-The analyser is a function analyse(dump_path, symbols_folder) -> dict, named on the command
+The analyser is a function analyse(dump_path, symbols_folder, error_text) -> dict (the
+text: the report's ErrorMessage field, or None), named on the command
 line as MODULE:FUNCTION (--analyser; crashreports.analysis:analyse_dump by default, found
 on sys.path, which holds tools/ and PYTHONPATH). It is imported on first use, so that a
 server whose reports bring no dump never loads it."""
@@ -13,11 +14,12 @@ import importlib
 import queue
 import threading
 
-from collector.groups import report_state
+from collector.groups import first_field, report_state
 from collector.isolated_analysis import AnalysisOverLimit, AnalysisRaised, analyse_in_child
 from collector.views import analysis_error_headline
 
 DEFAULT_ANALYSER = "crashreports.analysis:analyse_dump"
+ERROR_MESSAGE_FIELD = "ErrorMessage"
 
 
 class AnalyserUnavailable(Exception):
@@ -41,8 +43,8 @@ class Analyser:
                 raise AnalyserUnavailable("cannot load the analyser %s: %s" % (self.name, error)) from error
         return self._function
 
-    def __call__(self, dump_path, symbols_folder):
-        return self.load()(dump_path, symbols_folder)
+    def __call__(self, dump_path, symbols_folder, error_text):
+        return self.load()(dump_path, symbols_folder, error_text)
 
 
 def analyse_report(store, report, analyser, symbols_folder, limits):
@@ -54,7 +56,9 @@ def analyse_report(store, report, analyser, symbols_folder, limits):
     if dump is None:
         return None
     try:
-        store.set_analysis(report["id"], analyse_in_child(analyser.name, dump, symbols_folder, limits))
+        analysis = analyse_in_child(analyser.name, dump, symbols_folder, first_field(report, ERROR_MESSAGE_FIELD),
+                                    limits)
+        store.set_analysis(report["id"], analysis)
     except AnalysisOverLimit as over:
         store.set_analysis_over_limit(report["id"], str(over))
         return str(over)

@@ -3,8 +3,9 @@ cap and a deadline: a dump made to exhaust memory or time takes down only its ch
 the report is marked as over a limit instead of the collector being killed (and killed
 again at every restart, which analyses what has no analysis).
 
-The child (`python3 -m collector.analysis_child ANALYSER DUMP SYMBOLS`) writes the
-analysis as JSON to its standard output; an analyser that raises leaves its traceback on
+The child (`python3 -m collector.analysis_child ANALYSER DUMP SYMBOLS`) reads the report's
+error text as JSON (a string, or null) from its standard input and writes the analysis as
+JSON to its standard output; an analyser that raises leaves its traceback on
 standard error and exit code 1, one that runs out of memory exit code 3."""
 
 import json
@@ -41,12 +42,13 @@ def _limit_child(limits):
     return limit
 
 
-def analyse_in_child(analyser_name, dump_path, symbols_folder, limits):
+def analyse_in_child(analyser_name, dump_path, symbols_folder, error_text, limits):
     """The analysis, as the analyser in a limited child returned it."""
     environment = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [TOOLS, os.environ.get("PYTHONPATH")])))
     try:
         child = subprocess.run([sys.executable, "-m", "collector.analysis_child", analyser_name, dump_path,
-                                symbols_folder], capture_output=True, env=environment,
+                                symbols_folder], input=json.dumps(error_text).encode("utf-8"),
+                               capture_output=True, env=environment,
                                timeout=limits.deadline_seconds, preexec_fn=_limit_child(limits), check=False)
     except subprocess.TimeoutExpired:
         raise AnalysisOverLimit("stopped at the deadline of %g s" % limits.deadline_seconds) from None

@@ -1,12 +1,19 @@
 """What the pages, the JSON answers and the --summary text show of reports and groups, as
 JSON-able values; the HTML pages are made from these same values."""
 
+import re
 import urllib.parse
 
 from collector.groups import first_field, report_state
 
 PROGRAM_FIELD = "ExeLeafName"
 VERSION_FIELD = "Version"
+OS_FIELD = "OS"
+# The folders of the compiler's and the runtime's headers: a frame there is shown by the
+# path below them ("<toolchain>/c++/bits/invoke.h").
+TOOLCHAIN_FOLDERS = re.compile(
+    r"^/usr/(?:lib/gcc/[^/]+/[^/]+/include|share/mingw-w64/include|[^/]+-w64-mingw32/include)/")
+TOOLCHAIN_MARK = "<toolchain>/"
 
 
 def quoted(text):
@@ -31,10 +38,24 @@ def frame_location(frame):
 
 
 def source_position(frame):
-    """file:line, the file alone, or None."""
+    """file:line, the file alone, or None; a file of the toolchain's by its path below
+    the toolchain's folder."""
     if not frame.get("file"):
         return None
-    return "%s:%s" % (frame["file"], frame["line"]) if frame.get("line") is not None else str(frame["file"])
+    file = TOOLCHAIN_FOLDERS.sub(TOOLCHAIN_MARK, str(frame["file"]))
+    return "%s:%s" % (file, frame["line"]) if frame.get("line") is not None else file
+
+
+def windows_version(system):
+    """The dump's own system stream in words: "Windows 6.1 build 7601 (Service Pack 1),
+    amd64, 15 processors"; None without one."""
+    if not system:
+        return None
+    service_pack = " (%s)" % system["servicePack"] if system.get("servicePack") else ""
+    count = system.get("processorCount")
+    return "Windows %s build %s%s, %s, %s processor%s" % (system.get("osVersion"), system.get("osBuild"), service_pack,
+                                                         system.get("processorArchitecture"), count,
+                                                         "" if count == 1 else "s")
 
 
 def first_line(text):
@@ -113,6 +134,7 @@ def report_detail(store, report):
         "fields": [{"name": p["name"], "value": p["value"]} for p in report["parts"] if not p["isFile"]],
         "program": first_field(report, PROGRAM_FIELD),
         "version": first_field(report, VERSION_FIELD),
+        "os": first_field(report, OS_FIELD),
         "group": {"id": state.group_id, "title": state.title, "url": group_url(state.group_id)},
         "analysisState": state.kind,
         "analysis": state.analysis,

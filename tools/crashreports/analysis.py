@@ -1,27 +1,35 @@
 """What a minidump says about a crash: the exception, the faulting thread's frames found
 and symbolised with the images the symbol store holds, and a signature to group reports
-by. analyse_dump() is the entry point; its result is plain JSON data.
+by; beside them, for the report page, the modules, the machine, and the top frames of
+the other threads. analyse_dump() is the entry point; its result is plain JSON data.
 """
 
 import os
+import re
 
-from . import minidump, signature, stackwalk, symbol_store, symbolise
+from . import exception_codes, frame_kinds, minidump, signature, stackwalk, symbol_store, symbol_table_names, symbolise
 from .pe_image import ImageError, PeImage
 
 # This package lives in tools/crashreports/ of the repository whose binaries it reads.
 REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The frames the page shows of each thread but the faulting one.
+OTHER_THREAD_FRAMES = 5
+# The code in an error text built by the framework: "Error = 0x80070002" or "Error = 5".
+ERROR_CODE = re.compile(r"Error = (0x[0-9a-f]+|\d+)")
 
 
-def analyse_dump(dump_path, store_root):
+def analyse_dump(dump_path, store_root, error_text=None):
     """The analysis of the dump at dump_path; never raises for a damaged dump, whose
-    result has readable false and the reason in error."""
+    result has readable false and the reason in error. error_text: the report's error
+    message, whose error code tells apart the reports the guard raised without an
+    exception record."""
     try:
         dump = minidump.load(dump_path)
     except minidump.DumpError as error:
         return {"readable": False, "error": "dump not readable: %s" % error, "architecture": None,
                 "exception": None, "frames": [], "signature": None, "symbolsMissing": []}
     images = stackwalk.ModuleImages(lambda module: _store_image(store_root, dump, module))
-    walked = _faulting_thread_frames(dump, images)
+    walked, faulting_thread = _faulting_thread_frames(dump, images)
     frames = _symbolised(dump, images, walked)
     missing = []
     for frame in walked:
@@ -33,8 +41,13 @@ def analyse_dump(dump_path, store_root):
         "architecture": dump.architecture,
         "exception": _exception(dump),
         "frames": frames,
-        "signature": signature.signature(frames, missing, from_exception=dump.exception is not None),
+        "signature": _with_error_code(signature.signature(frames, missing, from_exception=dump.exception is not None),
+                                      dump, error_text),
         "symbolsMissing": missing,
+        "faultingThreadId": faulting_thread,
+        "modules": _modules(dump, images),
+        "system": _system(dump),
+        "threads": _other_threads(dump, images, faulting_thread),
     }
 
 
@@ -54,16 +67,16 @@ def _faulting_thread_frames(dump, images):
     request, as for a C++ exception on i686) is walked from the first thread that runs
     code of a module the store holds, or else the first thread with a context."""
     if dump.exception is not None:
-        return stackwalk.walk(dump, dump.exception.registers, images)
+        return stackwalk.walk(dump, dump.exception.registers, images), dump.exception.thread_id
     first = None
     for thread in dump.threads:
         if thread.registers is None:
             continue  # the writer leaves out the context of a thread it could not stop
         frames = stackwalk.walk(dump, thread.registers, images)
         if any(frame.module and images.image(frame.module) for frame in frames):
-            return frames
-        first = first or frames
-    return first or []
+            return frames, thread.id
+        first = first or (frames, thread.id)
+    return first or ([], None)
 
 
 def _symbolised(dump, images, walked):
@@ -73,17 +86,25 @@ def _symbolised(dump, images, walked):
         if frame.module and images.image(frame.module):
             by_module.setdefault(frame.module.name, []).append(index)
     locations = [[] for _ in walked]
+    from_symbol_table = set()
     for indexes in by_module.values():
         module = walked[indexes[0]].module
         image = images.image(module)
         # A return address follows the call: the call's own line is one byte before it.
-        addresses = [image.image_base + walked[index].address - module.base
-                     - (0 if walked[index].found_by == "context" else 1) for index in indexes]
-        for index, found in zip(indexes, symbolise.locate(dump.architecture, image.path, addresses,
-                                                          REPOSITORY_ROOT)):
+        rvas = [walked[index].address - module.base - (0 if walked[index].found_by == "context" else 1)
+                for index in indexes]
+        for index, found in zip(indexes, symbolise.locate(dump.architecture, image.path,
+                                                          [image.image_base + rva for rva in rvas], REPOSITORY_ROOT)):
             locations[index] = found
+        unnamed = [(index, rva) for index, rva in zip(indexes, rvas)
+                   if not any(location.function for location in locations[index])]
+        named = symbol_table_names.names(dump.architecture, image, [rva for _, rva in unnamed])
+        for (index, _), name in zip(unnamed, named):
+            if name:
+                locations[index] = [symbolise.Location(name, None, None)]
+                from_symbol_table.add(index)
     frames = []
-    for frame, found in zip(walked, locations):
+    for number, (frame, found) in enumerate(zip(walked, locations)):
         for location in found or [symbolise.Location(None, None, None)]:
             frames.append({
                 "index": len(frames),
@@ -95,7 +116,11 @@ def _symbolised(dump, images, walked):
                 "line": location.line,
                 "foundBy": frame.found_by,
                 "inlined": location.inlined,
+                "nameFrom": "symbolTable" if number in from_symbol_table else ("lines" if location.function else None),
             })
+    for entry in frames:
+        entry["inApp"] = frame_kinds.in_app(entry)
+        entry["machinery"] = frame_kinds.machinery(entry)
     return frames
 
 
@@ -106,8 +131,58 @@ def _exception(dump):
     module = dump.module_at(exception.address)
     return {
         "code": "0x%08X" % exception.code,
+        "name": exception_codes.name(exception.code),
+        "access": exception_codes.access(exception.code, exception.parameters),
         "address": "0x%x" % exception.address,
         "threadId": exception.thread_id,
         "module": module.leaf_name if module else None,
         "offset": "0x%x" % (exception.address - module.base) if module else None,
     }
+
+
+def _with_error_code(walked_signature, dump, error_text):
+    """A report the guard raised for a thrown error is told apart by the error code its
+    text carries: on i686 its dump has no exception record, on x64 the record of the C++
+    exception, in both with the same frames whatever the cause."""
+    raised = dump.exception is None or dump.exception.code in exception_codes.CPP_EXCEPTIONS
+    match = ERROR_CODE.search(error_text or "") if raised else None
+    if walked_signature is None or match is None:
+        return walked_signature
+    return walked_signature + signature.SEPARATOR + match.group(0)
+
+
+def _modules(dump, images):
+    return [{
+        "name": module.leaf_name,
+        "path": module.name,
+        "base": "0x%x" % module.base,
+        "size": "0x%x" % module.size,
+        "timeDateStamp": "0x%08x" % module.time_date_stamp,
+        "fileVersion": module.file_version,
+        "imageInStore": images.image(module) is not None,
+    } for module in sorted(dump.modules, key=lambda module: module.base)]
+
+
+def _system(dump):
+    system = dump.system
+    if system is None:
+        return None
+    return {
+        "osVersion": "%d.%d" % (system.os_major, system.os_minor),
+        "osBuild": system.os_build,
+        "servicePack": system.service_pack,
+        "platformId": system.platform_id,
+        "processorArchitecture": system.processor_architecture,
+        "processorCount": system.processor_count,
+    }
+
+
+def _other_threads(dump, images, faulting_thread):
+    """Each other thread with a context and its top frames, in the dump's order."""
+    threads = []
+    for thread in dump.threads:
+        if thread.id == faulting_thread or thread.registers is None:
+            continue
+        walked = stackwalk.walk(dump, thread.registers, images, OTHER_THREAD_FRAMES)
+        threads.append({"id": thread.id, "frames": _symbolised(dump, images, walked)})
+    return threads

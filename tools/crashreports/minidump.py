@@ -1,5 +1,6 @@
-"""Reads a minidump file: the header and its stream directory, the exception, the threads
-with their contexts and stacks, the modules, the captured memory and the processor.
+"""Reads a minidump file: the header and its stream directory, the exception with its
+parameters, the threads with their contexts and stacks, the modules with their file
+versions, the captured memory, and the processor and system the dump was written on.
 
 Every field is read with struct at the offsets of the published file format. Anything
 that does not fit (a short file, a location past the end, a count larger than its stream)
@@ -37,6 +38,16 @@ EXCEPTION = struct.Struct("<IIIIQQII")  # thread id, pad, code, flags, record, a
 EXCEPTION_STREAM_SIZE = 168
 EXCEPTION_CONTEXT_OFFSET = 160
 SYSTEM_INFO = struct.Struct("<H")
+# architecture, level, revision, processor count, product type, major, minor, build,
+# platform, CSD version (service pack) string.
+SYSTEM_INFO_FULL = struct.Struct("<HHHBBIIIII")
+EXCEPTION_PARAMETERS_OFFSET = 40
+MAX_EXCEPTION_PARAMETERS = 15
+# VS_FIXEDFILEINFO inside MINIDUMP_MODULE: signature, structure version, file version
+# (most and least significant halves).
+MODULE_VERSION_OFFSET = 24
+FIXED_FILE_INFO = struct.Struct("<IIII")
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 
 # Where each integer register sits in the architecture's CONTEXT, and how many bytes of
 # the context must be there for all of them.
@@ -66,6 +77,7 @@ class Module:
     base: int
     size: int
     time_date_stamp: int
+    file_version: "str | None" = None  # "a.b.c.d" where the dump has the version resource
 
     @property
     def leaf_name(self):
@@ -89,6 +101,20 @@ class ExceptionRecord:
     code: int
     address: int
     registers: dict  # the thread's registers at the exception
+    flags: int = 0
+    parameters: list = field(default_factory=list)  # ExceptionInformation, as many as it says
+
+
+@dataclass
+class SystemInfo:
+    """The system stream: what the dump's writer says of the machine it ran on."""
+    processor_architecture: str
+    processor_count: int
+    os_major: int
+    os_minor: int
+    os_build: int
+    platform_id: int
+    service_pack: str  # empty without one
 
 
 @dataclass
@@ -98,6 +124,7 @@ class MiniDump:
     threads: list
     exception: "ExceptionRecord | None"
     memory: "Memory" = field(repr=False)
+    system: "SystemInfo | None" = None
 
     @property
     def pointer_size(self):
@@ -214,7 +241,8 @@ def parse(data):
     exception = _exception(reader, streams.get(EXCEPTION_STREAM), architecture)
     ranges = stacks + _memory_list(reader, streams.get(MEMORY_LIST_STREAM))
     ranges += _memory64_list(reader, streams.get(MEMORY64_LIST_STREAM))
-    return MiniDump(architecture, modules, threads, exception, Memory(ranges))
+    return MiniDump(architecture, modules, threads, exception, Memory(ranges),
+                    system=_system(reader, streams[SYSTEM_INFO_STREAM], architecture))
 
 
 def _stream_directory(reader, stream_count, directory_rva):
@@ -237,6 +265,18 @@ def _architecture(reader, location):
     if processor not in PROCESSOR_ARCHITECTURES:
         raise DumpError("unsupported processor architecture %d" % processor)
     return PROCESSOR_ARCHITECTURES[processor]
+
+
+def _system(reader, location, architecture):
+    """The system stream's facts; None where the stream is too short for them (a writer
+    of an older layout), never an error: the architecture is all a walk needs."""
+    size, rva = location
+    if size < SYSTEM_INFO_FULL.size:
+        return None
+    _, _, _, count, _, major, minor, build, platform, csd_rva = reader.unpack(
+        SYSTEM_INFO_FULL, rva, "the system information stream")
+    service_pack = _string(reader, csd_rva, "the service pack's name") if csd_rva else ""
+    return SystemInfo(architecture, count, major, minor, build, platform, service_pack)
 
 
 def _registers(reader, location, architecture, what):
@@ -262,8 +302,17 @@ def _modules(reader, location):
     for offset in reader.table(location, COUNT, MODULE, "the module list"):
         base, size, _, stamp, name_rva, _, _, _, _ = reader.unpack(MODULE, offset, "a module")
         name = _string(reader, name_rva, "a module's name")
-        modules.append(Module(name, base, size, stamp))
+        modules.append(Module(name, base, size, stamp, _file_version(reader, offset)))
     return modules
+
+
+def _file_version(reader, module_offset):
+    """The module's file version from its VS_FIXEDFILEINFO; None where the writer left
+    the structure empty (no version resource)."""
+    signature, _, high, low = reader.unpack(FIXED_FILE_INFO, module_offset + MODULE_VERSION_OFFSET, "a module")
+    if signature != FIXED_FILE_INFO_SIGNATURE:
+        return None
+    return "%d.%d.%d.%d" % (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
 
 
 def _threads(reader, location, architecture):
@@ -291,10 +340,13 @@ def _exception(reader, location, architecture):
     if size < EXCEPTION_STREAM_SIZE:
         raise DumpError("the exception stream is too short")
     reader.bytes_at(rva, size, "the exception stream")
-    thread_id, _, code, _, _, address, _, _ = reader.unpack(EXCEPTION, rva, "the exception stream")
+    thread_id, _, code, flags, _, address, count, _ = reader.unpack(EXCEPTION, rva, "the exception stream")
     context = reader.unpack(LOCATION, rva + EXCEPTION_CONTEXT_OFFSET, "the exception's context")
     registers = _registers(reader, context, architecture, "the exception's context")
-    return ExceptionRecord(thread_id, code, address, registers)
+    # A count past the array's room is damage: what the array holds is still read.
+    parameters = list(struct.unpack_from("<%dQ" % min(count, MAX_EXCEPTION_PARAMETERS), reader.data,
+                                         rva + EXCEPTION_PARAMETERS_OFFSET))
+    return ExceptionRecord(thread_id, code, address, registers, flags, parameters)
 
 
 def _memory_list(reader, location):

@@ -3,10 +3,14 @@ their full names (GNU ld writes names longer than eight characters, such as .eh_
 the DWARF sections, into the COFF string table), its code, and its bytes by RVA.
 """
 
+import struct
+
 import pefile
 
 SECTION_EXECUTES = 0x20000000
 COFF_SYMBOL_SIZE = 18
+COFF_SYMBOL = struct.Struct("<8sIhHBB")  # name, value, section number, type, storage class, aux count
+COFF_EXTERNAL, COFF_STATIC = 2, 3
 
 
 class ImageError(Exception):
@@ -32,6 +36,7 @@ class PeImage:
         except (OSError, pefile.PEFormatError) as error:
             raise ImageError("%s: %s" % (path, error)) from error
         self.path = path
+        self._code_symbols = None
         self.image_base = self.pe.OPTIONAL_HEADER.ImageBase
         self.is_64_bit = self.pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]
         strings = self._string_table()
@@ -60,6 +65,46 @@ class PeImage:
         offset = rva - section.rva
         data = section.data[offset:offset + size]
         return data + bytes(size - len(data))
+
+    def code_symbols(self):
+        """The COFF symbol table's names of code, as sorted (rva, name) pairs: what names a
+        function that has no line information, such as an assembly thunk. Empty for an
+        image stripped of its symbols. Names are as the table holds them (mangled, and with
+        the leading underscore of i686). The start of each object file's code is there with
+        the name "": code after it but before a named symbol has no name of its own."""
+        if self._code_symbols is None:
+            self._code_symbols = sorted(self._read_code_symbols())
+        return self._code_symbols
+
+    def _read_code_symbols(self):
+        header = self.pe.FILE_HEADER
+        data, strings = self.pe.__data__, self._string_table()
+        offset = header.PointerToSymbolTable
+        end = offset + header.NumberOfSymbols * COFF_SYMBOL_SIZE
+        if not offset or end > len(data):
+            return
+        while offset < end:
+            raw_name, value, section_number, _, storage_class, aux_count = COFF_SYMBOL.unpack_from(data, offset)
+            offset += COFF_SYMBOL_SIZE * (1 + aux_count)
+            if storage_class not in (COFF_EXTERNAL, COFF_STATIC) or not 0 < section_number <= len(self.sections):
+                continue
+            section = self.sections[section_number - 1]
+            if not section.executes:
+                continue
+            name = self._symbol_name(raw_name, strings)
+            # An object's section symbol (".text", with an auxiliary record) bounds the code before it.
+            if aux_count or not name or name.startswith("."):
+                yield section.rva + value, ""
+            else:
+                yield section.rva + value, name
+
+    @staticmethod
+    def _symbol_name(raw_name, strings):
+        if raw_name[:4] == b"\0\0\0\0":
+            offset = int.from_bytes(raw_name[4:], "little")
+            end = strings.find(b"\0", offset)
+            return strings[offset:end].decode("ascii", errors="replace") if 4 <= offset < end else None
+        return raw_name.rstrip(b"\0").decode("ascii", errors="replace")
 
     def _string_table(self):
         header = self.pe.FILE_HEADER

@@ -13,6 +13,10 @@ C++ exception on i686 is reported from its handler) above everything, where the 
 waits for its helper thread. Its frames do not count, unless the fault is its own: the
 faulting frame of a walk from an exception's context always counts.
 
+A frame found by scanning the stack may be a stale return address: it never heads the
+signature while a frame of our own found otherwise (by context, unwind data or CFI)
+follows it.
+
 Where no frame qualifies, the signature is the top frame as "module+0xoffset" (or its
 bare address outside every module), and None when the walk found no frame at all.
 """
@@ -35,6 +39,9 @@ def signature(frames, modules_without_symbols, from_exception):
     counted = [frame for frame in frames
                if _is_own_code(frame, modules_without_symbols)
                and (not frame["file"].startswith(REPORTING_SOURCES) or from_exception and _is_fault(frame, frames))]
+    found_otherwise = next((index for index, frame in enumerate(counted) if frame["foundBy"] != "scan"), None)
+    if found_otherwise is not None:
+        counted = counted[found_otherwise:]
     if counted:
         return SEPARATOR.join("%s!%s" % (frame["module"], frame["function"])
                               for frame in counted[:SIGNATURE_FRAMES])

@@ -47,11 +47,11 @@ class ModuleImages:
         return self._tables[key]
 
 
-def walk(dump, registers, images):
-    """The frames from the context `registers` up, at most MAX_FRAMES."""
+def walk(dump, registers, images, max_frames=MAX_FRAMES):
+    """The frames from the context `registers` up, at most max_frames."""
     ip_name, sp_name = dump.instruction_pointer, dump.stack_pointer
     frames = [Frame(registers[ip_name], "context", dump.module_at(registers[ip_name]))]
-    while len(frames) < MAX_FRAMES:
+    while len(frames) < max_frames:
         caller, found_by = _caller(dump, images, registers, faulting=len(frames) == 1)
         if caller is None or caller[sp_name] <= registers[sp_name] or caller[ip_name] == 0:
             break
@@ -77,5 +77,5 @@ def _caller(dump, images, registers, faulting):
             return caller, found_by
     # The scan starts at the stack pointer: the return address of a frame without a
     # description is the first one above its locals.
-    caller = stack_scan.scan(dump, images.image, registers[dump.stack_pointer])
+    caller = stack_scan.scan(dump, images.image, registers[dump.stack_pointer], leaving=ip)
     return caller, "scan" if caller else None

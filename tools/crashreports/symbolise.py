@@ -42,12 +42,17 @@ def locate(architecture, image_path, image_addresses, repository_root):
         return [[] for _ in image_addresses]
     located = [_locations(lines, repository_root) for lines in groups]
     names = [location.function for locations in located for location in locations if location.function]
-    demangled = iter(_run([TOOLS[architecture] + "c++filt", "-n"], names) or names)
+    demangled = iter(demangle(architecture, names))
     for locations in located:
         for location in locations:
             if location.function:
                 location.function = next(demangled, location.function)
     return located
+
+
+def demangle(architecture, names):
+    """The names demangled, each left as it is where c++filt cannot run."""
+    return _run([TOOLS[architecture] + "c++filt", "-n"], names) or names
 
 
 def _run(command, lines):
