@@ -81,8 +81,16 @@ bool RemoveIfNotOwned(const std::wstring& path)
     return true;
 }
 
+// Creates the folder and, first, the parents it lacks, nearest first: folders above the
+// first one there are never touched (an AppContainer's process may not even look at them).
 void CreateFolderIfMissing(const std::wstring& path)
 {
+    if (::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
+        return;
+    const std::size_t parentEnd = path.rfind(L'\\');
+    if (::GetLastError() != ERROR_PATH_NOT_FOUND || parentEnd == std::wstring::npos || parentEnd < 3)
+        throw Util::Win32Exception(L"Failed to create folder " + path, ::GetLastError());
+    CreateFolderIfMissing(path.substr(0, parentEnd));
     if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         throw Util::Win32Exception(L"Failed to create folder " + path, ::GetLastError());
 }
@@ -186,8 +194,9 @@ bool PendingReportStore::Keep(const std::vector<FormField>& fields, const std::w
 void PendingReportStore::CreateFolder() const
 {
     // The parents as the user's other folders are; the store itself only the user's.
-    for (std::size_t end = m_folder.find(L'\\', 3); end != std::wstring::npos; end = m_folder.find(L'\\', end + 1))
-        CreateFolderIfMissing(m_folder.substr(0, end));
+    const std::size_t parentEnd = m_folder.rfind(L'\\');
+    if (parentEnd != std::wstring::npos && parentEnd >= 3)
+        CreateFolderIfMissing(m_folder.substr(0, parentEnd));
     if (!Util::CreatePrivateFolder(m_folder) && Util::IsReparsePoint(m_folder))
         throw Util::Win32Exception(L"The folder " + m_folder + L" is a link", ERROR_CANT_ACCESS_FILE);
 }

@@ -3,7 +3,9 @@
 // folder is named "<time kept: FILETIME, 16 hex digits>-<process id>-<number>", so that
 // names sort oldest first. It is written under the same name with a "~" in front and
 // renamed into place once complete: a folder whose name starts with "~" is never sent,
-// and once its writer is gone, it is removed.
+// and once its writer is gone, it is removed. A store's folder, or a report folder in it,
+// that is a link or another reparse point leads elsewhere: nothing of it is listed, sent,
+// trimmed or removed.
 #pragma once
 
 #include "PendingReportFolder.h"
