@@ -1,5 +1,7 @@
 #include "PrivateFolder.h"
 
+#include "AppContainerFolder.h"
+
 #include "base/AutoCloseHandle.h"
 #include "base/Checks.h"
 #include "base/Exceptions.h"
@@ -59,11 +61,20 @@ std::vector<BYTE> FullControlAcl(const std::vector<PSID>& sids)
 
 }  // namespace
 
-std::vector<BYTE> PrivateFolderAcl()
+std::vector<BYTE> PrivateFolderAcl(const std::vector<BYTE>& appContainerSid)
 {
     std::vector<BYTE> user = CurrentUserRecord();
     std::vector<BYTE> system = LocalSystemSid();
-    return FullControlAcl({reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, static_cast<PSID>(system.data())});
+    std::vector<PSID> sids = {reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, static_cast<PSID>(system.data())};
+    // A container's process passes an access check only where its container is let in too.
+    if (!appContainerSid.empty())
+        sids.push_back(const_cast<BYTE*>(appContainerSid.data()));
+    return FullControlAcl(sids);
+}
+
+std::vector<BYTE> PrivateFolderAcl()
+{
+    return PrivateFolderAcl(CurrentAppContainerSid());
 }
 
 bool CreatePrivateFolder(const std::wstring& path)

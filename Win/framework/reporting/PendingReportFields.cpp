@@ -1,5 +1,6 @@
 #include "PendingReportFields.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace VtUI {
@@ -17,15 +18,16 @@ std::size_t ParseLength(const std::string& text, std::size_t position, std::size
 {
     if (position == end || end - position > 10)
         ThrowDamaged();
-    std::size_t length = 0;
+    // Ten digits overflow a 32-bit size_t: counted in 64 bits, and compared before narrowing.
+    std::uint64_t length = 0;
     for (std::size_t i = position; i < end; ++i) {
         if (text[i] < '0' || text[i] > '9')
             ThrowDamaged();
-        length = length * 10 + static_cast<std::size_t>(text[i] - '0');
+        length = length * 10 + static_cast<std::uint64_t>(text[i] - '0');
     }
     if (length > text.size() - end - 1)
         ThrowDamaged();
-    return length;
+    return static_cast<std::size_t>(length);
 }
 
 }  // namespace

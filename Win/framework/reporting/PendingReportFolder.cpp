@@ -5,6 +5,7 @@
 #include "base/Checks.h"
 #include "base/Exceptions.h"
 #include "platform/FolderEntries.h"
+#include "platform/ReparsePoints.h"
 
 #include <cstdlib>
 
@@ -18,11 +19,28 @@ constexpr wchar_t kDumpNameFile[] = L"dump-name";
 constexpr wchar_t kAttemptsFile[] = L"attempts";
 constexpr wchar_t kLockFile[] = L"lock";
 
+// A report's files are opened as they are, never through a link or another reparse point
+// that would lead outside the store; one that is such a point is refused.
+constexpr DWORD kOpenItself = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+
+Util::AutoCloseFileHandle OpenItself(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
+                                     DWORD flags = 0)
+{
+    Util::AutoCloseFileHandle file(
+        ::CreateFileW(path.c_str(), access, share, nullptr, disposition, kOpenItself | flags, nullptr));
+    BY_HANDLE_FILE_INFORMATION information = {};
+    if (file.IsValid() && (!::GetFileInformationByHandle(file.Get(), &information) ||
+                           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+        file.Reset();
+        ::SetLastError(ERROR_CANT_ACCESS_FILE);
+    }
+    return file;
+}
+
 // Small files only: the fields, a name, a count.
 bool ReadSmallFile(const std::wstring& path, std::string& content)
 {
-    const Util::AutoCloseFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const Util::AutoCloseFileHandle file = OpenItself(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!file.IsValid())
         return false;
     LARGE_INTEGER size = {};
@@ -39,8 +57,7 @@ bool ReadSmallFile(const std::wstring& path, std::string& content)
 void WriteSmallFile(const std::wstring& path, const std::string& content)
 {
     const auto message = [&] { return L"Failed to write " + path; };
-    const Util::AutoCloseFileHandle file(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const Util::AutoCloseFileHandle file = OpenItself(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (!file.IsValid())
         throw Util::Win32Exception(message(), ::GetLastError());
     DWORD written = 0;
@@ -55,15 +72,28 @@ bool Exists(const std::wstring& path)
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// A name the request's head carries between quotes, on one line.
+bool FitsInQuotes(const std::string& name)
+{
+    return name.find_first_of("\"\r\n") == std::string::npos;
+}
+
+[[noreturn]] void ThrowDamaged(const std::wstring& path)
+{
+    throw Util::Win32Exception(L"Damaged report file " + path, ERROR_FILE_CORRUPT);
+}
+
 }  // namespace
 
 std::optional<PendingReportFolder> PendingReportFolder::Own(const std::wstring& path)
 {
+    // A folder that is a link or a junction leads out of the store: nobody owns it.
+    if (Util::IsReparsePoint(path))
+        return std::nullopt;
     // No sharing: a second owner's open fails while this handle lives. Deleted on close, so
     // a dead owner's lock is gone with it.
-    Util::AutoCloseFileHandle lock(::CreateFileW((path + L"\\" + kLockFile).c_str(), GENERIC_WRITE | DELETE, 0,
-                                                 nullptr, OPEN_ALWAYS,
-                                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    Util::AutoCloseFileHandle lock =
+        OpenItself(path + L"\\" + kLockFile, GENERIC_WRITE | DELETE, 0, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE);
     if (!lock.IsValid())
         return std::nullopt;
     return PendingReportFolder(path, std::move(lock));
@@ -77,6 +107,11 @@ PendingReportFolder::PendingReportFolder(std::wstring path, Util::AutoCloseFileH
 bool PendingReportFolder::HasFields() const
 {
     return Exists(File(kFieldsFile));
+}
+
+bool PendingReportFolder::IsReport(const std::wstring& path)
+{
+    return Exists(path + L"\\" + kFieldsFile);
 }
 
 void PendingReportFolder::WriteDump(const std::wstring& source)
@@ -97,19 +132,31 @@ std::vector<FormField> PendingReportFolder::Fields() const
     std::string bytes;
     if (!ReadSmallFile(File(kFieldsFile), bytes))
         throw Util::Win32Exception(L"Failed to read " + File(kFieldsFile), ::GetLastError());
-    return ParseFields(bytes);
+    std::vector<FormField> fields = ParseFields(bytes);
+    for (const FormField& field : fields) {
+        if (!FitsInQuotes(field.name))
+            ThrowDamaged(File(kFieldsFile));
+    }
+    return fields;
 }
 
 std::string PendingReportFolder::DumpName() const
 {
     std::string name;
     ReadSmallFile(File(kDumpNameFile), name);
+    if (!FitsInQuotes(name))
+        ThrowDamaged(File(kDumpNameFile));
     return name;
 }
 
 std::wstring PendingReportFolder::DumpPath() const
 {
-    return Exists(File(kDumpFile)) ? File(kDumpFile) : std::wstring();
+    const DWORD attributes = ::GetFileAttributesW(File(kDumpFile).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return std::wstring();
+    if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        ThrowDamaged(File(kDumpFile));
+    return File(kDumpFile);
 }
 
 DWORD PendingReportFolder::FailedAttempts() const
@@ -135,8 +182,23 @@ std::uint64_t PendingReportFolder::SizeOf(const std::wstring& path)
     return total;
 }
 
+bool PendingReportFolder::HoldsLink() const
+{
+    for (const WIN32_FIND_DATAW& entry : Util::FolderEntries(m_path)) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return true;
+    }
+    return false;
+}
+
 void PendingReportFolder::Remove()
 {
+    // What a link points to is not the store's to delete, and deleting the link itself is
+    // not what every file system does: such a folder stays as it is.
+    if (HoldsLink()) {
+        Release();
+        return;
+    }
     ::DeleteFileW(File(kFieldsFile).c_str());
     for (const wchar_t* name : {kDumpFile, kDumpNameFile, kAttemptsFile})
         ::DeleteFileW(File(name).c_str());

@@ -25,8 +25,11 @@ namespace VtUI {
 
 class PendingReportFolder {
 public:
-    // Owns the folder; nothing when another process owns it or it is gone.
+    // Owns the folder; nothing when another process owns it, it is gone, or it is a link or
+    // another reparse point (it would lead out of the store).
     static std::optional<PendingReportFolder> Own(const std::wstring& path);
+    // Whether the folder at `path` holds fields, owned or not.
+    static bool IsReport(const std::wstring& path);
     // The bytes of the files in the folder at `path`, owned or not.
     static std::uint64_t SizeOf(const std::wstring& path);
 
@@ -40,8 +43,10 @@ public:
     void WriteDump(const std::wstring& source);
     void WriteFields(const std::vector<FormField>& fields, const std::string& dumpName);
 
-    // Reading it back. Fields() throws for a damaged file; DumpPath() is empty for a
-    // report without a dump.
+    // Reading it back; every file is opened itself, never through a link (one that is a
+    // link is refused). Fields() throws for a damaged file or a field name the request
+    // cannot carry (a quote or a line break), DumpName() for such a name, DumpPath() for
+    // a dump that is a link or a folder; DumpPath() is empty for a report without a dump.
     std::vector<FormField> Fields() const;
     std::string DumpName() const;
     std::wstring DumpPath() const;
@@ -49,8 +54,12 @@ public:
     DWORD FailedAttempts() const;
     void SetFailedAttempts(DWORD count);
 
+    // Whether a file in the folder is a link or another reparse point: such a report is
+    // damaged, and never sent.
+    bool HoldsLink() const;
+
     // Deletes the folder: the fields first, so that it is no report even if something of it
-    // stays behind. Ends the ownership.
+    // stays behind. A folder that holds a link is left whole. Ends the ownership.
     void Remove();
     // Lets go of the folder as it is.
     void Release();

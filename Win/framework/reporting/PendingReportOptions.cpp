@@ -2,11 +2,10 @@
 
 #include "identity/ProductIdentity.h"
 #include "options/AppOptions.h"
+#include "platform/AppContainerFolder.h"
 #include "platform/ShellStrings.h"
 
 #include <shlobj.h>
-
-#include <vector>
 
 namespace VtUI {
 
@@ -34,11 +33,18 @@ std::wstring LocalAppDataFolder()
     }
 }
 
+// <folder>\<maker>\<product>\Pending Reports.
+std::wstring StoreBelow(const std::wstring& folder)
+{
+    return folder + L"\\" + GetMakerName() + L"\\" + GetProductWord() + L"\\Pending Reports";
+}
+
 }  // namespace
 
 bool IsSendingLaterOn()
 {
-    return Cmn::AppOptions::GetBool("SendReportsLater", true);
+    // Unticking the error dialog's consent takes it back for the reports kept before, too.
+    return Cmn::AppOptions::GetBool("SendReportsLater", true) && Cmn::AppOptions::GetBool("SendError", true);
 }
 
 PendingReportLimits ReadPendingReportLimits()
@@ -48,14 +54,41 @@ PendingReportLimits ReadPendingReportLimits()
             Cmn::AppOptions::GetDWORD("PendingReportsMaxAgeDays", 30)};
 }
 
+ReportFolderQuery SystemReportFolderQuery()
+{
+    return {LocalAppDataFolder, Util::CurrentAppContainerFolder};
+}
+
+std::wstring PendingReportsFolder(const ReportFolderQuery& query)
+{
+    const std::wstring container = query.appContainerFolder();
+    if (!container.empty())
+        return StoreBelow(container);
+    const std::wstring localAppData = query.localAppData();
+    return localAppData.empty() ? std::wstring() : StoreBelow(localAppData);
+}
+
+std::vector<std::wstring> PendingReportsFoldersToSend(const ReportFolderQuery& query)
+{
+    const std::wstring localAppData = query.localAppData();
+    if (localAppData.empty())
+        return {};
+    return {StoreBelow(localAppData),
+            StoreBelow(Util::NamedAppContainerFolder(localAppData, Util::kIEAppContainerName))};
+}
+
 std::wstring PendingReportsFolder()
 {
     if (!FolderSetForTesting().empty())
         return FolderSetForTesting();
-    const std::wstring localAppData = LocalAppDataFolder();
-    if (localAppData.empty())
-        return std::wstring();
-    return localAppData + L"\\" + GetMakerName() + L"\\" + GetProductWord() + L"\\Pending Reports";
+    return PendingReportsFolder(SystemReportFolderQuery());
+}
+
+std::vector<std::wstring> PendingReportsFoldersToSend()
+{
+    if (!FolderSetForTesting().empty())
+        return {FolderSetForTesting()};
+    return PendingReportsFoldersToSend(SystemReportFolderQuery());
 }
 
 void SetPendingReportsFolderForTesting(const std::wstring& folder)

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace VtUI {
 
@@ -15,6 +16,8 @@ enum class SendOutcome { kTaken, kRefused, kFailed, kUnsendable };
 
 SendOutcome Send(const PendingReportFolder& report)
 {
+    if (report.HoldsLink())
+        return SendOutcome::kUnsendable;
     std::optional<ReportRequest> request;
     try {
         request.emplace(report.Fields(), report.DumpPath(), report.DumpName());
@@ -58,10 +61,12 @@ bool SendOne(const std::wstring& path)
 
 void SendOnWorker(void* context)
 {
-    try {
-        SendPendingReportsNow(*static_cast<const PendingReportStore*>(context));
-    } catch (const std::exception&) {
-        // What is left is tried again at the next logon.
+    for (const PendingReportStore& store : *static_cast<const std::vector<PendingReportStore>*>(context)) {
+        try {
+            SendPendingReportsNow(store);
+        } catch (const std::exception&) {
+            // What is left is tried again at the next logon.
+        }
     }
 }
 
@@ -70,11 +75,14 @@ void SendOnWorker(void* context)
 void SendPendingReports()
 {
     try {
-        PendingReportStore store(PendingReportsFolder());
-        // The one look a logon with nothing pending costs.
-        if (store.Folder().empty() || ::GetFileAttributesW(store.Folder().c_str()) == INVALID_FILE_ATTRIBUTES)
-            return;
-        Util::CallOnHelperThread(SendOnWorker, &store);
+        // One look per store is what a logon with nothing pending costs.
+        std::vector<PendingReportStore> stores;
+        for (std::wstring& folder : PendingReportsFoldersToSend()) {
+            if (::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+                stores.emplace_back(std::move(folder));
+        }
+        if (!stores.empty())
+            Util::CallOnHelperThread(SendOnWorker, &stores);
     } catch (const std::exception&) {
         // No folder name to be had: nothing can have been kept either.
     }

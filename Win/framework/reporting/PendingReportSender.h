@@ -10,7 +10,8 @@ namespace VtUI {
 // Gives up on a report after this many logons whose send failed.
 constexpr DWORD kMostFailedSends = 5;
 
-// One look at the store's folder; only when it is there, the store is tended and its
+// One look at each store's folder (the user's, and the one Internet Explorer's
+// AppContainer tabs keep); only for those that are there, the store is tended and its
 // reports sent on a worker thread while this one waits. Never throws.
 void SendPendingReports();
 
@@ -20,6 +21,8 @@ void SendPendingReports();
 // 499), and one that cannot be read, is removed; at any other failure the report counts a
 // failed send (and goes after kMostFailedSends) and sending stops until the next logon.
 // A report another process owns is left to it. Throws when a failed send cannot be counted.
+// A damaged report (PendingReportFolder.h) is never sent: removed like an unreadable one,
+// except that a folder holding a link, or being one, stays as it is.
 void SendPendingReportsNow(const PendingReportStore& store);
 
 }  // namespace VtUI

@@ -4,6 +4,7 @@
 #include "base/TextConversion.h"
 #include "platform/FolderEntries.h"
 #include "platform/PrivateFolder.h"
+#include "platform/ReparsePoints.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,13 @@ namespace {
 
 constexpr wchar_t kUnfinishedMark = L'~';
 constexpr ULONGLONG kFileTimeUnitsPerDay = 10000000ull * 60 * 60 * 24;
+
+// The limit's days in FILETIME units; a limit beyond what 64 bits hold keeps everything.
+ULONGLONG MaxAge(DWORD days)
+{
+    const ULONGLONG most = ~0ull;
+    return days > most / kFileTimeUnitsPerDay ? most : days * kFileTimeUnitsPerDay;
+}
 
 ULONGLONG AsNumber(const FILETIME& time)
 {
@@ -46,11 +54,16 @@ ULONGLONG KeptAt(const std::wstring& name)
 }
 
 // The folders below `folder` whose names do (unfinished) or do not start with the mark, sorted.
+// A store that is a link, and a folder in it that is one, lead elsewhere: neither is sent,
+// trimmed nor removed.
 std::vector<std::wstring> SubFolders(const std::wstring& folder, bool unfinished)
 {
     std::vector<std::wstring> names;
+    if (Util::IsReparsePoint(folder))
+        return names;
     for (const WIN32_FIND_DATAW& entry : Util::FolderEntries(folder)) {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
             (entry.cFileName[0] == kUnfinishedMark) == unfinished)
             names.push_back(entry.cFileName);
     }
@@ -68,8 +81,16 @@ bool RemoveIfNotOwned(const std::wstring& path)
     return true;
 }
 
+// Creates the folder and, first, the parents it lacks, nearest first: folders above the
+// first one there are never touched (an AppContainer's process may not even look at them).
 void CreateFolderIfMissing(const std::wstring& path)
 {
+    if (::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
+        return;
+    const std::size_t parentEnd = path.rfind(L'\\');
+    if (::GetLastError() != ERROR_PATH_NOT_FOUND || parentEnd == std::wstring::npos || parentEnd < 3)
+        throw Util::Win32Exception(L"Failed to create folder " + path, ::GetLastError());
+    CreateFolderIfMissing(path.substr(0, parentEnd));
     if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         throw Util::Win32Exception(L"Failed to create folder " + path, ::GetLastError());
 }
@@ -123,6 +144,11 @@ void PendingReportWriter::WriteFields(const std::vector<FormField>& fields, cons
     m_folder->WriteFields(fields, dumpName);
 }
 
+std::uint64_t PendingReportWriter::Size() const
+{
+    return PendingReportFolder::SizeOf(m_folder->Path());
+}
+
 void PendingReportWriter::Commit()
 {
     const std::wstring path = m_folder->Path();
@@ -144,23 +170,35 @@ bool PendingReportStore::Keep(const std::vector<FormField>& fields, const std::w
     if (limits.maxReports == 0 || dumpSize > limits.maxBytes)
         return false;
     CreateFolder();
+    std::wstring kept;
     {
         PendingReportWriter writer(m_folder, now);
         if (!dumpPath.empty())
             writer.WriteDump(dumpPath);
         writer.WriteFields(fields, Util::WideToUtf8(dumpPath));
-        writer.Commit();
+        // The dump fits, but not with the fields: the writer removes it, and nothing older goes.
+        if (writer.Size() <= limits.maxBytes) {
+            writer.Commit();
+            kept = writer.FinalPath();
+        }
     }
-    Trim(limits, now);
-    return true;
+    if (kept.empty()) {
+        RemoveFolderIfEmpty();
+        return false;
+    }
+    Trim(limits, now, kept);
+    // Said to be kept only when it still is: another process's trim may have taken it.
+    return PendingReportFolder::IsReport(kept);
 }
 
 void PendingReportStore::CreateFolder() const
 {
     // The parents as the user's other folders are; the store itself only the user's.
-    for (std::size_t end = m_folder.find(L'\\', 3); end != std::wstring::npos; end = m_folder.find(L'\\', end + 1))
-        CreateFolderIfMissing(m_folder.substr(0, end));
-    Util::CreatePrivateFolder(m_folder);
+    const std::size_t parentEnd = m_folder.rfind(L'\\');
+    if (parentEnd != std::wstring::npos && parentEnd >= 3)
+        CreateFolderIfMissing(m_folder.substr(0, parentEnd));
+    if (!Util::CreatePrivateFolder(m_folder) && Util::IsReparsePoint(m_folder))
+        throw Util::Win32Exception(L"The folder " + m_folder + L" is a link", ERROR_CANT_ACCESS_FILE);
 }
 
 std::vector<std::wstring> PendingReportStore::ReportFolders() const
@@ -171,10 +209,10 @@ std::vector<std::wstring> PendingReportStore::ReportFolders() const
     return folders;
 }
 
-void PendingReportStore::Trim(const PendingReportLimits& limits, const FILETIME& now) const
+void PendingReportStore::Trim(const PendingReportLimits& limits, const FILETIME& now,
+                              const std::wstring& newest) const
 {
-    const ULONGLONG oldestKept =
-        AsNumber(now) - std::min<ULONGLONG>(AsNumber(now), limits.maxAgeDays * kFileTimeUnitsPerDay);
+    const ULONGLONG oldestKept = AsNumber(now) - std::min<ULONGLONG>(AsNumber(now), MaxAge(limits.maxAgeDays));
     struct Kept {
         std::wstring path;
         std::uint64_t size;
@@ -182,10 +220,13 @@ void PendingReportStore::Trim(const PendingReportLimits& limits, const FILETIME&
     std::vector<Kept> kept;
     for (const std::wstring& name : SubFolders(m_folder, false)) {
         const std::wstring path = m_folder + L"\\" + name;
-        if (KeptAt(name) < oldestKept && RemoveIfNotOwned(path))
+        if (path != newest && KeptAt(name) < oldestKept && RemoveIfNotOwned(path))
             continue;
         kept.push_back({path, PendingReportFolder::SizeOf(path)});
     }
+    // The report just kept goes last, whatever its name says: a clock that ran ahead earlier
+    // gave older reports names that sort after it.
+    std::stable_partition(kept.begin(), kept.end(), [&](const Kept& report) { return report.path != newest; });
     std::uint64_t bytes = 0;
     for (const Kept& report : kept)
         bytes += report.size;
@@ -216,7 +257,8 @@ void PendingReportStore::RemoveAll() const
 
 void PendingReportStore::RemoveFolderIfEmpty() const
 {
-    ::RemoveDirectoryW(m_folder.c_str());
+    if (!Util::IsReparsePoint(m_folder))
+        ::RemoveDirectoryW(m_folder.c_str());
 }
 
 }  // namespace VtUI

@@ -3,7 +3,9 @@
 // folder is named "<time kept: FILETIME, 16 hex digits>-<process id>-<number>", so that
 // names sort oldest first. It is written under the same name with a "~" in front and
 // renamed into place once complete: a folder whose name starts with "~" is never sent,
-// and once its writer is gone, it is removed.
+// and once its writer is gone, it is removed. A store's folder, or a report folder in it,
+// that is a link or another reparse point leads elsewhere: nothing of it is listed, sent,
+// trimmed or removed.
 #pragma once
 
 #include "PendingReportFolder.h"
@@ -30,6 +32,10 @@ public:
 
     void WriteDump(const std::wstring& dumpPath);
     void WriteFields(const std::vector<FormField>& fields, const std::string& dumpName);
+    // The bytes written so far.
+    std::uint64_t Size() const;
+    // Where Commit puts it.
+    const std::wstring& FinalPath() const { return m_finalPath; }
     // Makes it a report. Throws Util::Win32Exception when the rename fails.
     void Commit();
 
@@ -45,16 +51,19 @@ public:
     const std::wstring& Folder() const { return m_folder; }
 
     // Keeps a report of these fields and dump (empty path: none), then trims the store to
-    // the limits. False, and nothing kept, when the report alone exceeds them. Creates the
-    // store's folder, only the user's, and its parents. Throws on failure, leaving no report.
+    // the limits. True only when the new report is in the store after the trim; false, and
+    // nothing older removed, when the report alone (dump and fields) exceeds the limits.
+    // Creates the store's folder, only the user's, and its parents. Throws on failure,
+    // leaving no report.
     bool Keep(const std::vector<FormField>& fields, const std::wstring& dumpPath, const PendingReportLimits& limits,
               const FILETIME& now) const;
 
     // The complete reports' folders, oldest first.
     std::vector<std::wstring> ReportFolders() const;
     // Removes the reports kept longer than the limit's days, then the oldest until the rest
-    // is within its count and bytes. Reports another process owns (it sends them) stay.
-    void Trim(const PendingReportLimits& limits, const FILETIME& now) const;
+    // is within its count and bytes; the report at `newest` (a path, or empty) goes last
+    // and never for its age. Reports another process owns (it sends them) stay.
+    void Trim(const PendingReportLimits& limits, const FILETIME& now, const std::wstring& newest = {}) const;
     // Removes what writers left unfinished when they died.
     void RemoveUnfinished() const;
     // Removes every report and unfinished one that no other process owns, and the folder

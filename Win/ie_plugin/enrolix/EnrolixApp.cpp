@@ -19,11 +19,13 @@ bool EnrolixApp::DoInitInstance()
     VtUI::BuildReportContext();
     CWinApp::InitInstance();
 
-    // Every logon pays for this run: nothing beyond the two registry reads and one look
-    // for reports kept to be sent later happens unless there is something to do.
+    // Every logon pays for this run: nothing beyond the look for reports kept to be sent
+    // later and the two registry reads happens unless there is something to do. The kept
+    // reports go first, so that they go whatever the registration does: also when it fails
+    // and its error dialog ends the program, or takes it down with a fault.
+    VtUI::SendPendingReports();
     if (IsUserRegistrationDue())
         BringRegistrationUpToDate();
-    VtUI::SendPendingReports();
     return true;
 }
 

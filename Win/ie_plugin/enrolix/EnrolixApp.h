@@ -10,10 +10,10 @@ public:
     EnrolixApp();
 
 protected:
-    // Top-level filter, report context, the class library's start-up; then, only when the
-    // versions differ, COM and the engine's registration call; then the error reports kept
-    // after failed uploads are sent. True on every path that does not throw: the program
-    // has nothing to keep running.
+    // Top-level filter, report context, the class library's start-up; then the error
+    // reports kept after failed uploads are sent; then, only when the versions differ, COM
+    // and the engine's registration call. True on every path that does not throw: the
+    // program has nothing to keep running.
     bool DoInitInstance() override;
     // Clears the report context and runs the class library's shut-down once.
     int DoExitInstance() override;

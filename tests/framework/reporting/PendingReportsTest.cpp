@@ -18,8 +18,10 @@
 #include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/ScratchFolder.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
+#include "support/wine/UnixPaths.h"
 #include "support/wine/Wine.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -178,6 +180,7 @@ TEST(PendingReportFields, CutOrAlteredBytesAreRefused)
         "Email\tx\na@b\n",                  // a length that is no number
         "Email 3\na@b\n",                   // no tab
         "Email\t3\na@bc",                   // no line feed after the value
+        "Email\t4294967299\na@b\n",         // a length that a 32-bit size wraps to 3
     };
     for (const std::string& bytes : damaged)
         EXPECT_THROW(VtUI::ParseFields(bytes), std::runtime_error) << bytes;
@@ -297,6 +300,9 @@ TEST_F(PendingReports, ReportsOlderThanTheAgeLimitAreDroppedUnsent)
         {"31 days old, default limit", 0, 31, false},
         {"3 days old, a limit of 2 days", 2, 3, false},
         {"1 day old, a limit of 2 days", 2, 1, true},
+        // Days times a day beyond 64 bits: the limit saturates instead of wrapping to hours.
+        {"2 days old, a limit of 21,350,399 days", 21350399, 2, true},
+        {"2 days old, the largest limit", 0xFFFFFFFF, 2, true},
     };
     for (const Case& c : cases) {
         if (c.maxAgeDays != 0)
@@ -345,6 +351,50 @@ TEST_F(PendingReports, KeepingBeyondTheBytesDropsTheOldestAndAReportOverTheLimit
     EXPECT_EQ((std::vector<std::string>{"2", "3"}), KeptMessages());
     EXPECT_TRUE(Keep("small", 0));
     EXPECT_EQ((std::vector<std::string>{"2", "3", "small"}), KeptMessages());
+}
+
+// Keep answers true, so that the failure box says the report was saved, only when the new
+// report is in the store after the bounds were applied; when it cannot stay, nothing older
+// is pushed out for it.
+TEST_F(PendingReports, KeepSaysKeptOnlyWhenTheNewReportIsInTheStoreAfterTheBounds)
+{
+    struct Case {
+        const char* name;
+        DWORD maxMegabytes;
+        int earlierReports;
+        int earlierDaysAhead;  // when the earlier ones were kept, from now
+        std::size_t dumpSize;  // 0: no dump
+        bool kept;
+        std::vector<std::string> afterwards;
+    };
+    const Case cases[] = {
+        {"no megabytes allowed, no dump", 0, 0, 0, 0, false, {}},
+        // The dump alone fits exactly; with the fields beside it the report does not.
+        {"the dump fills the limit, the fields overflow it", 1, 1, 0, 1048576, false, {"earlier 1"}},
+        // A clock that ran ahead named the earlier reports after the new one: the earlier
+        // ones are older all the same, and the first of them goes.
+        {"five earlier reports from a clock a day ahead",
+         200,
+         5,
+         1,
+         1000,
+         true,
+         {"new", "earlier 2", "earlier 3", "earlier 4", "earlier 5"}},
+    };
+    for (const Case& c : cases) {
+        SetOption(L"PendingReportsMaxMegabytes", 200);
+        for (int i = 1; i <= c.earlierReports; ++i)
+            ASSERT_TRUE(Keep("earlier " + std::to_string(i), 100, DaysFromNow(c.earlierDaysAhead))) << c.name;
+        SetOption(L"PendingReportsMaxMegabytes", c.maxMegabytes);
+
+        EXPECT_EQ(c.kept, Keep("new", c.dumpSize)) << c.name;
+
+        EXPECT_EQ(c.afterwards, KeptMessages()) << c.name;
+        if (c.afterwards.empty()) {
+            EXPECT_FALSE(Exists(m_storeFolder)) << c.name << ": nothing left behind";
+        }
+        m_store.RemoveAll();
+    }
 }
 
 // --- the store's folder
@@ -430,24 +480,195 @@ TEST_F(PendingReports, OnlyTheUserAndSystemMayOpenTheStoreFolder)
     }
 }
 
+// In an AppContainer the store's folder lets the container in as well: without an entry
+// for its SID the container's own process could not open the folder it made.
+TEST_F(PendingReports, InAnAppContainerTheStoreFolderAlsoLetsTheContainerIn)
+{
+    PSID container = nullptr;
+    ASSERT_TRUE(::ConvertStringSidToSidW(L"S-1-15-2-1-2-3-4-5-6-7", &container));
+    const auto* first = static_cast<const BYTE*>(container);
+    const std::vector<BYTE> containerSid(first, first + ::GetLengthSid(container));
+    ::LocalFree(container);
+
+    std::vector<BYTE> acl = Util::PrivateFolderAcl(containerSid);
+
+    const auto dacl = reinterpret_cast<PACL>(acl.data());
+    ASSERT_EQ(3u, dacl->AceCount) << DescribeDacl(dacl);
+    void* entry = nullptr;
+    ASSERT_TRUE(::GetAce(dacl, 2, &entry));
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    EXPECT_EQ(static_cast<ACCESS_MASK>(FILE_ALL_ACCESS), allowed->Mask & FILE_ALL_ACCESS);
+    EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, allowed->Header.AceFlags);
+    EXPECT_TRUE(::EqualSid(const_cast<DWORD*>(&allowed->SidStart), const_cast<BYTE*>(containerSid.data())));
+}
+
 // --- sending later turned off
 
-TEST_F(PendingReports, WithSendingLaterOffNothingIsKeptAndTheStoreIsEmptiedUnsent)
+// SendReportsLater off, and the error dialog's consent taken back (SendError, the box
+// "Tell ..." unticked), each stop what was kept from being sent: it is deleted the next time
+// the store is looked at, by a failed upload or by the helper at logon.
+TEST_F(PendingReports, WithSendingLaterOffOrConsentTakenBackNothingIsKeptAndTheStoreIsEmptiedUnsent)
 {
-    ASSERT_TRUE(Keep("one"));
-    ASSERT_TRUE(Keep("two"));
-    SetOption(L"SendReportsLater", 0);
+    for (const wchar_t* option : {L"SendReportsLater", L"SendError"}) {
+        const std::string name = Util::WideToUtf8(option);
+        ASSERT_TRUE(Keep("one")) << name;
+        ASSERT_TRUE(Keep("two")) << name;
+        SetOption(option, 0);
 
-    EXPECT_FALSE(VtUI::KeepReportForLater(Fields("three"), MakeDump(100)));
-    EXPECT_FALSE(Exists(m_storeFolder)) << "emptied when the failed upload looked at it";
+        EXPECT_FALSE(VtUI::KeepReportForLater(Fields("three"), MakeDump(100))) << name;
+        EXPECT_FALSE(Exists(m_storeFolder)) << name << ": emptied when the failed upload looked at it";
 
-    SetOption(L"SendReportsLater", 1);
-    ASSERT_TRUE(Keep("four"));
-    SetOption(L"SendReportsLater", 0);
+        SetOption(option, 1);
+        ASSERT_TRUE(Keep("four")) << name;
+        SetOption(option, 0);
+        ErrorServer server;
+        SendAtLogon(server.Url());
+        EXPECT_FALSE(Exists(m_storeFolder)) << name << ": emptied when the helper looked at it";
+        EXPECT_EQ(0u, server.StoredReportCount()) << name;
+        SetOption(option, 1);
+    }
+}
+
+// --- a damaged store
+
+// Writes `bytes` over the file `name` of the only kept report.
+void Overwrite(const VtUI::PendingReportStore& store, const wchar_t* name, const std::string& bytes)
+{
+    const std::vector<std::wstring> folders = store.ReportFolders();
+    ASSERT_EQ(1u, folders.size());
+    const std::wstring path = folders[0] + L"\\" + name;
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    DWORD written = 0;
+    EXPECT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ::CloseHandle(file);
+}
+
+// A name the request's head would carry between quotes, with a quote or a line break in
+// it, would let the store's files write the head: such a report is damaged, never reaches
+// the server, and is removed like an unreadable one.
+TEST_F(PendingReports, AReportWithANameTheRequestCannotCarryIsNeverSentAndIsRemoved)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* file;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a quote in the dump's name", L"dump-name", "C:\\dumps\\x\".dmp"},
+        {"a line break in the dump's name", L"dump-name", "x.dmp\r\nContent-Type: text/html"},
+        {"a quote in a field's name", L"fields", VtUI::SerialiseFields({{"Email\"; x=\"", "a@b"}})},
+        {"a carriage return in a field's name", L"fields", VtUI::SerialiseFields({{"Email\r", "a@b"}})},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Keep(c.name)) << c.name;
+        Overwrite(m_store, c.file, c.bytes);
+        ErrorServer server;
+
+        SendAtLogon(server.Url());
+
+        EXPECT_THROW(server.WaitForRequests(1, 1000), std::runtime_error) << c.name << ": nothing sent";
+        EXPECT_FALSE(Exists(m_storeFolder)) << c.name;
+    }
+}
+
+// --- links out of the store
+
+// A report folder in the store that is a link to a folder elsewhere holding a report: the
+// helper neither sends it nor deletes anything of it, and trimming leaves it too. Under
+// Wine a Unix symbolic link to a folder shows as a reparse point, as a link does on Windows.
+TEST_F(PendingReports, AReportFolderThatIsALinkIsNeitherSentNorEmptied)
+{
+    ASSERT_TRUE(Keep("outside"));
+    const TestSupport::ScratchFolder elsewhere(L"PendingReportsElsewhere");
+    const std::wstring outside = elsewhere.File(L"report");
+    ASSERT_TRUE(::MoveFileExW(m_store.ReportFolders().at(0).c_str(), outside.c_str(), MOVEFILE_COPY_ALLOWED));
+    const std::vector<std::wstring> outsideFiles = Names(outside);
+    ASSERT_THAT(outsideFiles, testing::Contains(L"fields"));
+    const std::wstring link = m_storeFolder + L"\\01D0000000000000-00000001-1";
+    TestSupport::MakeUnixSymbolicLink(outside, link);
+    ASSERT_TRUE(::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
     ErrorServer server;
+
     SendAtLogon(server.Url());
-    EXPECT_FALSE(Exists(m_storeFolder)) << "emptied when the helper looked at it";
-    EXPECT_EQ(0u, server.StoredReportCount());
+    SetOption(L"PendingReportsMaxCount", 1);
+    ASSERT_TRUE(Keep("later"));
+    ASSERT_TRUE(Keep("latest"));
+    m_store.RemoveAll();
+
+    EXPECT_THROW(server.WaitForRequests(1, 1000), std::runtime_error) << "nothing sent";
+    EXPECT_EQ(outsideFiles, Names(outside)) << "nothing deleted through the link";
+    EXPECT_TRUE(Exists(link)) << "the link is left as it is";
+}
+
+// A file of a report that is a link (here the dump, to a file outside the store) makes the
+// report damaged: it is not sent, and neither the link nor what it points to is deleted.
+// Under Wine a Unix symbolic link to a file looks like the file itself, so only Windows,
+// where the link is a reparse point, can show this.
+TEST_F(PendingReports, AReportWhoseDumpIsALinkIsNeitherSentNorDeleted)
+{
+    if (TestSupport::RunningUnderWine())
+        GTEST_SKIP() << TestSupport::kWineFileLinkGap;
+    ASSERT_TRUE(Keep("linked dump"));
+    const std::wstring outside = MakeDump(100);
+    const std::wstring dump = m_store.ReportFolders().at(0) + L"\\dump";
+    ASSERT_TRUE(::DeleteFileW(dump.c_str()));
+    if (!::CreateSymbolicLinkW(dump.c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        GTEST_SKIP() << "this account may not make symbolic links: error " << ::GetLastError();
+    ErrorServer server;
+
+    SendAtLogon(server.Url());
+
+    EXPECT_THROW(server.WaitForRequests(1, 1000), std::runtime_error) << "nothing sent";
+    EXPECT_TRUE(Exists(outside));
+    EXPECT_TRUE(Exists(dump));
+}
+
+// --- where reports are kept
+
+VtUI::ReportFolderQuery Query(const std::wstring& localAppData, const std::wstring& container)
+{
+    return {[=] { return localAppData; }, [=] { return container; }};
+}
+
+// A process in an AppContainer (an Enhanced Protected Mode tab) may write nothing of the
+// user's: it keeps reports in its container's folder; every other process in the user's.
+TEST(PendingReportsFolder, IsTheContainersOwnInAnAppContainerAndTheUsersOtherwise)
+{
+    const std::wstring local = L"C:\\Users\\u\\AppData\\Local";
+    const std::wstring container = local + L"\\Packages\\windows_ie_ac_001\\AC";
+    const std::wstring below = L"\\Corvane Limited\\Vantrel\\Pending Reports";
+    struct Case {
+        const char* name;
+        std::wstring localAppData;
+        std::wstring container;
+        std::wstring folder;
+    };
+    const Case cases[] = {
+        {"outside a container", local, L"", local + below},
+        {"in a container", local, container, container + below},
+        {"in a container, no local application data", L"", container, container + below},
+        {"no folder at all", L"", L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.folder, VtUI::PendingReportsFolder(Query(c.localAppData, c.container))) << c.name;
+}
+
+// The helper at logon, outside any container, looks in the user's store and in the one
+// Internet Explorer's tabs keep in their container's folder; it never asks for a container
+// of its own.
+TEST(PendingReportsFolder, TheHelperSendsFromTheUsersStoreAndFromInternetExplorersContainer)
+{
+    const std::wstring local = L"C:\\Users\\u\\AppData\\Local";
+    const VtUI::ReportFolderQuery query = {[=] { return local; },
+                                           []() -> std::wstring { throw std::runtime_error("asked"); }};
+
+    EXPECT_EQ((std::vector<std::wstring>{
+                  local + L"\\Corvane Limited\\Vantrel\\Pending Reports",
+                  local + L"\\Packages\\windows_ie_ac_001\\AC\\Corvane Limited\\Vantrel\\Pending Reports"}),
+              VtUI::PendingReportsFoldersToSend(query));
+    EXPECT_TRUE(VtUI::PendingReportsFoldersToSend(Query(L"", L"")).empty());
 }
 
 // --- processes at once

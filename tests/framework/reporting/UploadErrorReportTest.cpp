@@ -377,6 +377,7 @@ TEST_F(UploadErrorReportTest, AReportThatFailedOnItsWayIsKeptForLaterAndTheBoxSa
         long long dumpSize;
         bool sendLater;
         bool kept;
+        DWORD maxMegabytes = 200;
     };
     const Case cases[] = {
         {"a server error", "", 100, true, true},
@@ -384,12 +385,15 @@ TEST_F(UploadErrorReportTest, AReportThatFailedOnItsWayIsKeptForLaterAndTheBoxSa
         {"without a dump", "", -1, true, true},
         {"an empty dump file", "", 0, true, false},
         {"sending later turned off", "", 100, false, false},
+        // Kept, the report alone would exceed the limit: it is not kept, and the box says so.
+        {"no megabytes allowed, without a dump", "", -1, true, false, 0},
     };
     ErrorServerSettings settings;
     settings.status = 500;
     ErrorServer server(settings);
     for (const Case& c : cases) {
         Cmn::AppOptions::SetBool("SendReportsLater", c.sendLater);
+        m_guardedCalls.Options().WriteDWORD(L"PendingReportsMaxMegabytes", c.maxMegabytes);
         const std::wstring dump = c.dumpSize < 0 ? L"" : MakeDump(L"kept.dmp", static_cast<std::size_t>(c.dumpSize));
         const std::size_t before = KeptReportCount();
 

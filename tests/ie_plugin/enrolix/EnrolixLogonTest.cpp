@@ -206,44 +206,58 @@ TEST_F(EnrolixAtLogon, LoadsTheDllsOfWindowsComAndTheInternetOnlyWhenItNeedsThem
     EXPECT_THAT(behind.loadedDlls, Contains(L"ole32.dll")) << "the user's version behind";
 }
 
-// After the version gate the helper looks for reports kept after failed uploads. With
-// none kept it only looks: nothing is made in the user's folder. With sending later
-// turned off (so that nothing goes to the build's error server), a kept report is deleted,
-// with or without a registration before it.
-TEST_F(EnrolixAtLogon, AfterTheVersionGateItTendsTheReportsKeptForLater)
+// At every logon the helper looks for reports kept after failed uploads, in the user's
+// store and in the one Internet Explorer's AppContainer tabs keep in their container's
+// folder: whatever the registration then does, also when it fails with the error dialog.
+// With none kept it only looks: nothing is made in the user's folder. With sending later
+// turned off (so that nothing goes to the build's error server), a kept report is deleted.
+TEST_F(EnrolixAtLogon, AtEveryLogonItTendsTheReportsKeptForLater)
 {
     RegisterEngine(L"current");
-    m_versions.SetMachineVersion(L"11.0.25");
     const TestSupport::PlugInOption sendLaterOff{L"SendReportsLater", 0};
+    enum class Kept { Nothing, InTheUsersStore, InTheContainersStore };
     struct Case {
         const char* name;
+        std::wstring machineVersion;
         const wchar_t* userVersion;
-        bool reportKept;
+        Kept kept;
+        bool errorDialog;
     };
     const Case cases[] = {
-        {"nothing kept, versions equal", L"11.0.25", false},
-        {"a report kept, versions equal", L"11.0.25", true},
-        {"a report kept, the user's version behind", L"11.0.24", true},
+        {"nothing kept, versions equal", L"11.0.25", L"11.0.25", Kept::Nothing, false},
+        {"a report kept, versions equal", L"11.0.25", L"11.0.25", Kept::InTheUsersStore, false},
+        {"a report kept, the user's version behind", L"11.0.25", L"11.0.24", Kept::InTheUsersStore, false},
+        // The machine's version is longer than the program reads: a registry error.
+        {"a report kept, the registration fails", std::wstring(100000, L'1'), L"11.0.24", Kept::InTheUsersStore,
+         true},
+        {"a report kept by an Enhanced Protected Mode tab", L"11.0.25", L"11.0.25", Kept::InTheContainersStore,
+         false},
     };
     for (const Case& c : cases) {
         const TestSupport::ScratchLocalAppData localAppData;
-        const std::wstring store = localAppData.PendingReportsFolder();
-        if (c.reportKept) {
+        const std::wstring store =
+            c.kept == Kept::InTheContainersStore
+                ? localAppData.Path() +
+                      L"\\Packages\\windows_ie_ac_001\\AC\\Corvane Limited\\Vantrel\\Pending Reports"
+                : localAppData.PendingReportsFolder();
+        if (c.kept != Kept::Nothing) {
             ASSERT_TRUE(VtUI::PendingReportStore(store).Keep({{"Email", ""}, {"ErrorMessage", "kept"}}, L"",
                                                              {5, 1000000, 30}, VtUI::CurrentFileTime()))
                 << c.name;
         }
+        m_versions.SetMachineVersion(c.machineVersion);
         m_versions.SetUserVersion(c.userVersion);
 
         const AnsweredRun run = RunEnrolix();
 
         EXPECT_EQ(0u, run.exitCode) << c.name;
-        EXPECT_THAT(run.boxes, IsEmpty()) << c.name;
+        EXPECT_EQ(c.errorDialog ? 1u : 0u, run.boxes.size()) << c.name << testing::PrintToString(run.boxes);
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(store.c_str())) << c.name;
-        if (!c.reportKept) {
-            EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
-                      ::GetFileAttributesW((localAppData.Path() + L"\\Corvane Limited").c_str()))
-                << c.name << ": the look made nothing";
+        if (c.kept == Kept::Nothing) {
+            for (const wchar_t* folder : {L"\\Corvane Limited", L"\\Packages"}) {
+                EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW((localAppData.Path() + folder).c_str()))
+                    << c.name << ": the look made nothing";
+            }
         }
     }
 }

@@ -15,6 +15,9 @@ public:
     GuardedCallsFailTests(const GuardedCallsFailTests&) = delete;
     GuardedCallsFailTests& operator=(const GuardedCallsFailTests&) = delete;
 
+    // The options key, for a test that sets an option of a type AppOptions cannot write.
+    const ScratchRegistryKey& Options() const { return m_options; }
+
 private:
     ScratchRegistryKey m_options;
 };

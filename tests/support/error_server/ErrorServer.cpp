@@ -3,6 +3,7 @@
 #include "TestSockets.h"
 
 #include "base/TextConversion.h"
+#include "support/wine/UnixPaths.h"
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -29,23 +30,6 @@ constexpr char kListeningPrefix[] = "listening on ";
 
 // Every server of this process gets a store folder of its own.
 std::atomic<unsigned> s_serversStarted{0};
-
-// Tests always run under Wine, which maps its drives to Unix paths; the server is a Unix
-// program and takes Unix paths.
-std::string UnixPathOf(const std::wstring& path)
-{
-    using WineGetUnixFileName = char*(CDECL*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<WineGetUnixFileName>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (toUnix == nullptr)
-        throw std::runtime_error("the error server needs Wine: wine_get_unix_file_name is missing");
-    char* unixPath = toUnix(path.c_str());
-    if (unixPath == nullptr)
-        throw std::runtime_error("no Unix path for " + Util::WideToUtf8(path));
-    std::string result = unixPath;
-    ::HeapFree(::GetProcessHeap(), 0, unixPath);
-    return result;
-}
 
 std::wstring Quoted(const std::string& argument)
 {

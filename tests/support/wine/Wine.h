@@ -29,4 +29,10 @@ constexpr char kWineFileDaclGap[] = "Wine keeps no DACL of a folder; it reads on
 constexpr char kWineCbtCreatePositionGap[] =
     "Wine ignores the position a WH_CBT hook writes into the creation record";
 
+// Wine 8 shows a Unix symbolic link to a folder as a reparse point, but one to a file as
+// the file itself (no FILE_ATTRIBUTE_REPARSE_POINT, also when opened with
+// FILE_FLAG_OPEN_REPARSE_POINT); deleting such a link deletes the file it points to. It
+// makes no junctions. A store's refusal of a file that is a link cannot be shown under Wine.
+constexpr char kWineFileLinkGap[] = "Wine shows a Unix symbolic link to a file as the file itself";
+
 }  // namespace TestSupport

@@ -1,0 +1,16 @@
+// The Unix side of Wine's drives, for tests that start Unix programs or make what only
+// Unix can make (a symbolic link).
+#pragma once
+
+#include <string>
+
+namespace TestSupport {
+
+// The Unix path Wine maps `path` to. Throws std::runtime_error outside Wine.
+std::string UnixPathOf(const std::wstring& path);
+
+// Makes `link` a Unix symbolic link to `target` (both Windows paths) with ln -s, and waits
+// until it is there. Throws std::runtime_error when it cannot.
+void MakeUnixSymbolicLink(const std::wstring& target, const std::wstring& link);
+
+}  // namespace TestSupport
