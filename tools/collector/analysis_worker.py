@@ -62,7 +62,7 @@ def analyse_report(store, report, analyser, symbols_folder, limits):
     except AnalysisOverLimit as over:
         store.set_analysis_over_limit(report["id"], str(over))
         return str(over)
-    except (AnalysisRaised, ValueError) as error:  # ValueError: the child's output was no JSON
+    except (AnalysisRaised, ValueError, OSError) as error:  # no JSON from the child, or no child
         store.set_analysis_failure(report["id"], str(error))
         return str(error)
     return None

@@ -16,6 +16,9 @@ import subprocess
 import sys
 
 TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The interpreter running this one: a server that Wine started (the C++ tests' fixture)
+# has no sys.executable.
+PYTHON = sys.executable or os.path.realpath("/proc/self/exe")
 MEMORY_EXHAUSTED_EXIT_CODE = 3
 
 
@@ -46,7 +49,7 @@ def analyse_in_child(analyser_name, dump_path, symbols_folder, error_text, limit
     """The analysis, as the analyser in a limited child returned it."""
     environment = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [TOOLS, os.environ.get("PYTHONPATH")])))
     try:
-        child = subprocess.run([sys.executable, "-m", "collector.analysis_child", analyser_name, dump_path,
+        child = subprocess.run([PYTHON, "-m", "collector.analysis_child", analyser_name, dump_path,
                                 symbols_folder], input=json.dumps(error_text).encode("utf-8"),
                                capture_output=True, env=environment,
                                timeout=limits.deadline_seconds, preexec_fn=_limit_child(limits), check=False)
