@@ -155,7 +155,8 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
             self.refuse(record, HTTPStatus.BAD_REQUEST, "Idempotency-Key is not 1 to %d printable ASCII characters"
                         % MAX_IDEMPOTENCY_KEY)
             return
-        record["idempotencyKey"] = key
+        if key is not None:
+            record["idempotencyKey"] = key
         try:
             report_id, folder = self.server.store.new_report_folder()
         except OSError as error:

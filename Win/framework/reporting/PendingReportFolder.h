@@ -3,6 +3,8 @@
 //              no report, or no longer one
 //   dump       a copy of the report's minidump, when it had one
 //   dump-name  the file name the dump is sent under: its path where it was written
+//   id         the report's id (ReportId.h), sent with every try; a folder kept before
+//              reports had ids gets one at its first try
 //   attempts   how many sends at logon have failed, in decimal; none yet without it
 //   lock       there while a process owns the folder: it holds the file open without
 //              sharing, and the file goes when its handle closes, also when the process dies
@@ -39,12 +41,15 @@ public:
     // Writing a report (each throws Util::Win32Exception naming the file).
     void WriteDump(const std::wstring& source);
     void WriteFields(const std::vector<FormField>& fields, const std::string& dumpName);
+    void WriteReportId(const std::string& reportId);
 
     // Reading it back. Fields() throws for a damaged file; DumpPath() is empty for a
     // report without a dump.
     std::vector<FormField> Fields() const;
     std::string DumpName() const;
     std::wstring DumpPath() const;
+    // The id kept with the report; empty when there is none or it is damaged.
+    std::string ReportId() const;
 
     DWORD FailedAttempts() const;
     void SetFailedAttempts(DWORD count);

@@ -123,6 +123,11 @@ void PendingReportWriter::WriteFields(const std::vector<FormField>& fields, cons
     m_folder->WriteFields(fields, dumpName);
 }
 
+void PendingReportWriter::WriteReportId(const std::string& reportId)
+{
+    m_folder->WriteReportId(reportId);
+}
+
 void PendingReportWriter::Commit()
 {
     const std::wstring path = m_folder->Path();
@@ -137,7 +142,8 @@ void PendingReportWriter::Commit()
 }
 
 bool PendingReportStore::Keep(const std::vector<FormField>& fields, const std::wstring& dumpPath,
-                              const PendingReportLimits& limits, const FILETIME& now) const
+                              const std::string& reportId, const PendingReportLimits& limits,
+                              const FILETIME& now) const
 {
     const std::uint64_t dumpSize = dumpPath.empty() ? 0 : FileSize(dumpPath);
     // Kept, it would push every older report out and then itself.
@@ -148,6 +154,8 @@ bool PendingReportStore::Keep(const std::vector<FormField>& fields, const std::w
         PendingReportWriter writer(m_folder, now);
         if (!dumpPath.empty())
             writer.WriteDump(dumpPath);
+        if (!reportId.empty())
+            writer.WriteReportId(reportId);
         writer.WriteFields(fields, Util::WideToUtf8(dumpPath));
         writer.Commit();
     }

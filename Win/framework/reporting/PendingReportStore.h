@@ -30,6 +30,7 @@ public:
 
     void WriteDump(const std::wstring& dumpPath);
     void WriteFields(const std::vector<FormField>& fields, const std::string& dumpName);
+    void WriteReportId(const std::string& reportId);
     // Makes it a report. Throws Util::Win32Exception when the rename fails.
     void Commit();
 
@@ -44,11 +45,11 @@ public:
 
     const std::wstring& Folder() const { return m_folder; }
 
-    // Keeps a report of these fields and dump (empty path: none), then trims the store to
-    // the limits. False, and nothing kept, when the report alone exceeds them. Creates the
-    // store's folder, only the user's, and its parents. Throws on failure, leaving no report.
-    bool Keep(const std::vector<FormField>& fields, const std::wstring& dumpPath, const PendingReportLimits& limits,
-              const FILETIME& now) const;
+    // Keeps a report of these fields and dump (empty path: none) and its id (empty: none
+    // yet), then trims the store to the limits. False, and nothing kept, when the report alone exceeds them. Creates
+    // the store's folder, only the user's, and its parents. Throws on failure, leaving no report.
+    bool Keep(const std::vector<FormField>& fields, const std::wstring& dumpPath, const std::string& reportId,
+              const PendingReportLimits& limits, const FILETIME& now) const;
 
     // The complete reports' folders, oldest first.
     std::vector<std::wstring> ReportFolders() const;

@@ -8,6 +8,7 @@
 
 #include "errors/RunProtected.h"
 #include "identity/ReportContext.h"
+#include "options/AppOptionReadScope.h"
 #include "reporting/PendingReportSender.h"
 
 // The empty name makes the product name the application name.
@@ -23,12 +24,19 @@ bool EnrolixApp::DoInitInstance()
     // for reports kept to be sent later happens unless there is something to do.
     if (IsUserRegistrationDue())
         BringRegistrationUpToDate();
-    VtUI::SendPendingReports();
+    if (!VtUI::SendPendingReports()) {
+        // Past the logon's time limit the sending thread is still inside a network call: the
+        // process ends now, before its static objects are destroyed under that thread. The
+        // report it was sending stays kept.
+        ::ExitProcess(0);
+    }
     return true;
 }
 
 void EnrolixApp::BringRegistrationUpToDate()
 {
+    // The engine's registration may take its time, and the error dialog may follow.
+    Cmn::AppOptionReadScope::End();
     const ComApartment apartment;
     if (CheckEngineInstallation() == EngineCheck::kProceed)
         RegisterPlugInForCurrentUser();
