@@ -18,7 +18,8 @@ import tempfile
 import time
 import unittest
 
-from error_server_fixture import BOUNDARY, SERVER, TOOLS, RunningServer, ServerWithReports, fake_dump, frame, multipart_body
+from error_server_fixture import (BOUNDARY, SERVER, TOOLS, RunningServer, ServerWithReports, fake_dump, frame,
+                                  multipart_body, run_tool)
 
 
 class Listing(ServerWithReports, unittest.TestCase):
@@ -365,6 +366,17 @@ class FailingAnswers(unittest.TestCase):
             self.assertTrue(head.startswith(b"HTTP/1.0 200 ") or head.startswith(b"HTTP/1.1 200 "), head)
             self.assertEqual(b"VT_ERROR_PROMPT:ok", reply)
 
+    def test_a_redirect_names_the_location_given_and_none_without_one(self):
+        for options, location in ((("--status", "307", "--location", "http://127.0.0.1/login"),
+                                   "http://127.0.0.1/login"), (("--status", "302"), None)):
+            with self.subTest(options=options), RunningServer(*options) as server:
+                connection = http.client.HTTPConnection(server.host, server.port, timeout=10)
+                connection.request("POST", "/upload", multipart_body([("Email", "")], "", b""),
+                                   {"Content-Type": "multipart/form-data; boundary=" + BOUNDARY})
+                response = connection.getresponse()
+                self.assertEqual((int(options[1]), location), (response.status, response.getheader("Location")))
+                connection.close()
+
     def test_reply_bytes_gives_a_reply_of_that_length_after_the_marker(self):
         with RunningServer("--reply-bytes", "300000") as server:
             status, body = server.upload([("Email", "")], "", b"")
@@ -397,6 +409,60 @@ class FailingAnswers(unittest.TestCase):
                 self.assertEqual(b"", client.recv(4096))
             [request] = server.requests(1)
             self.assertEqual(("incomplete", 700), (request["outcome"], request["bytesRead"]))
+
+
+def keyed_upload(server, key, message="sent again"):
+    body = multipart_body([("Email", ""), ("ErrorMessage", message)], "C:\\d.dmp", b"dump bytes")
+    return server.request("POST", "/upload", body, {"Content-Type": "multipart/form-data; boundary=" + BOUNDARY,
+                                                    "Idempotency-Key": key})
+
+
+class SentAgain(unittest.TestCase):
+    """An upload whose Idempotency-Key a stored report has is that report sent again: one
+    report, answered as the first was, also after a restart on the same store."""
+
+    KEY = "{0F8E4B1A-2C3D-4E5F-8A9B-0C1D2E3F4A5B}"
+
+    def test_the_same_key_gives_one_report_and_other_keys_or_none_give_new_ones(self):
+        with RunningServer("--prompt", "thanks") as server:
+            answers = [keyed_upload(server, self.KEY), keyed_upload(server, self.KEY),
+                       keyed_upload(server, "{another}"), server.upload([("Email", "")], "", b""),
+                       server.upload([("Email", "")], "", b"")]
+            self.assertEqual([(200, b"VT_ERROR_PROMPT:thanks")] * 5, answers)
+            requests = server.requests(5)
+            # The copy sent again took a number while its body came: numbers may have gaps.
+            self.assertEqual([1, 1, 3, 4, 5], [r["report"] for r in requests])
+            self.assertEqual([None, 1, None, None, None], [r.get("duplicateOf") for r in requests])
+            listed = server.get_json("/reports.json")
+            self.assertEqual([(1, self.KEY), (3, "{another}"), (4, None), (5, None)],
+                             [(r["id"], r["idempotencyKey"]) for r in listed])
+            self.assertEqual(["1", "3", "4", "5"], sorted(os.listdir(os.path.join(server.store, "reports"))))
+            with open(os.path.join(server.store, "reports", "1", "report.json"), encoding="utf-8") as file:
+                self.assertEqual(self.KEY, json.load(file)["idempotencyKey"])
+            self.assertIn(self.KEY, server.request("GET", "/reports/1")[1].decode("utf-8"))
+
+    def test_a_report_stored_without_an_answer_is_not_stored_again_by_the_next_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            store = os.path.join(folder, "store")
+            with RunningServer("--no-answer", store=store) as server:
+                with self.assertRaises((ConnectionError, http.client.HTTPException)):
+                    keyed_upload(server, self.KEY)
+                self.assertEqual("stored", server.requests(1)[0]["outcome"])
+            # The request log goes on across runs: without the first run's, the next run's own is waited for.
+            os.remove(os.path.join(store, "requests.jsonl"))
+            with RunningServer(store=store) as server:
+                self.assertEqual(200, keyed_upload(server, self.KEY)[0])
+                self.assertEqual(1, server.requests(1)[0]["duplicateOf"])
+                self.assertEqual([1], [r["id"] for r in server.get_json("/reports.json")])
+            summary = run_tool("--summary", store)
+            self.assertIn("e-mail (none), id %s\n" % self.KEY, summary.stdout)
+
+    def test_a_key_that_is_empty_too_long_or_not_printable_is_refused(self):
+        with RunningServer() as server:
+            for key in ("", "x" * 201, "a b"):
+                with self.subTest(key=key):
+                    self.assertEqual(400, keyed_upload(server, key)[0])
+            self.assertEqual([], server.get_json("/reports.json"))
 
 
 class Summary(ServerWithReports, unittest.TestCase):

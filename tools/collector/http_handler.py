@@ -34,6 +34,8 @@ MAX_KEPT_EXTENSION = 16
 # How long a refused upload's client may go on sending, so that it reads the answer
 # instead of meeting a reset.
 REFUSED_BODY_GRACE_SECONDS = 2
+# The client's id of a report (Idempotency-Key) is a GUID; a little room beyond that.
+MAX_IDEMPOTENCY_KEY = 200
 
 
 def now_text():
@@ -62,6 +64,10 @@ def download_name(file_name):
     stem, dot, extension = base_name.rpartition(".")
     kept_extension = dot + extension if stem and len(extension) <= MAX_KEPT_EXTENSION else ""
     return base_name[:MAX_DOWNLOAD_NAME - len(kept_extension)] + kept_extension
+
+
+def is_idempotency_key(text):
+    return 0 < len(text) <= MAX_IDEMPOTENCY_KEY and all(" " < c <= "~" for c in text)
 
 
 class BodyEnded(Exception):
@@ -165,6 +171,13 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
         if content_type != "multipart/form-data" or not options.get("boundary"):
             self.refuse(record, HTTPStatus.BAD_REQUEST, "not multipart/form-data with a boundary")
             return
+        key = self.headers.get("Idempotency-Key")
+        if key is not None and not is_idempotency_key(key):
+            self.refuse(record, HTTPStatus.BAD_REQUEST, "Idempotency-Key is not 1 to %d printable ASCII characters"
+                        % MAX_IDEMPOTENCY_KEY)
+            return
+        if key is not None:
+            record["idempotencyKey"] = key
         try:
             report_id, folder = self.server.store.new_report_folder()
         except OSError as error:
@@ -174,7 +187,9 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
             parts = receive_multipart(self.body_chunks(record), options["boundary"].encode("latin-1"), folder,
                                       limits)
             report = {"id": report_id, "time": record["time"], "path": self.path, "parts": parts}
-            self.server.store.add_report(report)
+            if key:
+                report["idempotencyKey"] = key
+            stored = self.server.store.add_report(report)
         except BodyEnded as ended:
             record.update(outcome="incomplete", reason=ended.reason)
             self.server.store.remove_report_folder(folder)
@@ -183,11 +198,15 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
             self.server.store.remove_report_folder(folder)
             self.refuse(record, *refusal_of_body(error))
             return
+        if stored is not report:
+            # Sent again: answered as a stored report is, and neither stored nor analysed twice.
+            record.update(duplicateOf=stored["id"])
+            report = None
         if behaviour.no_answer:
-            record.update(outcome="stored", report=report_id, parts=parts, status=None)
+            record.update(outcome="stored", report=stored["id"], parts=parts, status=None)
             self.drop_connection()
         else:
-            record.update(outcome="stored", report=report_id, parts=parts, status=behaviour.status)
+            record.update(outcome="stored", report=stored["id"], parts=parts, status=behaviour.status)
             self.answer_upload(behaviour)
         return report
 
@@ -228,6 +247,8 @@ class ErrorReportHandler(BaseHTTPRequestHandler):
         until the connection closes. With --slow-headers they go out a byte at a time."""
         self.send_response(status)
         self.send_header("Content-Type", "text/plain; charset=utf-8")
+        if behaviour.location is not None:
+            self.send_header("Location", behaviour.location)
         if length is not None:
             self.send_header("Content-Length", str(length))
         if not behaviour.slow_headers:
@@ -322,6 +343,7 @@ class Behaviour:
 
     def __init__(self, arguments):
         self.status = arguments.status
+        self.location = arguments.location
         if arguments.reply_file is not None:
             with open(arguments.reply_file, "rb") as file:
                 self.reply = file.read()

@@ -201,7 +201,8 @@ def analysis_section(report):
 
 
 def report_page(report):
-    fields = [("(time received)", text(report["time"])), ("(upload path)", text(report["path"]))]
+    fields = [("(time received)", text(report["time"])), ("(upload path)", text(report["path"])),
+              ("(report id)", text(report["idempotencyKey"] or "(none)"))]
     fields += [(text(f["name"] or "(no name)"), "<pre>%s</pre>" % text(f["value"])) for f in report["fields"]]
     dumps = [(text(d["name"] or "(no name)"), text(d["fileName"]), link(d["url"], "%s bytes" % d["size"]),
               code(d["sha256"])) for d in report["dumps"]]

@@ -114,6 +114,9 @@ class Store:
         self._requests_lock = threading.Lock()
         self._requests_log_bytes = requests_log_bytes
         self._reports, self.problems = stored_reports(self.reports_folder)
+        # The client's id of each report that brought one: an upload sent again, because its
+        # answer was lost, is that same report.
+        self._by_key = {r["idempotencyKey"]: r for r in self._reports if r.get("idempotencyKey")}
         # Folders of uploads that broke off are removed, so the numbers can have gaps.
         self._next_id = max((r["id"] for r in self._reports), default=0) + 1
         # Analyses read from disk, with the file's stamp: --resymbolise may rewrite them
@@ -146,9 +149,19 @@ class Store:
         os.rmdir(folder)
 
     def add_report(self, report):
-        write_json_atomically(os.path.join(self.report_folder(report["id"]), "report.json"), report)
+        """Stores the report and returns it; when a report with its idempotencyKey is stored
+        already, removes the new one's folder instead and returns the stored one."""
+        key = report.get("idempotencyKey")
         with self._lock:
-            self._reports.append(report)
+            stored = self._by_key.get(key) if key else None
+            if stored is None:
+                write_json_atomically(os.path.join(self.report_folder(report["id"]), "report.json"), report)
+                self._reports.append(report)
+                if key:
+                    self._by_key[key] = report
+                return report
+        self.remove_report_folder(self.report_folder(report["id"]))
+        return stored
 
     def reports(self):
         with self._lock:

@@ -23,8 +23,11 @@ def report_lines(store, report):
     message = first_field(report, "ErrorMessage") or ""
     message_lines = [line for line in message.splitlines() if line]
     second_line = message_lines[1] if len(message_lines) > 1 else ""
-    lines = ["report %d, %s, POST %s, e-mail %s" % (report["id"], report["time"], report["path"],
-                                                   listed["email"] or "(none)"),
+    head = "report %d, %s, POST %s, e-mail %s" % (report["id"], report["time"], report["path"],
+                                                 listed["email"] or "(none)")
+    if listed["idempotencyKey"]:
+        head += ", id " + listed["idempotencyKey"]
+    lines = [head,
              "  error:   %s | %s" % (listed["errorMessageFirstLine"], second_line)]
     lines += ["  context: %s = %s" % (entry["name"], entry["value"]) for entry in listed["context"]]
     lines += ["  dump:    %s, %d bytes" % (dump["fileName"] or "(no file)", dump["size"]) for dump in listed["dumps"]]

@@ -72,6 +72,7 @@ def report_listing(report):
         "id": report["id"],
         "url": report_url(report["id"]),
         "time": report["time"],
+        "idempotencyKey": report.get("idempotencyKey"),
         "email": first_field(report, "Email") or "",
         "errorMessageFirstLine": first_line(first_field(report, "ErrorMessage")),
         "context": [{"name": f["name"], "value": f["value"]} for f in fields

@@ -2,6 +2,7 @@
 
 #include "classlib/CWinApp.h"
 #include "classlib/CWnd.h"
+#include "options/AppOptionReadScope.h"
 
 namespace Util {
 
@@ -33,6 +34,9 @@ void SetExceptionDialog(ExceptionPresenter dialog)
 
 int PresentException(const std::wstring& kind, const std::wstring& text, CWnd* parent, const std::wstring& dumpPath)
 {
+    // The user may take as long as they like: options read from now on, after the dialog
+    // among them, must see the key as it is then.
+    Cmn::AppOptionReadScope::End();
     if (TestPresenter())
         return TestPresenter()(kind, text, parent, dumpPath);
     if (ExceptionDialog())

@@ -27,13 +27,25 @@ enum CallState : LONG { kWaiting, kTaken, kAbandoned };
 // Shared by the caller and the thread; whichever lets go of it last deletes it, since a
 // thread that starts late may find its caller long gone.
 struct HelperCall {
-    HelperCall(void (*work)(void*), void* context, HMODULE module)
-        : work(work), context(context), module(module), finished(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    HelperCall(void (*work)(void*), void* context, void (*release)(void*), HMODULE module)
+        : work(work),
+          context(context),
+          release(release),
+          module(module),
+          finished(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
     }
+    ~HelperCall()
+    {
+        if (release)
+            release(context);
+    }
+    HelperCall(const HelperCall&) = delete;
+    HelperCall& operator=(const HelperCall&) = delete;
 
     void (*work)(void*);
     void* context;
+    void (*release)(void*);
     HMODULE module;
     AutoCloseHandle finished;  // set when the work is done
     LONG state = kWaiting;
@@ -62,32 +74,53 @@ DWORD WINAPI HelperThreadMain(void* parameter)
 
 bool CallOnHelperThread(void (*work)(void*), void* context)
 {
+    return CallOnHelperThreadWithin(work, context, nullptr, INFINITE) == HelperCallOutcome::kDone;
+}
+
+HelperCallOutcome CallOnHelperThreadWithin(void (*work)(void*), void* context, void (*release)(void*),
+                                           DWORD finishTimeLimitMs)
+{
+    const ULONGLONG calledAt = ::GetTickCount64();
+    const auto notRun = [&] {
+        if (release)
+            release(context);
+        return HelperCallOutcome::kNotRun;
+    };
     if (IsInsideModuleEntryPoint())
-        return false;
+        return notRun();
     HMODULE module = nullptr;
     if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                               reinterpret_cast<const wchar_t*>(&HelperThreadMain), &module))
-        return false;
+        return notRun();
     // The thread's reference to this module, handed over once the thread runs.
     Cmn::AutoFreeLibrary moduleReference(module);
-    std::unique_ptr<HelperCall> starting(new (std::nothrow) HelperCall(work, context, module));
+    std::unique_ptr<HelperCall> starting(new (std::nothrow) HelperCall(work, context, nullptr, module));
     if (!starting || !starting->finished.IsValid())
-        return false;
+        return notRun();
     const AutoCloseHandle thread(::CreateThread(nullptr, 0, HelperThreadMain, starting.get(), 0, nullptr));
     if (!thread.IsValid())
-        return false;
+        return notRun();
     moduleReference.Detach();
     HelperCall* const call = starting.release();
+    // From here the call releases the context, whoever lets go of it last.
+    call->release = release;
 
-    bool done = true;
-    if (::WaitForSingleObject(call->finished.Get(), kStartTimeLimitMs) != WAIT_OBJECT_0) {
+    const auto timeLeft = [&](DWORD limitMs) -> DWORD {
+        if (limitMs == INFINITE)
+            return INFINITE;
+        const ULONGLONG passed = ::GetTickCount64() - calledAt;
+        return passed >= limitMs ? 0 : static_cast<DWORD>(limitMs - passed);
+    };
+    HelperCallOutcome outcome = HelperCallOutcome::kDone;
+    const DWORD startWaitMs = finishTimeLimitMs < kStartTimeLimitMs ? finishTimeLimitMs : kStartTimeLimitMs;
+    if (::WaitForSingleObject(call->finished.Get(), startWaitMs) != WAIT_OBJECT_0) {
         if (::InterlockedCompareExchange(&call->state, kAbandoned, kWaiting) == kWaiting)
-            done = false;  // the thread, when it starts, finds the call abandoned
-        else
-            ::WaitForSingleObject(call->finished.Get(), INFINITE);
+            outcome = HelperCallOutcome::kNotRun;  // the thread, when it starts, finds the call abandoned
+        else if (::WaitForSingleObject(call->finished.Get(), timeLeft(finishTimeLimitMs)) != WAIT_OBJECT_0)
+            outcome = HelperCallOutcome::kStillRunning;
     }
     LetGo(call);
-    return done;
+    return outcome;
 }
 
 }  // namespace Util

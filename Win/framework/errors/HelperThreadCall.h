@@ -3,6 +3,8 @@
 // only a few pages left.
 #pragma once
 
+#include <windows.h>
+
 namespace Util {
 
 // Runs work(context) on a new thread and returns true when it has finished. Returns false,
@@ -12,5 +14,18 @@ namespace Util {
 // thread at all: a module whose start-up fails is unmapped before the thread could run.
 // The work must not throw.
 bool CallOnHelperThread(void (*work)(void*), void* context);
+
+enum class HelperCallOutcome {
+    kDone,          // the work has finished
+    kNotRun,        // no thread, or it did not start in time: the work never runs
+    kStillRunning,  // the time limit passed while the work ran; it goes on
+};
+
+// As CallOnHelperThread, but waits for the work at most `finishTimeLimitMs` (INFINITE: as
+// long as it runs), counted from the call. Since the work may outlive the wait, the
+// context belongs to the call: release(context) runs once, on whichever thread lets go of
+// it last, after the work or when it never runs (also when this returns kNotRun at once).
+HelperCallOutcome CallOnHelperThreadWithin(void (*work)(void*), void* context, void (*release)(void*),
+                                           DWORD finishTimeLimitMs);
 
 }  // namespace Util

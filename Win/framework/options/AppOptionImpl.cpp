@@ -29,13 +29,23 @@ std::wstring ValueName(const std::string& name)
     return Util::AnsiToWide(name);
 }
 
-// The open key a read uses: the one its thread shares, else `own`, opened now; null when
-// the key cannot be opened, which makes the read return its default.
-const CRegKey* KeyForRead(CRegKey& own)
+// Runs `query` (CRegKey -> LSTATUS) on the key a read uses: the one its thread shares,
+// else one opened now. A shared key deleted since it was opened is opened anew and asked
+// again: the key may have been made again. ERROR_FILE_NOT_FOUND when there is no key.
+template <typename Query>
+LSTATUS QueryOptionKey(const Query& query)
 {
-    if (const CRegKey* shared = AppOptionReadScope::SharedKeyForThisThread())
-        return shared;
-    return AppOptionImpl::OpenForQuery(own) ? &own : nullptr;
+    if (const CRegKey* shared = AppOptionReadScope::SharedKeyForThisThread()) {
+        const LSTATUS status = query(*shared);
+        if (status != ERROR_KEY_DELETED)
+            return status;
+        const CRegKey* reopened = AppOptionReadScope::ReopenSharedKey();
+        return reopened ? query(*reopened) : ERROR_FILE_NOT_FOUND;
+    }
+    CRegKey own;
+    if (!AppOptionImpl::OpenForQuery(own))
+        return ERROR_FILE_NOT_FOUND;
+    return query(own);
 }
 
 // Write failures are not reported to the caller: a missing option only costs its default.
@@ -64,14 +74,15 @@ bool AppOptionImpl::OpenForQuery(CRegKey& key)
 DWORD AppOptionImpl::GetDWORD(const std::string& name, DWORD defaultValue) const
 {
     const std::wstring valueName = ValueName(name);
-    CRegKey own;
-    const CRegKey* key = KeyForRead(own);
-    if (!key)
-        return defaultValue;
     DWORD value = 0;
     DWORD type = REG_NONE;
-    DWORD byteCount = sizeof(value);
-    if (key->QueryValue(valueName.c_str(), &type, &value, &byteCount) != ERROR_SUCCESS || type != REG_DWORD)
+    DWORD byteCount = 0;
+    const LSTATUS status = QueryOptionKey([&](const CRegKey& key) {
+        byteCount = sizeof(value);
+        return key.QueryValue(valueName.c_str(), &type, &value, &byteCount);
+    });
+    // A REG_DWORD of another size than 4 bytes (an empty one reads as 0) is no number.
+    if (status != ERROR_SUCCESS || type != REG_DWORD || byteCount != sizeof(value))
         return defaultValue;
     return value;
 }
@@ -99,12 +110,10 @@ std::wstring AppOptionImpl::GetString(const std::string& name, const std::string
 std::wstring AppOptionImpl::GetString(const std::string& name, const std::wstring& defaultValue) const
 {
     const std::wstring valueName = ValueName(name);
-    CRegKey own;
-    const CRegKey* key = KeyForRead(own);
-    if (!key)
-        return defaultValue;
     std::optional<std::wstring> text;
-    if (Util::QueryRegistryString(*key, valueName.c_str(), text) != ERROR_SUCCESS || !text)
+    const LSTATUS status =
+        QueryOptionKey([&](const CRegKey& key) { return Util::QueryRegistryString(key, valueName.c_str(), text); });
+    if (status != ERROR_SUCCESS || !text)
         return defaultValue;
     return *text;
 }
@@ -132,14 +141,14 @@ std::vector<BYTE> AppOptionImpl::GetBinary(const std::string& name, const BYTE* 
                                            std::size_t defaultByteCount) const
 {
     const std::wstring valueName = ValueName(name);
-    CRegKey own;
-    const CRegKey* key = KeyForRead(own);
-    if (!key)
-        return CopyDefaultBytes(defaultData, defaultByteCount);
     std::vector<BYTE> buffer(kBinaryBufferBytes, 0);
     DWORD type = REG_NONE;
-    DWORD byteCount = kBinaryBufferBytes;
-    if (key->QueryValue(valueName.c_str(), &type, buffer.data(), &byteCount) != ERROR_SUCCESS || type != REG_BINARY)
+    DWORD byteCount = 0;
+    const LSTATUS status = QueryOptionKey([&](const CRegKey& key) {
+        byteCount = kBinaryBufferBytes;
+        return key.QueryValue(valueName.c_str(), &type, buffer.data(), &byteCount);
+    });
+    if (status != ERROR_SUCCESS || type != REG_BINARY)
         return CopyDefaultBytes(defaultData, defaultByteCount);
     buffer.resize(byteCount);
     return buffer;

@@ -2,9 +2,8 @@
 // cached; every call opens the key, performs one registry operation and closes it, except
 // reads inside an AppOptionReadScope, which share the scope's open key.
 // Reads fall back to the caller's default on any failure (missing key or value, wrong
-// type, oversized or malformed data, access denied); writes and deletes that fail are
-// ignored. Every operation throws std::runtime_error "s_wasInitialized" before
-// UseKeyPath has run.
+// type, oversized or malformed data, a REG_DWORD that is not 4 bytes, access denied); writes and deletes that fail
+// are ignored. Every operation throws std::runtime_error "s_wasInitialized" before UseKeyPath has run.
 #pragma once
 
 #include "IAppOptionImpl.h"

@@ -6,8 +6,12 @@
 namespace VtUI {
 
 ErrorReportUploadDlg::ErrorReportUploadDlg(CWnd* parent, const std::wstring& email, const std::wstring& details,
-                                           const std::wstring& dumpPath)
-    : SizingDialog(IDD_ERROR_REPORT_UPLOAD, parent, false), m_email(email), m_details(details), m_dumpPath(dumpPath)
+                                           const std::wstring& dumpPath, const std::string& reportId)
+    : SizingDialog(IDD_ERROR_REPORT_UPLOAD, parent, false),
+      m_email(email),
+      m_details(details),
+      m_dumpPath(dumpPath),
+      m_reportId(reportId)
 {
 }
 
@@ -23,7 +27,7 @@ BOOL ErrorReportUploadDlg::OnInitDialog()
 {
     SizingDialog::OnInitDialog();
     m_progress.SetRange(0, 100);
-    m_worker = ErrorReportUploadThread::Create(m_dumpPath, m_details, m_email, m_hWnd);
+    m_worker = ErrorReportUploadThread::Create(m_dumpPath, m_details, m_email, m_reportId, m_hWnd);
     return TRUE;
 }
 
@@ -56,7 +60,7 @@ LRESULT ErrorReportUploadDlg::OnUploadProgress(int percentage, const wchar_t* te
     if (text && percentage != 100) {
         m_errorText = text;
         // The worker waits for this reply: it is still there to ask.
-        m_failedInTransfer = m_worker && m_worker->TransferStarted();
+        m_mayGoThroughLater = m_worker && m_worker->TransferStarted() && !m_worker->Refused();
         outcome = kUploadFailedResult;
     } else {
         m_progress.SetPos(percentage);

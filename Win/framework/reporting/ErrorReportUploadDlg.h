@@ -16,14 +16,14 @@ namespace VtUI {
 class ErrorReportUploadDlg : public GUI::SizingDialog {
 public:
     ErrorReportUploadDlg(CWnd* parent, const std::wstring& email, const std::wstring& details,
-                         const std::wstring& dumpPath);
+                         const std::wstring& dumpPath, const std::string& reportId);
     ~ErrorReportUploadDlg() override;
 
     // After the result kUploadFailedResult: what went wrong.
     const std::wstring& GetErrorText() const { return m_errorText; }
-    // After kUploadFailedResult: whether the failure came once the request was on its way,
-    // so that the same report may go through at another try.
-    bool FailedInTransfer() const { return m_failedInTransfer; }
+    // After kUploadFailedResult: whether the same report may go through at another try: the
+    // failure came once the request was on its way, and the server did not refuse it.
+    bool MayGoThroughLater() const { return m_mayGoThroughLater; }
     // After IDOK: the server's prompt, often empty.
     const std::wstring& GetPrompt() const { return m_prompt; }
 
@@ -42,10 +42,11 @@ private:
     std::wstring m_email;
     std::wstring m_details;
     std::wstring m_dumpPath;
+    std::string m_reportId;
     CProgressCtrl m_progress;
     std::wstring m_errorText;
     std::wstring m_prompt;
-    bool m_failedInTransfer = false;
+    bool m_mayGoThroughLater = false;
     std::shared_ptr<ErrorReportUploadThread> m_worker;
 };
 

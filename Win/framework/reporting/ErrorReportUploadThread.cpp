@@ -10,19 +10,20 @@
 
 namespace VtUI {
 
-std::shared_ptr<ErrorReportUploadThread> ErrorReportUploadThread::Create(const std::wstring& dumpPath,
-                                                                         const std::wstring& details,
-                                                                         const std::wstring& email, HWND callbackWnd)
+std::shared_ptr<ErrorReportUploadThread>
+ErrorReportUploadThread::Create(const std::wstring& dumpPath, const std::wstring& details, const std::wstring& email,
+                                const std::string& reportId, HWND callbackWnd)
 {
     std::shared_ptr<ErrorReportUploadThread> worker(
-        new ErrorReportUploadThread(dumpPath, details, email, callbackWnd));
+        new ErrorReportUploadThread(dumpPath, details, email, reportId, callbackWnd));
     worker->Start();
     return worker;
 }
 
 ErrorReportUploadThread::ErrorReportUploadThread(const std::wstring& dumpPath, const std::wstring& details,
-                                                 const std::wstring& email, HWND callbackWnd)
-    : m_email(email), m_details(details), m_dumpPath(dumpPath), m_callbackWnd(callbackWnd)
+                                                 const std::wstring& email, const std::string& reportId,
+                                                 HWND callbackWnd)
+    : m_email(email), m_details(details), m_dumpPath(dumpPath), m_reportId(reportId), m_callbackWnd(callbackWnd)
 {
     // The last reference may go inside Run; the thread must not delete the object as well.
     SetAutoDelete(false);
@@ -78,7 +79,7 @@ bool ErrorReportUploadThread::Cancel()
 void ErrorReportUploadThread::Upload()
 {
     ReportRequest request(BuildFormFields(m_email, m_details, GetReportContext().get()), m_dumpPath,
-                          Util::WideToUtf8(m_dumpPath));
+                          Util::WideToUtf8(m_dumpPath), m_reportId);
     m_transferStarted = true;
     // The dialog is sent a position only when it changes: a message to the dialog's thread
     // after each of the 25,000 chunks of a 100 MB dump cost several times the transfer
@@ -100,7 +101,13 @@ void ErrorReportUploadThread::Upload()
 
 std::wstring ErrorReportUploadThread::ReceiveAnswer(ReportRequest& request, DWORD status)
 {
-    if (!IsSuccessStatus(status))
+    const ServerVerdict verdict = VerdictOfStatus(status);
+    if (verdict == ServerVerdict::kRefused)
+        m_refused = true;
+    // WinINet gives 0 when the connection ended before any answer.
+    if (status == 0)
+        throw std::runtime_error(kConnectionLostText);
+    if (verdict != ServerVerdict::kTaken)
         throw std::runtime_error("Server returned status code " + std::to_string(status));
     // The server has the report. A cancel that came first still counts; one that comes from
     // now on no longer can, since the report would be sent again by the next error dialog.

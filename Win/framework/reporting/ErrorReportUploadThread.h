@@ -16,6 +16,9 @@
 
 namespace VtUI {
 
+// The failure when the connection ended before the server answered.
+constexpr char kConnectionLostText[] = "The connection to Corvane error server was lost before it answered";
+
 class ErrorReportUploadThread : public CWinThread, public std::enable_shared_from_this<ErrorReportUploadThread> {
 public:
     // Ends the transfer quietly once the user cancelled.
@@ -27,7 +30,8 @@ public:
     // Makes a worker and starts its thread. Throws std::runtime_error "Failed to start
     // loading thread" when the thread cannot be started.
     static std::shared_ptr<ErrorReportUploadThread> Create(const std::wstring& dumpPath, const std::wstring& details,
-                                                           const std::wstring& email, HWND callbackWnd);
+                                                           const std::wstring& email, const std::string& reportId,
+                                                           HWND callbackWnd);
 
     // Asks the worker to stop at its next progress report; safe from any thread. False when
     // the server has already answered: the report has arrived, and the cancel changes nothing.
@@ -36,6 +40,8 @@ public:
     // (no connection, a broken one, the server's refusal) may not happen at another try,
     // while one before it (the dump unreadable, too large) would.
     bool TransferStarted() const { return m_transferStarted; }
+    // Whether the server refused the report for good (a 4xx): sent again, it would be too.
+    bool Refused() const { return m_refused; }
 
     BOOL InitInstance() override { return TRUE; }
     // The thread body: the upload, then a failure's text to the window (a cancel reports
@@ -44,7 +50,7 @@ public:
 
 private:
     ErrorReportUploadThread(const std::wstring& dumpPath, const std::wstring& details, const std::wstring& email,
-                            HWND callbackWnd);
+                            const std::string& reportId, HWND callbackWnd);
 
     void Start();
     // Throws FileUploadCancelException after a cancel, and std::runtime_error "Callback
@@ -55,7 +61,8 @@ private:
     // Sends the request, then reports 100 with the server's prompt; every handle is closed
     // on return.
     void Upload();
-    // The server's prompt after the answer's `status`; a failure status throws. An answered
+    // The server's prompt after the answer's `status`; a status other than 2xx throws, naming
+    // it (or the lost connection, for the 0 of an answer that never came). An answered
     // request counts as delivered unless the user had cancelled before.
     std::wstring ReceiveAnswer(ReportRequest& request, DWORD status);
 
@@ -64,12 +71,14 @@ private:
     std::wstring m_email;
     std::wstring m_details;
     std::wstring m_dumpPath;
+    std::string m_reportId;
     HWND m_callbackWnd;
     // Moves once, from Running to Cancelled (by the dialog) or to Delivered (by the worker):
     // whichever comes first decides.
     enum class TransferState { Running, Cancelled, Delivered };
     std::atomic<TransferState> m_state{TransferState::Running};
     std::atomic<bool> m_transferStarted{false};
+    std::atomic<bool> m_refused{false};
 };
 
 }  // namespace VtUI

@@ -36,9 +36,18 @@ ErrorServerUrlParts ParseErrorServerUrl(const std::wstring& url)
 
 AutoCloseInternetHandle OpenInternetSession()
 {
-    return AutoCloseInternetHandle(Util::ThrowLastErrorIfNull(
+    AutoCloseInternetHandle session(Util::ThrowLastErrorIfNull(
         ::InternetOpenW(CWinApp::GetCurrentAppName().c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0),
         "InternetOpen failed"));
+    // Without them a server that accepts and then says nothing holds the sender as long as
+    // it likes. The connection and requests made from the session take them over.
+    for (const DWORD option :
+         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+        DWORD timeoutMs = kNetworkTimeoutMs;
+        Util::ThrowLastErrorIfFalse(::InternetSetOptionW(session.Get(), option, &timeoutMs, sizeof(timeoutMs)),
+                                    "InternetSetOption failed");
+    }
+    return session;
 }
 
 AutoCloseInternetHandle ConnectToErrorServer(HINTERNET session)
@@ -53,10 +62,13 @@ AutoCloseInternetHandle ConnectToErrorServer(HINTERNET session)
 AutoCloseInternetHandle OpenUploadRequest(HINTERNET connection)
 {
     const ErrorServerUrlParts url = CurrentErrorServerUrl();
-    return AutoCloseInternetHandle(
-        Util::ThrowLastErrorIfNull(::HttpOpenRequestW(connection, L"POST", url.path.c_str(), nullptr, nullptr,
-                                                      nullptr, url.secure ? INTERNET_FLAG_SECURE : 0, 0),
-                                   "Failed to connect to Corvane error server #2"));
+    // A redirect is the error server's answer, not a place to send the report to: followed,
+    // the body goes elsewhere or is lost (a 302 is followed with a GET), and the page found
+    // there would count as delivery.
+    const DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | (url.secure ? INTERNET_FLAG_SECURE : 0);
+    return AutoCloseInternetHandle(Util::ThrowLastErrorIfNull(
+        ::HttpOpenRequestW(connection, L"POST", url.path.c_str(), nullptr, nullptr, nullptr, flags, 0),
+        "Failed to connect to Corvane error server #2"));
 }
 
 }  // namespace VtUI

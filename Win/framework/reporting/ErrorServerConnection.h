@@ -20,11 +20,15 @@ struct ErrorServerUrlParts {
 // no host.
 ErrorServerUrlParts ParseErrorServerUrl(const std::wstring& url);
 
-// A session with the system's proxy settings, named after the application.
+// How long one connect, one send or one wait for the answer may take.
+constexpr DWORD kNetworkTimeoutMs = 30000;
+
+// A session with the system's proxy settings, named after the application, whose connects,
+// sends and receives fail after kNetworkTimeoutMs.
 AutoCloseInternetHandle OpenInternetSession();
 // A connection to the error server's host on port 443 (https) or 80.
 AutoCloseInternetHandle ConnectToErrorServer(HINTERNET session);
-// A POST request for the error server's path; secure for https.
+// A POST request for the error server's path; secure for https. It follows no redirect.
 AutoCloseInternetHandle OpenUploadRequest(HINTERNET connection);
 
 }  // namespace VtUI

@@ -7,7 +7,8 @@
 
 namespace VtUI {
 
-bool KeepReportForLater(const std::vector<FormField>& fields, const std::wstring& dumpPath)
+bool KeepReportForLater(const std::vector<FormField>& fields, const std::wstring& dumpPath,
+                        const std::string& reportId)
 {
     try {
         const PendingReportStore store(PendingReportsFolder());
@@ -17,7 +18,7 @@ bool KeepReportForLater(const std::vector<FormField>& fields, const std::wstring
             store.RemoveAll();
             return false;
         }
-        return store.Keep(fields, dumpPath, ReadPendingReportLimits(), CurrentFileTime());
+        return store.Keep(fields, dumpPath, reportId, ReadPendingReportLimits(), CurrentFileTime());
     } catch (const std::exception&) {
         // The user has been told the upload failed; a report that cannot be kept is lost
         // as it was before.

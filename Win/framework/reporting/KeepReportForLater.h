@@ -12,6 +12,8 @@ namespace VtUI {
 // True when the report is kept. False when sending later is off (the store is then
 // emptied), when the report alone exceeds the limits, or when it could not be written;
 // never throws.
-bool KeepReportForLater(const std::vector<FormField>& fields, const std::wstring& dumpPath);
+// The report keeps its id (ReportId.h; empty: none yet).
+bool KeepReportForLater(const std::vector<FormField>& fields, const std::wstring& dumpPath,
+                        const std::string& reportId);
 
 }  // namespace VtUI

@@ -1,6 +1,7 @@
 #include "PendingReportFolder.h"
 
 #include "PendingReportFields.h"
+#include "ReportId.h"
 
 #include "base/Checks.h"
 #include "base/Exceptions.h"
@@ -17,6 +18,7 @@ constexpr wchar_t kFieldsFile[] = L"fields";
 constexpr wchar_t kDumpFile[] = L"dump";
 constexpr wchar_t kDumpNameFile[] = L"dump-name";
 constexpr wchar_t kAttemptsFile[] = L"attempts";
+constexpr wchar_t kReportIdFile[] = L"id";
 constexpr wchar_t kLockFile[] = L"lock";
 
 // A report's files are opened as they are, never through a link or another reparse point
@@ -127,6 +129,20 @@ void PendingReportFolder::WriteFields(const std::vector<FormField>& fields, cons
     WriteSmallFile(File(kFieldsFile), SerialiseFields(fields));
 }
 
+void PendingReportFolder::WriteReportId(const std::string& reportId)
+{
+    WriteSmallFile(File(kReportIdFile), reportId);
+}
+
+std::string PendingReportFolder::ReportId() const
+{
+    std::string id;
+    // A damaged file could carry a line break into the request's head.
+    if (!ReadSmallFile(File(kReportIdFile), id) || !IsReportId(id))
+        return std::string();
+    return id;
+}
+
 std::vector<FormField> PendingReportFolder::Fields() const
 {
     std::string bytes;
@@ -200,7 +216,7 @@ void PendingReportFolder::Remove()
         return;
     }
     ::DeleteFileW(File(kFieldsFile).c_str());
-    for (const wchar_t* name : {kDumpFile, kDumpNameFile, kAttemptsFile})
+    for (const wchar_t* name : {kDumpFile, kDumpNameFile, kAttemptsFile, kReportIdFile})
         ::DeleteFileW(File(name).c_str());
     Release();
     // Fails, harmlessly, when another process has opened the lock meanwhile: it finds no

@@ -3,6 +3,8 @@
 //              no report, or no longer one
 //   dump       a copy of the report's minidump, when it had one
 //   dump-name  the file name the dump is sent under: its path where it was written
+//   id         the report's id (ReportId.h), sent with every try; a folder kept before
+//              reports had ids gets one at its first try
 //   attempts   how many sends at logon have failed, in decimal; none yet without it
 //   lock       there while a process owns the folder: it holds the file open without
 //              sharing, and the file goes when its handle closes, also when the process dies
@@ -42,6 +44,7 @@ public:
     // Writing a report (each throws Util::Win32Exception naming the file).
     void WriteDump(const std::wstring& source);
     void WriteFields(const std::vector<FormField>& fields, const std::string& dumpName);
+    void WriteReportId(const std::string& reportId);
 
     // Reading it back; every file is opened itself, never through a link (one that is a
     // link is refused). Fields() throws for a damaged file or a field name the request
@@ -50,6 +53,8 @@ public:
     std::vector<FormField> Fields() const;
     std::string DumpName() const;
     std::wstring DumpPath() const;
+    // The id kept with the report; empty when there is none or it is damaged.
+    std::string ReportId() const;
 
     DWORD FailedAttempts() const;
     void SetFailedAttempts(DWORD count);

@@ -1,11 +1,14 @@
 #include "PendingReportSender.h"
 
+#include "ReportId.h"
 #include "ReportRequest.h"
 
 #include "errors/HelperThreadCall.h"
+#include "options/AppOptionReadScope.h"
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace VtUI {
@@ -14,29 +17,54 @@ namespace {
 
 enum class SendOutcome { kTaken, kRefused, kFailed, kUnsendable };
 
-SendOutcome Send(const PendingReportFolder& report)
+// A report kept before reports had ids, or whose id is damaged, gets one now, kept before
+// its first try so that every later try sends the same. When it cannot be kept, the report
+// goes without one, as reports did before ids.
+std::string IdOf(PendingReportFolder& report)
+{
+    std::string id = report.ReportId();
+    if (!id.empty())
+        return id;
+    id = NewReportId();
+    if (id.empty())
+        return id;
+    try {
+        report.WriteReportId(id);
+    } catch (const std::exception&) {
+        return std::string();
+    }
+    return id;
+}
+
+SendOutcome Send(PendingReportFolder& report, ULONGLONG deadline)
 {
     if (report.HoldsLink())
         return SendOutcome::kUnsendable;
     std::optional<ReportRequest> request;
     try {
-        request.emplace(report.Fields(), report.DumpPath(), report.DumpName());
+        request.emplace(report.Fields(), report.DumpPath(), report.DumpName(), IdOf(report));
     } catch (const std::exception&) {
         return SendOutcome::kUnsendable;
     }
     try {
-        // Nobody watches: no progress, and the server's prompt is not read.
-        const DWORD status = request->Send([](int) {});
-        if (IsSuccessStatus(status))
-            return SendOutcome::kTaken;
-        return status >= 400 && status < 500 ? SendOutcome::kRefused : SendOutcome::kFailed;
+        // Nobody watches: no progress, and the server's prompt is not read. A server slow
+        // enough to pass the deadline fails the try after the chunk that passed it.
+        const DWORD status = request->Send([deadline](int) {
+            if (::GetTickCount64() >= deadline)
+                throw std::runtime_error("Time limit of the sending passed");
+        });
+        switch (VerdictOfStatus(status)) {
+        case ServerVerdict::kTaken: return SendOutcome::kTaken;
+        case ServerVerdict::kRefused: return SendOutcome::kRefused;
+        case ServerVerdict::kFailed: break;
+        }
     } catch (const std::exception&) {
-        return SendOutcome::kFailed;
     }
+    return SendOutcome::kFailed;
 }
 
 // False when sending should stop for this logon.
-bool SendOne(const std::wstring& path)
+bool SendOne(const std::wstring& path, ULONGLONG deadline)
 {
     std::optional<PendingReportFolder> report = PendingReportFolder::Own(path);
     if (!report)
@@ -46,49 +74,67 @@ bool SendOne(const std::wstring& path)
         report->Remove();
         return true;
     }
-    const SendOutcome outcome = Send(*report);
-    if (outcome != SendOutcome::kFailed) {
+    // Counted before the try: one that the logon's time limit cuts off, with the process
+    // ended in the middle of it, counts as failed too.
+    const DWORD failures = report->FailedAttempts() + 1;
+    report->SetFailedAttempts(failures);
+    if (Send(*report, deadline) != SendOutcome::kFailed) {
         report->Remove();
         return true;
     }
-    const DWORD failures = report->FailedAttempts() + 1;
     if (failures >= kMostFailedSends)
         report->Remove();
-    else
-        report->SetFailedAttempts(failures);
     return false;
 }
 
+// What the sending thread owns: it may outlive the wait for it.
+struct LogonSending {
+    std::vector<PendingReportStore> stores;
+    ULONGLONG deadline;
+};
+
 void SendOnWorker(void* context)
 {
-    for (const PendingReportStore& store : *static_cast<const std::vector<PendingReportStore>*>(context)) {
+    const auto* sending = static_cast<const LogonSending*>(context);
+    for (const PendingReportStore& store : sending->stores) {
         try {
-            SendPendingReportsNow(store);
+            SendPendingReportsNow(store, sending->deadline);
         } catch (const std::exception&) {
             // What is left is tried again at the next logon.
         }
     }
 }
 
+void ReleaseSending(void* context)
+{
+    delete static_cast<LogonSending*>(context);
+}
+
 }  // namespace
 
-void SendPendingReports()
+bool SendPendingReports(DWORD timeLimitMs)
 {
+    // This thread may wait a minute now.
+    Cmn::AppOptionReadScope::End();
     try {
+        const ULONGLONG deadline = ::GetTickCount64() + timeLimitMs;
         // One look per store is what a logon with nothing pending costs.
         std::vector<PendingReportStore> stores;
         for (std::wstring& folder : PendingReportsFoldersToSend()) {
-            if (::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+            if (!folder.empty() && ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
                 stores.emplace_back(std::move(folder));
         }
-        if (!stores.empty())
-            Util::CallOnHelperThread(SendOnWorker, &stores);
+        if (stores.empty())
+            return true;
+        return Util::CallOnHelperThreadWithin(SendOnWorker, new LogonSending{std::move(stores), deadline},
+                                              ReleaseSending, timeLimitMs) != Util::HelperCallOutcome::kStillRunning;
     } catch (const std::exception&) {
         // No folder name to be had: nothing can have been kept either.
+        return true;
     }
 }
 
-void SendPendingReportsNow(const PendingReportStore& store)
+void SendPendingReportsNow(const PendingReportStore& store, ULONGLONG deadline)
 {
     if (!IsSendingLaterOn()) {
         store.RemoveAll();
@@ -97,7 +143,7 @@ void SendPendingReportsNow(const PendingReportStore& store)
     store.RemoveUnfinished();
     store.Trim(ReadPendingReportLimits(), CurrentFileTime());
     for (const std::wstring& path : store.ReportFolders()) {
-        if (!SendOne(path))
+        if (::GetTickCount64() >= deadline || !SendOne(path, deadline))
             break;
     }
     store.RemoveFolderIfEmpty();

@@ -144,6 +144,11 @@ void PendingReportWriter::WriteFields(const std::vector<FormField>& fields, cons
     m_folder->WriteFields(fields, dumpName);
 }
 
+void PendingReportWriter::WriteReportId(const std::string& reportId)
+{
+    m_folder->WriteReportId(reportId);
+}
+
 std::uint64_t PendingReportWriter::Size() const
 {
     return PendingReportFolder::SizeOf(m_folder->Path());
@@ -163,7 +168,8 @@ void PendingReportWriter::Commit()
 }
 
 bool PendingReportStore::Keep(const std::vector<FormField>& fields, const std::wstring& dumpPath,
-                              const PendingReportLimits& limits, const FILETIME& now) const
+                              const std::string& reportId, const PendingReportLimits& limits,
+                              const FILETIME& now) const
 {
     const std::uint64_t dumpSize = dumpPath.empty() ? 0 : FileSize(dumpPath);
     // Kept, it would push every older report out and then itself.
@@ -175,6 +181,8 @@ bool PendingReportStore::Keep(const std::vector<FormField>& fields, const std::w
         PendingReportWriter writer(m_folder, now);
         if (!dumpPath.empty())
             writer.WriteDump(dumpPath);
+        if (!reportId.empty())
+            writer.WriteReportId(reportId);
         writer.WriteFields(fields, Util::WideToUtf8(dumpPath));
         // The dump fits, but not with the fields: the writer removes it, and nothing older goes.
         if (writer.Size() <= limits.maxBytes) {

@@ -32,6 +32,7 @@ public:
 
     void WriteDump(const std::wstring& dumpPath);
     void WriteFields(const std::vector<FormField>& fields, const std::string& dumpName);
+    void WriteReportId(const std::string& reportId);
     // The bytes written so far.
     std::uint64_t Size() const;
     // Where Commit puts it.
@@ -50,13 +51,13 @@ public:
 
     const std::wstring& Folder() const { return m_folder; }
 
-    // Keeps a report of these fields and dump (empty path: none), then trims the store to
-    // the limits. True only when the new report is in the store after the trim; false, and
-    // nothing older removed, when the report alone (dump and fields) exceeds the limits.
-    // Creates the store's folder, only the user's, and its parents. Throws on failure,
-    // leaving no report.
-    bool Keep(const std::vector<FormField>& fields, const std::wstring& dumpPath, const PendingReportLimits& limits,
-              const FILETIME& now) const;
+    // Keeps a report of these fields and dump (empty path: none) and its id (empty: none
+    // yet), then trims the store to the limits. True only when the new report is in the
+    // store after the trim; false, and nothing older removed, when the report alone (dump,
+    // fields and id) exceeds the limits. Creates the store's folder, only the user's, and
+    // its parents. Throws on failure, leaving no report.
+    bool Keep(const std::vector<FormField>& fields, const std::wstring& dumpPath, const std::string& reportId,
+              const PendingReportLimits& limits, const FILETIME& now) const;
 
     // The complete reports' folders, oldest first.
     std::vector<std::wstring> ReportFolders() const;

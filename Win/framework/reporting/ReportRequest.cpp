@@ -3,6 +3,7 @@
 #include "DumpFile.h"
 #include "ErrorServerConnection.h"
 #include "InternetTransfer.h"
+#include "ReportId.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,8 @@ constexpr DWORD kDumpChunkSize = 4000;
 }  // namespace
 
 ReportRequest::ReportRequest(const std::vector<FormField>& fields, const std::wstring& dumpPath,
-                             const std::string& dumpName)
+                             const std::string& dumpName, const std::string& reportId)
+    : m_reportId(reportId)
 {
     if (!dumpPath.empty()) {
         m_file = OpenDumpFile(dumpPath);
@@ -38,6 +40,8 @@ DWORD ReportRequest::Send(const TransferProgress& progress)
     m_request = OpenUploadRequest(m_connection.Get());
     progress(5);
     AddRequestHeader(m_request.Get(), BuildContentTypeHeader(m_boundary));
+    if (!m_reportId.empty())
+        AddRequestHeader(m_request.Get(), BuildReportIdHeader(m_reportId));
     StartRequest(m_request.Get(), m_bodyLength);
 
     progress(10);

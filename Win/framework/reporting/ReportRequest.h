@@ -27,7 +27,9 @@ public:
     // Opens the dump (an empty path: a report without one), which is sent under the file
     // name `dumpName`, and lays out the body. Throws what opening the dump and the body's
     // length throw: such a report cannot be sent, now or later. Nothing is connected yet.
-    ReportRequest(const std::vector<FormField>& fields, const std::wstring& dumpPath, const std::string& dumpName);
+    // The report's id (ReportId.h) goes with the request; an empty one sends none.
+    ReportRequest(const std::vector<FormField>& fields, const std::wstring& dumpPath, const std::string& dumpName,
+                  const std::string& reportId);
 
     // Connects, sends the whole body and waits for the answer's head; returns its status,
     // whatever it is. A failed step (no connection, a broken one, TLS) throws
@@ -41,6 +43,7 @@ private:
 
     Util::AutoCloseFileHandle m_file;
     std::uint64_t m_dumpSize = 0;
+    std::string m_reportId;
     std::string m_boundary;
     std::string m_head;
     std::string m_tail;

@@ -2,6 +2,7 @@
 
 #include "ErrorReportUploadDlg.h"
 #include "KeepReportForLater.h"
+#include "ReportId.h"
 #include "UploadMessages.h"
 #include "UploadRequestBody.h"
 
@@ -10,6 +11,7 @@
 #include "gui/CommonControls.h"
 #include "gui/MessageBox.h"
 #include "identity/ReportContext.h"
+#include "options/AppOptionReadScope.h"
 
 #include <commctrl.h>
 
@@ -37,31 +39,46 @@ std::wstring ErrorMessageOf(const CException& e)
     return buffer.data();
 }
 
+std::wstring UnfinishedDialogText(INT_PTR result)
+{
+    return L"The upload ended without an outcome (dialog result " + std::to_wstring(static_cast<long long>(result)) +
+           L")";
+}
+
 }  // namespace
 
 bool UploadErrorReport(const std::wstring& dumpPath, const std::wstring& details, const std::wstring& email,
                        CWnd* parent, bool& cancelled, std::wstring& prompt)
 {
+    // The user watches the progress and reads the outcome for as long as they like.
+    Cmn::AppOptionReadScope::End();
     try {
         cancelled = false;
+        // The same id goes with this upload and with every later try of the report.
+        const std::string reportId = NewReportId();
         // The dialog's progress bar is a common control: its class must be registered
         // before the template can be created (version 6 of the library needs the call).
         GUI::InitCommonControlClasses(ICC_PROGRESS_CLASS);
-        ErrorReportUploadDlg dialog(parent, email, details, dumpPath);
+        ErrorReportUploadDlg dialog(parent, email, details, dumpPath, reportId);
         const INT_PTR result = dialog.DoModal();
         cancelled = result == IDCANCEL;
         if (result == kUploadFailedResult) {
             // Cancelled reports never get here: cancel means no.
-            const bool kept = dialog.FailedInTransfer() &&
-                              KeepReportForLater(BuildFormFields(email, details, GetReportContext().get()), dumpPath);
+            const bool kept =
+                dialog.MayGoThroughLater() &&
+                KeepReportForLater(BuildFormFields(email, details, GetReportContext().get()), dumpPath, reportId);
             ShowUploadFailure(parent, dumpPath, L"Error", dialog.GetErrorText(), kept);
             return false;
         }
-        // Only IDOK counts as sent: the worker's "done", or a Cancel after the server had
-        // answered. A dialog that ended any other way (its window destroyed from outside)
-        // sent nothing anyone confirmed.
-        if (result != IDOK)
+        if (cancelled)
             return false;
+        // Only IDOK counts as sent: the worker's "done", or a Cancel after the server had
+        // answered. A dialog that ended any other way (it could not be made, or its window
+        // was destroyed from outside) sent nothing anyone confirmed: the user is told.
+        if (result != IDOK) {
+            ShowUploadFailure(parent, dumpPath, L"Error", UnfinishedDialogText(result));
+            return false;
+        }
         prompt = dialog.GetPrompt();
         return true;
     } catch (CException* e) {

@@ -16,9 +16,10 @@ constexpr wchar_t kKeptForLaterText[] =
 // user cancels or the upload fails. True when sent: `prompt` is then the server's prompt
 // (often empty). False when cancelled (`cancelled` set) or failed (after a message box
 // owned by `parent` said why). A report that failed on its way to the server (no
-// connection, TLS, the server's refusal) is kept to be sent at the next logon
-// (KeepReportForLater), and the box says so. An empty `dumpPath` sends the report without
-// a dump.
+// connection, TLS, a lost answer, a redirect, a server error; not a 4xx refusal, which
+// another try would meet again) is kept to be sent at the next logon (KeepReportForLater),
+// and the box says so. The report's id goes with the upload and stays with the kept report.
+// An empty `dumpPath` sends the report without a dump.
 bool UploadErrorReport(const std::wstring& dumpPath, const std::wstring& details, const std::wstring& email,
                        CWnd* parent, bool& cancelled, std::wstring& prompt);
 

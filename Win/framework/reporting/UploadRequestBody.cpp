@@ -90,9 +90,13 @@ int ProgressAfterDumpBytes(std::uint64_t sent, std::uint64_t size)
     return static_cast<int>(20 + sent * 70 / size);
 }
 
-bool IsSuccessStatus(DWORD status)
+ServerVerdict VerdictOfStatus(DWORD status)
 {
-    return status >= 200 && status <= 399;
+    if (status >= 200 && status <= 299)
+        return ServerVerdict::kTaken;
+    if (status >= 400 && status <= 499)
+        return ServerVerdict::kRefused;
+    return ServerVerdict::kFailed;
 }
 
 std::wstring PromptFromReply(const std::string& reply)

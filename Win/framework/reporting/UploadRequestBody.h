@@ -49,9 +49,15 @@ DWORD RequestBodyLength(std::size_t headLength, std::uint64_t dumpSize, std::siz
 // The progress shown once `sent` of the dump's `size` bytes went out: 20 rising towards 90.
 int ProgressAfterDumpBytes(std::uint64_t sent, std::uint64_t size);
 
-// Statuses from 200 to 399 are successes; anything else, including the 0 of a reply that
-// never came, is a failure.
-bool IsSuccessStatus(DWORD status);
+// What the error server's answer means for the report.
+enum class ServerVerdict {
+    kTaken,    // 200 to 299: the server has it
+    kRefused,  // 400 to 499: it will not take it, and sent again it would not either
+    kFailed,   // anything else: a redirect (never followed: the body would go elsewhere, or
+               // nowhere), a server error, or the 0 of an answer that never came; another
+               // try may go through
+};
+ServerVerdict VerdictOfStatus(DWORD status);
 
 // The longest reply that can carry a prompt; longer replies are pages of the server.
 constexpr std::size_t kLongestPromptReply = 1999;

@@ -8,6 +8,7 @@
 
 #include "errors/RunProtected.h"
 #include "identity/ReportContext.h"
+#include "options/AppOptionReadScope.h"
 #include "reporting/PendingReportSender.h"
 
 // The empty name makes the product name the application name.
@@ -23,7 +24,12 @@ bool EnrolixApp::DoInitInstance()
     // later and the two registry reads happens unless there is something to do. The kept
     // reports go first, so that they go whatever the registration does: also when it fails
     // and its error dialog ends the program, or takes it down with a fault.
-    VtUI::SendPendingReports();
+    if (!VtUI::SendPendingReports()) {
+        // Past the logon's time limit the sending thread is still inside a network call: the
+        // process ends now, before its static objects are destroyed under that thread. The
+        // report it was sending stays kept.
+        ::ExitProcess(0);
+    }
     if (IsUserRegistrationDue())
         BringRegistrationUpToDate();
     return true;
@@ -31,6 +37,8 @@ bool EnrolixApp::DoInitInstance()
 
 void EnrolixApp::BringRegistrationUpToDate()
 {
+    // The engine's registration may take its time, and the error dialog may follow.
+    Cmn::AppOptionReadScope::End();
     const ComApartment apartment;
     if (CheckEngineInstallation() == EngineCheck::kProceed)
         RegisterPlugInForCurrentUser();

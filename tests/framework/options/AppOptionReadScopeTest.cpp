@@ -1,6 +1,7 @@
 // The read scope of the option store: reads inside it give what reads outside give, see
 // writes made meanwhile, and share the key opened when the scope began, on its own thread
 // only.
+#include "errors/ExceptionPresenter.h"
 #include "options/AppOptionReadScope.h"
 #include "options/AppOptions.h"
 #include "support/processes/TestThread.h"
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -110,6 +112,40 @@ TEST_F(AppOptionReadScopeTest, KeyCreatedDuringTheScopeIsFound)
     EXPECT_EQ(L"default", ReadText());
     AppOptions::SetString("Text", L"created in the scope");
     EXPECT_EQ(L"created in the scope", ReadText());
+}
+
+// Another program, or the user in regedit, deletes the option key and makes it again
+// during start-up: the key the scope shares is then the deleted one.
+TEST_F(AppOptionReadScopeTest, AKeyDeletedAndMadeAgainIsReadAsItIsNow)
+{
+    const AppOptionReadScope scope;
+    EXPECT_EQ(L"stored", ReadText());
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeW(HKEY_CURRENT_USER, kOptionKey.c_str()));
+    EXPECT_EQ(L"default", ReadText()) << "deleted";
+    m_optionKey.WriteString(L"Text", L"made again");
+    m_optionKey.WriteDWORD(L"Flag", 0);
+    EXPECT_EQ(L"made again", ReadText());
+    EXPECT_FALSE(AppOptions::GetBool("Flag", true));
+}
+
+// The user may keep an error dialog open for as long as they like: once one is shown, the
+// thread's reads open the key themselves, and the ended scope's end leaves a later one alone.
+TEST_F(AppOptionReadScopeTest, AReportShownToTheUserEndsTheScope)
+{
+    Util::SetExceptionPresenter(
+        [](const std::wstring&, const std::wstring&, CWnd*, const std::wstring&) { return 1; });
+    std::optional<AppOptionReadScope> startUp;
+    startUp.emplace();
+    Util::PresentException(L"Error", L"start-up failed", nullptr, L"");
+    {
+        const RedirectedCurrentUser redirected(kOtherUser);
+        EXPECT_EQ(L"other user's", ReadText()) << "read after the dialog";
+    }
+    const AppOptionReadScope later;
+    startUp.reset();
+    const RedirectedCurrentUser redirected(kOtherUser);
+    EXPECT_EQ(L"stored", ReadText()) << "the later scope still shares its key";
+    Util::SetExceptionPresenter(nullptr);
 }
 
 TEST_F(AppOptionReadScopeTest, ReadsOfItsThreadShareTheKeyOpenedWhenItBegan)

@@ -47,11 +47,10 @@ const std::vector<Option> kOptions = {
     {"IERegVersion", true, false, L""},
 };
 
-// A bool is read into a zero-filled 4-byte buffer from REG_DWORD data only: up to four
-// bytes, little-endian.
+// A bool is read from REG_DWORD data of exactly four bytes only, little-endian.
 bool ExpectedBool(const RandomRegistryValue& value, bool defaultValue)
 {
-    if (value.type != REG_DWORD || value.data.size() > sizeof(DWORD))
+    if (value.type != REG_DWORD || value.data.size() != sizeof(DWORD))
         return defaultValue;
     DWORD number = 0;
     for (std::size_t i = 0; i < value.data.size(); ++i)

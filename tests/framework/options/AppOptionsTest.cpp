@@ -142,6 +142,10 @@ std::vector<StoredNumberCase> StoredNumbers()
         {"StringZeroIsNoBool", REG_SZ, WideBytes(std::wstring(L"0\0", 2)), true, true},
         {"BinaryIsNoBool", REG_BINARY, Bytes(&zero, 4), true, true},
         {"QwordIsTooLarge", REG_QWORD, Bytes(&wide, 8), false, false},
+        // A REG_DWORD is a number only with 4 bytes: an empty one would read as 0.
+        {"EmptyDwordIsNoBool", REG_DWORD, {}, true, true},
+        {"TwoByteDwordIsNoBool", REG_DWORD, Bytes(&zero, 2), true, true},
+        {"EightByteDwordIsNoBool", REG_DWORD, Bytes(&wide, 8), false, false},
     };
 }
 
@@ -160,8 +164,10 @@ TEST_F(AppOptionsTest, DwordReadsItsValueAndFallsBackForOtherTypes)
 {
     m_optionKey.WriteDWORD(L"Number", 0x12345678);
     m_optionKey.WriteString(L"Text", L"5");
+    WriteRaw(L"Empty", REG_DWORD, {});
     EXPECT_EQ(0x12345678u, m_impl.GetDWORD("Number", 7));
     EXPECT_EQ(7u, m_impl.GetDWORD("Text", 7));
+    EXPECT_EQ(7u, m_impl.GetDWORD("Empty", 7));
 }
 
 // ---- Binary values ----------------------------------------------------------------------

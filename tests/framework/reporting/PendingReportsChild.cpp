@@ -2,12 +2,16 @@
 // reports, and a writer that dies while writing one. Usage:
 //   pending_reports_child send <option key> <error server URL> <store folder>
 //     sends the store's reports as the registration helper does, then prints "sent"
+//   pending_reports_child send-within <option key> <error server URL> <store folder> <ms>
+//     sends as the registration helper does, with that time limit: prints "sent", or
+//     "gave up" and ends the process at once as the helper does
 //   pending_reports_child write-and-wait <store folder> <dump path>
 //     writes a report with the dump up to its last step but the rename, prints "written"
 //     and waits to be ended
 #include "base/TextConversion.h"
 #include "options/AppOptions.h"
 #include "reporting/ErrorServerAddress.h"
+#include "reporting/PendingReportOptions.h"
 #include "reporting/PendingReportSender.h"
 #include "reporting/PendingReportStore.h"
 #include "support/processes/ChildScenario.h"
@@ -15,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -35,6 +40,21 @@ int Send(const TestSupport::ScenarioArguments& arguments)
     return 0;
 }
 
+int SendWithin(const TestSupport::ScenarioArguments& arguments)
+{
+    if (arguments.size() != 4)
+        return 1;
+    Cmn::AppOptions::Initialize(arguments[0]);
+    VtUI::SetErrorServerUrlForTesting(Util::WideToAnsi(arguments[1]));
+    VtUI::SetPendingReportsFolderForTesting(arguments[2]);
+    if (VtUI::SendPendingReports(std::stoul(arguments[3]))) {
+        Print("sent");
+        return 0;
+    }
+    Print("gave up");
+    ::ExitProcess(0);
+}
+
 int WriteAndWait(const TestSupport::ScenarioArguments& arguments)
 {
     if (arguments.size() != 2)
@@ -51,5 +71,6 @@ int WriteAndWait(const TestSupport::ScenarioArguments& arguments)
 
 int main()
 {
-    return TestSupport::RunScenarioFromCommandLine({{"send", Send}, {"write-and-wait", WriteAndWait}});
+    return TestSupport::RunScenarioFromCommandLine(
+        {{"send", Send}, {"send-within", SendWithin}, {"write-and-wait", WriteAndWait}});
 }

@@ -3,6 +3,7 @@
 // error server failing in each way it can. Process-wide behaviour (two helpers at once, a
 // writer that dies) runs in child processes.
 #include "base/TextConversion.h"
+#include "options/AppOptionReadScope.h"
 #include "options/AppOptions.h"
 #include "platform/PrivateFolder.h"
 #include "reporting/ErrorServerAddress.h"
@@ -12,6 +13,7 @@
 #include "reporting/PendingReportOptions.h"
 #include "reporting/PendingReportSender.h"
 #include "reporting/PendingReportStore.h"
+#include "reporting/ReportId.h"
 #include "support/error_server/ErrorServer.h"
 #include "support/processes/ChildProcess.h"
 #include "support/registry_and_files/FileSha256.h"
@@ -105,7 +107,7 @@ protected:
 
     bool Keep(const std::string& message, std::size_t dumpSize = 1000, const FILETIME& when = VtUI::CurrentFileTime())
     {
-        return m_store.Keep(Fields(message), dumpSize == 0 ? L"" : MakeDump(dumpSize),
+        return m_store.Keep(Fields(message), dumpSize == 0 ? L"" : MakeDump(dumpSize), VtUI::NewReportId(),
                             VtUI::ReadPendingReportLimits(), when);
     }
 
@@ -189,8 +191,8 @@ TEST(PendingReportFields, CutOrAlteredBytesAreRefused)
 // --- the helper at logon
 
 // Each way a server can answer or fail: a report the server took or refused for good goes;
-// one that met a server error, a broken connection or no server at all stays with one
-// failed send counted.
+// one that met a redirect, a server error, a broken connection or no server at all stays
+// with one failed send counted.
 TEST_F(PendingReports, EachKindOfFailureKeepsOrDropsTheReport)
 {
     struct Case {
@@ -201,6 +203,9 @@ TEST_F(PendingReports, EachKindOfFailureKeepsOrDropsTheReport)
     };
     ErrorServerSettings status302;
     status302.status = 302;
+    ErrorServerSettings status307;
+    status307.status = 307;
+    status307.location = "http://127.0.0.1/elsewhere";
     ErrorServerSettings status404;
     status404.status = 404;
     ErrorServerSettings status500;
@@ -211,7 +216,8 @@ TEST_F(PendingReports, EachKindOfFailureKeepsOrDropsTheReport)
     unanswered.answer = false;
     const Case cases[] = {
         {"200", {}, true, false},
-        {"302", status302, true, false},
+        {"302: not followed", status302, true, true},
+        {"307 with a Location: not followed", status307, true, true},
         {"404: never taken", status404, true, false},
         {"500", status500, true, true},
         {"connection reset in the body", dropped, true, true},
@@ -244,7 +250,8 @@ TEST_F(PendingReports, EachKindOfFailureKeepsOrDropsTheReport)
 TEST_F(PendingReports, AReportSentLaterCarriesItsFieldsAndItsDumpAsTheyWere)
 {
     const std::wstring dump = MakeDump(12345);
-    ASSERT_TRUE(m_store.Keep(Fields("kept"), dump, VtUI::ReadPendingReportLimits(), VtUI::CurrentFileTime()));
+    ASSERT_TRUE(m_store.Keep(Fields("kept"), dump, VtUI::NewReportId(), VtUI::ReadPendingReportLimits(),
+                             VtUI::CurrentFileTime()));
     ErrorServer server;
 
     SendAtLogon(server.Url());
@@ -285,6 +292,48 @@ TEST_F(PendingReports, SendingStopsAtTheFirstFailureAndAReportGoesAfterFiveFaile
     const std::vector<ReceivedRequest> requests = server.WaitForRequests(VtUI::kMostFailedSends);
     for (const ReceivedRequest& request : requests)
         EXPECT_EQ("first", request.parts.at(1).value);
+}
+
+// Every try of a report carries the id it was kept with. A report kept before reports had
+// ids, or with a damaged one (which could carry a line break into the request's head), gets
+// a new one at its first try and keeps it for the next.
+TEST_F(PendingReports, EveryTryOfAReportCarriesTheSameId)
+{
+    struct Case {
+        const char* name;
+        std::string keptId;  // empty: none kept
+        std::string idFile;  // written over the kept id file when not empty
+        bool sameAsKept;
+    };
+    const std::string id = VtUI::NewReportId();
+    const Case cases[] = {
+        {"kept with an id", id, "", true},
+        {"kept without one", "", "", false},
+        {"damaged", id, id.substr(0, 20) + "\r\nX-Evil: 1", false},
+    };
+    ErrorServerSettings settings;
+    settings.status = 500;
+    ErrorServer server(settings);
+    std::size_t requests = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_store.Keep(Fields(c.name), MakeDump(100), c.keptId, VtUI::ReadPendingReportLimits(),
+                                 VtUI::CurrentFileTime()))
+            << c.name;
+        if (!c.idFile.empty())
+            m_scratch.WriteFile(m_store.ReportFolders().at(0).substr(m_scratch.Path().size() + 1) + L"\\id",
+                                c.idFile);
+
+        SendAtLogon(server.Url());
+        SendAtLogon(server.Url());
+
+        requests += 2;
+        const std::vector<ReceivedRequest> received = server.WaitForRequests(requests);
+        const std::string first = received[requests - 2].idempotencyKey;
+        EXPECT_TRUE(VtUI::IsReportId(first)) << c.name << ": " << first;
+        EXPECT_EQ(first, received[requests - 1].idempotencyKey) << c.name;
+        EXPECT_EQ(c.sameAsKept, first == id) << c.name;
+        m_store.RemoveAll();
+    }
 }
 
 TEST_F(PendingReports, ReportsOlderThanTheAgeLimitAreDroppedUnsent)
@@ -515,7 +564,7 @@ TEST_F(PendingReports, WithSendingLaterOffOrConsentTakenBackNothingIsKeptAndTheS
         ASSERT_TRUE(Keep("two")) << name;
         SetOption(option, 0);
 
-        EXPECT_FALSE(VtUI::KeepReportForLater(Fields("three"), MakeDump(100))) << name;
+        EXPECT_FALSE(VtUI::KeepReportForLater(Fields("three"), MakeDump(100), VtUI::NewReportId())) << name;
         EXPECT_FALSE(Exists(m_storeFolder)) << name << ": emptied when the failed upload looked at it";
 
         SetOption(option, 1);
@@ -671,6 +720,22 @@ TEST(PendingReportsFolder, TheHelperSendsFromTheUsersStoreAndFromInternetExplore
     EXPECT_TRUE(VtUI::PendingReportsFoldersToSend(Query(L"", L"")).empty());
 }
 
+// The start-up reads its options through one open of the key. Someone deletes the key and
+// makes it again meanwhile, now with SendReportsLater = 0: the failed upload keeps nothing
+// and empties the store.
+TEST_F(PendingReports, SendingLaterTurnedOffInAKeyMadeAgainDuringStartUpIsSeen)
+{
+    ASSERT_TRUE(Keep("earlier"));
+    SetOption(L"SendReportsLater", 1);
+    const Cmn::AppOptionReadScope startUp;
+    ASSERT_TRUE(VtUI::IsSendingLaterOn());
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeW(HKEY_CURRENT_USER, m_options.Path().c_str()));
+    SetOption(L"SendReportsLater", 0);
+
+    EXPECT_FALSE(VtUI::KeepReportForLater(Fields("later"), MakeDump(100), VtUI::NewReportId()));
+    EXPECT_FALSE(Exists(m_storeFolder));
+}
+
 // --- processes at once
 
 std::wstring ChildPath()
@@ -709,6 +774,39 @@ TEST_F(PendingReports, AHalfWrittenReportOfAKilledWriterIsNeverSentAndIsRemoved)
     EXPECT_EQ("complete", requests[0].parts.at(1).value);
     EXPECT_THROW(server.WaitForRequests(2, 1000), std::runtime_error);
     EXPECT_FALSE(Exists(m_storeFolder));
+}
+
+// A server that reads the report and never answers (its answer's head comes a byte at a
+// time over ten minutes), or reads it at 200 bytes a second, holds the helper's sending
+// until the logon's time limit: the helper then ends, and the report stays kept with the
+// try counted.
+TEST_F(PendingReports, TheLogonsSendingEndsAtItsTimeLimitAndTheReportStaysKept)
+{
+    struct Case {
+        const char* name;
+        ErrorServerSettings settings;
+    };
+    ErrorServerSettings neverAnswers;
+    neverAnswers.slowHeadersSeconds = 600;
+    ErrorServerSettings slowReader;
+    slowReader.slowBytesPerSecond = 200;
+    const Case cases[] = {{"never answers", neverAnswers}, {"reads 200 bytes a second", slowReader}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Keep(c.name, 300000)) << c.name;
+        ErrorServer server(c.settings);
+
+        TestSupport::RunningChild helper(
+            TestSupport::ChildScenarioCommandLine(
+                ChildPath(), L"send-within",
+                {m_options.Path(), Util::AnsiToWide(server.Url()), m_storeFolder, L"3000"}),
+            ChildPath());
+        const TestSupport::ProcessResult result = helper.Wait();
+
+        EXPECT_EQ(std::vector<std::string>{"gave up"}, TestSupport::SplitLines(result.output)) << c.name;
+        EXPECT_EQ(std::vector<std::string>{c.name}, KeptMessages()) << c.name;
+        EXPECT_EQ(1u, FailedAttemptsOfOnlyReport()) << c.name;
+        m_store.RemoveAll();
+    }
 }
 
 // Two helpers at two logons at once, against a server that reads slowly enough (a second

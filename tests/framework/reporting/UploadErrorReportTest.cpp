@@ -7,10 +7,13 @@
 #include "base/TextConversion.h"
 #include "identity/ReportContext.h"
 #include "options/AppOptions.h"
+#include "reporting/ErrorReportUploadThread.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/PendingReportOptions.h"
+#include "reporting/PendingReportSender.h"
 #include "reporting/PendingReportStore.h"
 #include "reporting/UploadErrorReport.h"
+#include "reporting/UploadMessages.h"
 #include "support/checks/GuardedCallsFailTests.h"
 #include "support/error_server/ErrorServer.h"
 #include "support/gui/MessageBoxAnswers.h"
@@ -337,33 +340,68 @@ TEST_F(UploadErrorReportTest, ThePromptOfAShortMarkedReplyReachesTheCaller)
     }
 }
 
-TEST_F(UploadErrorReportTest, ARedirectIsASuccessWithoutAPrompt)
+// A status other than 2xx fails the upload and names the status. A redirect is not
+// followed, to a page that would thank the user (a 302 is followed with a GET, which the
+// server answers with 200) or anywhere else: the report is kept, as after a 500, and sent
+// again at the next logon. A 4xx is the server's refusal of the report as it is: sent again
+// it would meet the same, so nothing is kept and the next logon sends nothing.
+TEST_F(UploadErrorReportTest, AStatusOtherThan2xxIsAFailureNamingItAndOnlyA4xxIsNotKept)
 {
-    ErrorServerSettings settings;
-    settings.status = 302;
-    ErrorServer server(settings);
-
-    const UploadRun run = Upload(server.Url(), MakeDump(L"redirect.dmp", 100));
-
-    EXPECT_TRUE(run.sent);
-    EXPECT_EQ(L"", run.prompt);
-    EXPECT_TRUE(run.boxes.empty()) << testing::PrintToString(run.boxes);
-}
-
-TEST_F(UploadErrorReportTest, AnErrorStatusIsAFailureNamingTheStatus)
-{
+    struct Case {
+        int status;
+        bool redirectsToTheServer;
+        bool kept;
+    };
+    const Case cases[] = {{302, true, true}, {307, true, true}, {404, false, false}, {500, false, true}};
     const std::wstring dump = MakeDump(L"status.dmp", 100);
-    for (const int status : {404, 500}) {
+    for (const Case& c : cases) {
         ErrorServerSettings settings;
-        settings.status = status;
+        settings.status = c.status;
         ErrorServer server(settings);
+        if (c.redirectsToTheServer) {
+            settings.location = server.Url("/");
+            server.Restart(settings);
+        }
 
         const UploadRun run = Upload(server.Url(), dump);
+        const std::wstring text = FailureText(run);
+        VtUI::SendPendingReportsNow(VtUI::PendingReportStore(m_pendingReports));
 
-        EXPECT_EQ(L"Failed to upload " + dump + L" (Error: Server returned status code " + std::to_wstring(status) +
-                      L")\r\n\r\n" + VtUI::kKeptForLaterText,
-                  FailureText(run));
+        EXPECT_EQ(L"Failed to upload " + dump + L" (Error: Server returned status code " + std::to_wstring(c.status) +
+                      L")" + (c.kept ? std::wstring(L"\r\n\r\n") + VtUI::kKeptForLaterText : std::wstring()),
+                  text);
+        const std::size_t posts = c.kept ? 2 : 1;
+        EXPECT_EQ(posts, server.WaitForRequests(posts).size()) << c.status << ": sent again at the logon";
+        EXPECT_THROW(server.WaitForRequests(posts + 1, 1000), std::runtime_error)
+            << c.status << ": nothing more, nor to the Location";
+        EXPECT_EQ(c.kept ? 1u : 0u, KeptReportCount()) << c.status << ": the logon's try failed as well";
+        VtUI::PendingReportStore(m_pendingReports).RemoveAll();
     }
+}
+
+// The server stored the report, and the connection was lost before its answer: the report
+// is kept, and when it is sent again (at the next logon, the server mended), the server
+// knows it by its id and stores no second copy.
+TEST_F(UploadErrorReportTest, AReportWhoseAnswerWasLostIsStoredOnceWhenSentAgain)
+{
+    ErrorServerSettings lost;
+    lost.answer = false;
+    ErrorServer server(lost);
+
+    const UploadRun run = Upload(server.Url(), MakeDump(L"lost.dmp", 5000));
+    const std::vector<ReceivedRequest> first = server.WaitForRequests(1);
+    server.Restart({});
+    VtUI::SetErrorServerUrlForTesting(server.Url());
+    VtUI::SendPendingReportsNow(VtUI::PendingReportStore(m_pendingReports));
+
+    EXPECT_NE(std::wstring::npos, FailureText(run).find(VtUI::kKeptForLaterText));
+    const std::vector<ReceivedRequest> again = server.WaitForRequests(1);
+    EXPECT_EQ(1u, server.StoredReportCount());
+    EXPECT_EQ(0u, KeptReportCount()) << "the server took it";
+    ASSERT_TRUE(first[0].complete);
+    EXPECT_FALSE(first[0].idempotencyKey.empty());
+    EXPECT_EQ(first[0].idempotencyKey, again[0].idempotencyKey);
+    EXPECT_EQ(1u, again[0].duplicateOf);
 }
 
 // A report that failed on its way to the server is kept for the next logon, and the
@@ -418,6 +456,30 @@ std::wstring FailedStepPrefix(const std::wstring& dump, const std::wstring& step
     return L"Failed to upload " + dump + L" (Error: " + step;
 }
 
+// The progress dialog ended with a result that is neither sent nor cancelled nor failed,
+// as when something else ends it: nobody confirmed the report, and the user is told.
+TEST_F(UploadErrorReportTest, ADialogEndedWithAnotherResultIsAFailureTheUserIsToldOf)
+{
+    const std::wstring dump = MakeDump(L"ended.dmp", 100);
+    ErrorServerSettings settings;
+    settings.slowHeadersSeconds = 5;
+    ErrorServer server(settings);
+    TestSupport::TestThread ender([] {
+        const ULONGLONG deadline = ::GetTickCount64() + TestSupport::kChildTimeLimitMs;
+        HWND dialog = nullptr;
+        while (!dialog && ::GetTickCount64() < deadline) {
+            ::Sleep(20);
+            dialog = ::FindWindowW(nullptr, kProgressDialogCaption);
+        }
+        ::PostMessageW(dialog, VtUI::WM_UPLOAD_END, 42, 0);
+    });
+
+    const UploadRun run = Upload(server.Url(), dump);
+    ender.Join();
+
+    EXPECT_EQ(FailedStepPrefix(dump, L"The upload ended without an outcome (dialog result 42))"), FailureText(run));
+}
+
 TEST_F(UploadErrorReportTest, ARefusedConnectionIsAFailure)
 {
     const std::wstring dump = MakeDump(L"refused.dmp", 100);
@@ -444,7 +506,7 @@ TEST_F(UploadErrorReportTest, AConnectionDroppedMidUploadIsAFailure)
 }
 
 // WinINet under Wine reports such a reply as status 0, and Windows as a failed call: never
-// a success.
+// a success, and never "status code 0" to the user, who is told of the lost connection.
 TEST_F(UploadErrorReportTest, AServerThatClosesWithoutAReplyIsAFailure)
 {
     const std::wstring dump = MakeDump(L"noreply.dmp", 1000);
@@ -456,6 +518,10 @@ TEST_F(UploadErrorReportTest, AServerThatClosesWithoutAReplyIsAFailure)
 
     const std::wstring text = FailureText(run);
     EXPECT_EQ(0u, text.find(FailedStepPrefix(dump, L""))) << Util::WideToUtf8(text);
+    EXPECT_EQ(std::wstring::npos, text.find(L"status code 0")) << Util::WideToUtf8(text);
+    const bool toldLost = text.find(Util::AnsiToWide(VtUI::kConnectionLostText)) != std::wstring::npos;
+    const bool failedCall = text.find(L"Failed to end upload") != std::wstring::npos;
+    EXPECT_TRUE(toldLost || failedCall) << Util::WideToUtf8(text);
     EXPECT_TRUE(server.WaitForRequests(1)[0].complete) << "the whole body arrived";
 }
 

@@ -143,16 +143,23 @@ TEST(UploadRequestBody, DumpProgressRisesFrom20Towards90)
         EXPECT_EQ(c.expected, VtUI::ProgressAfterDumpBytes(c.sent, c.size)) << c.name;
 }
 
-TEST(UploadRequestBody, OnlyStatuses200To399AreSuccesses)
+// Only a 2xx of the server itself delivers a report; a redirect is not followed and fails.
+TEST(UploadRequestBody, Statuses200To299AreTaken400To499RefusedAndTheRestFailures)
 {
+    using VtUI::ServerVerdict;
     struct Case {
         DWORD status;
-        bool success;
+        ServerVerdict verdict;
     };
-    const Case cases[] = {{0, false},  {199, false}, {200, true},  {201, true},  {302, true},
-                          {399, true}, {400, false}, {404, false}, {500, false}, {999, false}};
+    const Case cases[] = {
+        {0, ServerVerdict::kFailed},    {199, ServerVerdict::kFailed},  {200, ServerVerdict::kTaken},
+        {299, ServerVerdict::kTaken},   {300, ServerVerdict::kFailed},  {302, ServerVerdict::kFailed},
+        {307, ServerVerdict::kFailed},  {399, ServerVerdict::kFailed},  {400, ServerVerdict::kRefused},
+        {404, ServerVerdict::kRefused}, {499, ServerVerdict::kRefused}, {500, ServerVerdict::kFailed},
+        {999, ServerVerdict::kFailed},
+    };
     for (const Case& c : cases)
-        EXPECT_EQ(c.success, VtUI::IsSuccessStatus(c.status)) << "status " << c.status;
+        EXPECT_EQ(c.verdict, VtUI::VerdictOfStatus(c.status)) << "status " << c.status;
 }
 
 TEST(UploadRequestBody, PromptIsTheTextAfterTheMarkerOfAShortReply)

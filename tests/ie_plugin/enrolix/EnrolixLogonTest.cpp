@@ -9,6 +9,7 @@
 #include "identity/ProductIdentity.h"
 #include "identity/WindowsDescription.h"
 #include "reporting/PendingReportStore.h"
+#include "reporting/ReportId.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ModuleLoadRecorder.h"
@@ -242,7 +243,8 @@ TEST_F(EnrolixAtLogon, AtEveryLogonItTendsTheReportsKeptForLater)
                 : localAppData.PendingReportsFolder();
         if (c.kept != Kept::Nothing) {
             ASSERT_TRUE(VtUI::PendingReportStore(store).Keep({{"Email", ""}, {"ErrorMessage", "kept"}}, L"",
-                                                             {5, 1000000, 30}, VtUI::CurrentFileTime()))
+                                                             VtUI::NewReportId(), {5, 1000000, 30},
+                                                             VtUI::CurrentFileTime()))
                 << c.name;
         }
         m_versions.SetMachineVersion(c.machineVersion);

@@ -59,6 +59,8 @@ std::wstring CommandLine(const ErrorServerSettings& settings, const ScratchFolde
         line += L" --close-after " + std::to_wstring(settings.closeAfterBytes);
     if (!settings.answer)
         line += L" --no-answer";
+    if (!settings.location.empty())
+        line += L" --location" + Quoted(settings.location);
     return line;
 }
 
@@ -171,6 +173,25 @@ private:
 ErrorServer::ErrorServer(const ErrorServerSettings& settings)
     : m_store(std::make_unique<ScratchFolder>(L"ErrorServer" + std::to_wstring(++s_serversStarted)))
 {
+    Start(settings);
+}
+
+ErrorServer::~ErrorServer()
+{
+    Stop();
+}
+
+void ErrorServer::Restart(const ErrorServerSettings& settings)
+{
+    Stop();
+    // The new run writes requests.json anew only at its first request.
+    std::error_code noList;
+    std::filesystem::remove(std::filesystem::path(m_store->File(L"requests.json")), noList);
+    Start(settings);
+}
+
+void ErrorServer::Start(const ErrorServerSettings& settings)
+{
     UseWinsock();
     unsigned short controlPort = 0;
     const AutoCloseSocket listener = ListenOnLoopback(controlPort);
@@ -185,11 +206,12 @@ ErrorServer::ErrorServer(const ErrorServerSettings& settings)
     m_address = AddressFromListeningLine(m_control->ReadLine(kListeningTimeoutMs));
 }
 
-ErrorServer::~ErrorServer()
+void ErrorServer::Stop()
 {
     if (!m_control->Stop(kEndTimeoutMs))
         ADD_FAILURE() << "the error server at " << m_address << " did not end within " << kEndTimeoutMs
                       << " ms of its control connection's end";
+    m_control.reset();
 }
 
 std::string ErrorServer::Url(const std::string& path) const
@@ -262,6 +284,8 @@ std::vector<ReceivedRequest> ErrorServer::ReadRequests() const
         received.path = request.get<std::string>("path");
         received.bytesRead = Number(request, "bytesRead");
         received.serverPeakRssKiB = Number(request, "serverPeakRssKiB");
+        received.idempotencyKey = request.get<std::string>("idempotencyKey", "");
+        received.duplicateOf = Number(request, "duplicateOf");
         if (const auto parts = request.get_child_optional("parts"))
             for (const auto& [unnamedPart, part] : *parts)
                 received.parts.push_back(PartFrom(part));

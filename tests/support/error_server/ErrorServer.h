@@ -16,7 +16,8 @@
 namespace TestSupport {
 
 struct ErrorServerSettings {
-    int status = 200;                 // 200, 302 (without a Location), 404 or 500
+    int status = 200;                 // 200, 302, 307, 404 or 500
+    std::string location;             // with 302 or 307: the Location sent (none when empty)
     std::string replyBody;            // the body of a 200 reply, sent as is
     long long replyBytes = -1;        // >= 0: a 200 reply of that many bytes, the prompt marker first
     bool endlessReply = false;        // a 200 reply that never ends, the prompt marker first
@@ -43,6 +44,8 @@ struct ReceivedRequest {
     std::string path;                         // the request's path, as sent
     unsigned long long bytesRead = 0;         // body bytes the server read
     std::vector<ReceivedPart> parts;          // in body order (complete requests)
+    std::string idempotencyKey;               // the request's Idempotency-Key, empty without one
+    unsigned long long duplicateOf = 0;       // a report sent again: the stored report it is
     unsigned long long serverPeakRssKiB = 0;  // the server's peak resident set when it finished
 };
 
@@ -57,6 +60,11 @@ public:
     // Closes the control connection, which ends the server, waits for its end and removes
     // the store.
     ~ErrorServer();
+
+    // Ends the server and starts it again on the same store with other settings, as a
+    // server that was mended. Its address may change; the requests listed are the new
+    // run's. Throws as the constructor does.
+    void Restart(const ErrorServerSettings& settings);
 
     ErrorServer(const ErrorServer&) = delete;
     ErrorServer& operator=(const ErrorServer&) = delete;
@@ -75,6 +83,8 @@ public:
 private:
     class Control;
 
+    void Start(const ErrorServerSettings& settings);
+    void Stop();
     std::vector<ReceivedRequest> ReadRequests() const;
 
     std::unique_ptr<ScratchFolder> m_store;
