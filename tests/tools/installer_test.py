@@ -30,6 +30,8 @@ SHIPPED = {
     "tablinx.dll": os.path.join(ROOT, "out", "win64", "Win", "BrowserHelperObject", "shipped", "tablinx.dll"),
     "enrolix.exe": os.path.join(ROOT, "out", "win32", "Win", "ie_plugin", "enrolix", "shipped", "enrolix.exe"),
 }
+# What holds tablinx.dll as a browser's process does (the win64 tree's tests).
+MODULE_HOST = os.path.join(ROOT, "out", "win64", "tests", "hosts", "module_host.exe")
 # Windows Installer's "fatal error during installation"; Wine hands Linux its low byte.
 ERROR_INSTALL_FAILURE_LOW_BYTE = 1603 & 0xFF
 # "The requested operation is successful. Changes will not be effective until the system is
@@ -151,7 +153,7 @@ def started_actions(log):
 
 def setUpModule():
     global work_folder
-    for path in SHIPPED.values():
+    for path in [*SHIPPED.values(), MODULE_HOST]:
         if not os.path.isfile(path):
             raise RuntimeError("build win64 and win32 first: %s is missing" % path)
     product.update(read_product())
@@ -456,9 +458,8 @@ class UpgradeWhileTheAddOnIsInUse(InScratchPrefix):
         cls.prefix = ScratchPrefix("installer-in-use")
         cls.add_on = INSTALL_FOLDER + "\\tablinx.dll"
         cls.first = msiexec(cls.prefix, "/i", packages["current"])
-        holder = subprocess.Popen([WINE64, os.path.join(ROOT, "out", "win64", "tests", "hosts", "module_host.exe"),
-                                   "hold", cls.add_on], env=cls.prefix.environment, stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        holder = subprocess.Popen([WINE64, MODULE_HOST, "hold", cls.add_on], env=cls.prefix.environment,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         try:
             cls.holder_output = holder.stdout.readline().decode("utf-8", "replace").strip()
             cls.upgrade = msiexec(cls.prefix, "/i", packages["later_add_on"])
