@@ -16,6 +16,9 @@ set(PRODUCT_OPTION_KEY_PATH "${PRODUCT_REGISTRY_KEY_PATH}\\IE_Plugin")
 set(PRODUCT_NAME "Vantrel Professional")
 set(PRODUCT_MANUFACTURER "Corvane Limited")
 set(PRODUCT_UPGRADE_CODE 6D0F4C2A-3B1E-4F8A-9C57-2E8B1D4A7F30)
+# The product's pages that the installed programs' entry links to: help, and about it.
+set(PRODUCT_HELP_LINK "https://www.vantrel.com/support/")
+set(PRODUCT_ABOUT_LINK "https://www.vantrel.com/")
 # Below HKEY_LOCAL_MACHINE (64-bit view): the value that starts the registration helper at
 # every logon.
 set(PRODUCT_RUN_KEY_PATH "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run")

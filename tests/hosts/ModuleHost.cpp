@@ -18,6 +18,9 @@
 //   module_host reload <dll>                -> twice: "loaded", "object 0x<hr>" (an add-on
 //                                              object made through the class factory),
 //                                              "unloaded" or "still loaded"
+//   module_host hold <dll>                  -> "loaded", then keeps the module loaded, as a
+//                                              browser's process does, until its standard
+//                                              input ends
 #include "BrowserHelperObject.h"
 
 #include "support/processes/ChildScenario.h"
@@ -212,6 +215,24 @@ int Reload(const TestSupport::ScenarioArguments& arguments)
     return 0;
 }
 
+// Keeps the module's file in use (mapped into this process) while another program, such as
+// an installer, works on it.
+int Hold(const TestSupport::ScenarioArguments& arguments)
+{
+    if (arguments.size() != 1)
+        return 1;
+    const HMODULE module = LoadAndPrint(arguments[0]);
+    std::fflush(stdout);
+    if (!module)
+        return 0;
+    char buffer[64];
+    DWORD read = 0;
+    while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read != 0) {
+    }
+    ::FreeLibrary(module);
+    return 0;
+}
+
 }  // namespace
 
 int main()
@@ -226,5 +247,6 @@ int main()
         {"soak", SoakLoads},
         {"register-moved", RegisterMoved},
         {"reload", Reload},
+        {"hold", Hold},
     });
 }

@@ -4,11 +4,14 @@ removed again at the end. Also the registry and file listings that tell what an
 installation left behind."""
 
 import os
+import re
 import shutil
 import subprocess
+import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 WINE64 = "/usr/lib/wine/wine64"
+WINE_NETWORK_CARD_KEY = re.compile(r"\\Windows NT\\CurrentVersion\\NetworkCards\\\d+\]$")
 
 
 def windows_path(unix_path):
@@ -31,11 +34,17 @@ class ScratchPrefix:
     def run(self, *arguments, check=False, environment=None):
         """Runs a Windows program in the prefix (Wine's own programs as 64-bit ones, which
         see the 64-bit registry view); its output as text. The exit code is what Wine hands
-        to Linux: the low byte of the program's."""
-        completed = subprocess.run([WINE64, *arguments], env=dict(self.environment, **(environment or {})),
-                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=240)
-        completed.stdout = completed.stdout.decode("utf-8", "replace").replace("\r", "")
-        completed.stderr = completed.stderr.decode("utf-8", "replace").replace("\r", "")
+        to Linux: the low byte of the program's. The output goes through files, not pipes:
+        a process that the program starts in the prefix may inherit them and outlive it
+        while another program keeps the prefix's session going (msiexec did, while a
+        program held the add-on), and a pipe would not end until then."""
+        with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+            completed = subprocess.run([WINE64, *arguments], env=dict(self.environment, **(environment or {})),
+                                       stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr, timeout=240)
+            stdout.seek(0)
+            stderr.seek(0)
+            completed.stdout = stdout.read().decode("utf-8", "replace").replace("\r", "")
+            completed.stderr = stderr.read().decode("utf-8", "replace").replace("\r", "")
         if check and completed.returncode != 0:
             raise AssertionError("%s exited with %d:\n%s%s" % (" ".join(arguments), completed.returncode,
                                                                completed.stdout, completed.stderr))
@@ -101,12 +110,14 @@ def registry_left_behind(before, after, names):
     system's own bookkeeping: every line that names one of the names, and every new key that
     holds values. New keys without values are containers the system keeps (the installer's
     own, or a parent key such as Run that Windows always has and Wine makes on first use);
-    values that change by themselves (driver dates) are in keys that were there before."""
+    values that change by themselves (driver dates) are in keys that were there before. Wine
+    writes the host's network cards (...\\NetworkCards\\<n>) at times of its own, after
+    whichever program happens to run: they are not new keys of anyone's either."""
     keys_before = {line for line in before if line.startswith("[")}
     left, key = lines_naming(after, names), None
     for line in after:
         if line.startswith("["):
-            key = line
+            key = None if WINE_NETWORK_CARD_KEY.search(line) else line
         elif line and key is not None and key not in keys_before and key not in left:
             left.append(key)
     return left
