@@ -85,8 +85,11 @@ void RunInDumpFrame(const std::function<void()>& action, FailureTexts& texts)
     auto body = [&] { action(); };
     auto dump = [&](EXCEPTION_POINTERS* pointers) -> LONG {
         texts.dumpFilterRan = true;
-        return WriteMiniDump(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText,
-                             texts.dumpPath, false, EXCEPTION_CONTINUE_SEARCH);
+        // A C++ throw (x86_64) also carries the stack that its throw recorded.
+        const auto write = IsGccExceptionCode(pointers->ExceptionRecord->ExceptionCode) ? WriteThrownExceptionMiniDump
+                                                                                        : WriteMiniDump;
+        return write(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText, texts.dumpPath,
+                     false, EXCEPTION_CONTINUE_SEARCH);
     };
     RunInSehFrame(body, dump, nullptr);
 }
@@ -149,12 +152,13 @@ public:
 private:
     // Where the compiler does not raise a C++ throw as a structured exception (i686), the
     // dump frame's filter never sees it: the dump is written from the handler instead,
-    // without the failing stack but with the process's state.
+    // without the failing stack but with the process's state and the stack that the throw
+    // recorded.
     void DumpThrownException()
     {
         if (!m_texts.dumpFilterRan)
-            WriteMiniDump(Options().writeMiniDumpOnError, nullptr, m_texts.dumpMessage, m_texts.exceptionText,
-                          m_texts.dumpPath, false, 0);
+            WriteThrownExceptionMiniDump(Options().writeMiniDumpOnError, nullptr, m_texts.dumpMessage,
+                                         m_texts.exceptionText, m_texts.dumpPath, false, 0);
     }
 
     std::wstring Context() const { return BuildErrorContext(m_contextText, m_describer, m_texts.dumpMessage); }

@@ -3,6 +3,8 @@
 //   guard_child <scenario> <option key> <answer: continue|exit>
 // Every report is printed ("report kind=", "text=", "window=", "dump=" lines, line breaks
 // as "\r" and "\n"), answered as told; "returned" follows when the guarded call returns.
+#include "ThrowSites.h"
+
 #include "base/Exceptions.h"
 #include "base/Lock.h"
 #include "base/TextConversion.h"
@@ -386,6 +388,15 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
      }},
     {"resource-exception", [] {
         Guarded([] { throw new CResourceException; });
+     }},
+    {"first-site-from-first-caller", [] {
+        Guarded(ThrowSites::FirstCallerOfFirstSite);
+     }},
+    {"first-site-from-second-caller", [] {
+        Guarded(ThrowSites::SecondCallerOfFirstSite);
+     }},
+    {"second-site", [] {
+        Guarded(ThrowSites::ThrowFromSecondSite);
      }},
     {"thrown-int", [] {
         Guarded([] { throw 42; });
