@@ -101,7 +101,14 @@ def analysis_section(report):
                                                            text(exception.get("threadId")))))
     missing = analysis.get("symbolsMissing") or []
     facts.append(("Symbols missing", text(", ".join(map(str, missing))) if missing else "none"))
-    return "%s\n<h3>Frames</h3>\n%s" % (table(None, facts), frames_table(analysis.get("frames") or []))
+    return "%s%s\n<h3>Frames</h3>\n%s" % (table(None, facts), thrown_at_section(analysis),
+                                          frames_table(analysis.get("frames") or []))
+
+
+def thrown_at_section(analysis):
+    """Where a C++ exception was thrown, as its throw recorded it; nothing without that."""
+    thrown_at = analysis.get("thrownAt") or []
+    return "\n<h3>Thrown at</h3>\n%s" % frames_table(thrown_at) if thrown_at else ""
 
 
 def report_page(report):

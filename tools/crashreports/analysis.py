@@ -5,7 +5,7 @@ by. analyse_dump() is the entry point; its result is plain JSON data.
 
 import os
 
-from . import minidump, signature, stackwalk, symbol_store, symbolise
+from . import minidump, signature, stackwalk, symbol_store, symbolise, throw_stack
 from .pe_image import ImageError, PeImage
 
 # This package lives in tools/crashreports/ of the repository whose binaries it reads.
@@ -19,12 +19,14 @@ def analyse_dump(dump_path, store_root):
         dump = minidump.load(dump_path)
     except minidump.DumpError as error:
         return {"readable": False, "error": "dump not readable: %s" % error, "architecture": None,
-                "exception": None, "frames": [], "signature": None, "symbolsMissing": []}
+                "exception": None, "frames": [], "thrownAt": [], "signature": None, "symbolsMissing": []}
     images = stackwalk.ModuleImages(lambda module: _store_image(store_root, dump, module))
     walked = _faulting_thread_frames(dump, images)
     frames = _symbolised(dump, images, walked)
+    thrown = _thrown_at(dump_path, dump)
+    thrown_at = _symbolised(dump, images, thrown)
     missing = []
-    for frame in walked:
+    for frame in walked + thrown:
         if frame.module and images.image(frame.module) is None and frame.module.leaf_name not in missing:
             missing.append(frame.module.leaf_name)
     return {
@@ -33,7 +35,9 @@ def analyse_dump(dump_path, store_root):
         "architecture": dump.architecture,
         "exception": _exception(dump),
         "frames": frames,
-        "signature": signature.signature(frames, missing, from_exception=dump.exception is not None),
+        "thrownAt": thrown_at,
+        "signature": signature.throw_site_signature(thrown_at, missing)
+        or signature.signature(frames, missing, from_exception=dump.exception is not None),
         "symbolsMissing": missing,
     }
 
@@ -64,6 +68,13 @@ def _faulting_thread_frames(dump, images):
             return frames
         first = first or frames
     return first or []
+
+
+def _thrown_at(dump_path, dump):
+    """Where a C++ exception was thrown, as the throw recorded it: return addresses, the
+    thrower's first; none where the dump has no such record."""
+    addresses = throw_stack.load(dump_path, dump.pointer_size) or []
+    return [stackwalk.Frame(address, "throw", dump.module_at(address)) for address in addresses]
 
 
 def _symbolised(dump, images, walked):
