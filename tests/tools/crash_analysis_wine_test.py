@@ -240,7 +240,10 @@ class CollectedReport(unittest.TestCase):
                 self.assertEqual("analysed", server.analysed(report_id, seconds=120)["analysisState"])
             status, page = server.request("GET", "/reports/1")
             self.assertEqual(200, status)
-            self.assertIn("<h3>Thrown at</h3>", page.decode("utf-8"))
+            page = page.decode("utf-8")
+            self.assertIn("<h3>Thrown at</h3>", page)
+            thrown_at = page[page.index("<h3>Thrown at</h3>"):page.index("<h3>Frames</h3>")]
+            self.assertIn("ThrowSites::FirstCallerOfFirstSite()", thrown_at)
             groups = server.get_json("/groups.json")
         self.assertEqual(sorted([("guard_child.exe!ThrowSites::ThrowFromFirstSite()", 2),
                                  ("guard_child.exe!ThrowSites::ThrowFromSecondSite()", 1)]),

@@ -74,6 +74,9 @@ struct DumpState {
     CRITICAL_SECTION lock;
     bool attempted = false;
     std::wstring lastDumpPath;
+    // The buffer of the dump's throw stack stream: here rather than on a stack that may be
+    // short of room.
+    ThrowStackStream thrownAt;
 };
 
 DumpState& State()
@@ -108,8 +111,8 @@ struct DumpRequest {
     std::string& exceptionText;
     std::wstring& dumpPath;
     bool force;
-    // The calling thread's record of its throw, for the dump of a C++ exception; else null.
-    const ThrowStack* thrownAt;
+    // The calling thread's record of its throw, for the dump of a C++ exception.
+    const ThrowStack* thrownAt = nullptr;
 };
 
 std::wstring DumpFileName(const std::wstring& modulePath, DWORD threadId)
@@ -185,11 +188,10 @@ void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modu
         ::Sleep(3000);
 
     MINIDUMP_EXCEPTION_INFORMATION exceptionInfo = {request.threadId, request.pointers, FALSE};
-    ThrowStackStream thrownAt;
-    MINIDUMP_USER_STREAM stream = {kThrowStackStreamType, 0, &thrownAt};
+    MINIDUMP_USER_STREAM stream = {kThrowStackStreamType, 0, &state.thrownAt};
     MINIDUMP_USER_STREAM_INFORMATION userStreams = {1, &stream};
     if (request.thrownAt)
-        stream.BufferSize = FillThrowStackStream(*request.thrownAt, thrownAt);
+        stream.BufferSize = FillThrowStackStream(*request.thrownAt, state.thrownAt);
     DWORD faultCode = 0;
     if (CallWriter(writeDump, file.Get(), type, request.pointers ? &exceptionInfo : nullptr,
                    stream.BufferSize ? &userStreams : nullptr, faultCode)) {
@@ -304,16 +306,15 @@ int WriteMiniDumpOf(DumpRequest& request, int result)
 int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage, std::string& exceptionText,
                   std::wstring& dumpPath, bool force, int result)
 {
-    DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath,
-                           force,   nullptr};
+    DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath, force};
     return WriteMiniDumpOf(request, result);
 }
 
 int WriteThrownExceptionMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage,
                                  std::string& exceptionText, std::wstring& dumpPath, bool force, int result)
 {
-    DumpRequest request = {enabled,  pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText,
-                           dumpPath, force,    &LastThrowStack()};
+    DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath, force};
+    request.thrownAt = &LastThrowStack();
     return WriteMiniDumpOf(request, result);
 }
 
