@@ -10,7 +10,8 @@ marker comments), walking with the image's own description of its frames; withou
 image, the frames keep their module and offset. Copies of a dump damaged in a few
 hundred seeded ways are read or refused as unreadable, nothing else. For a C++ exception
 the analysis shows where it was thrown, from the throw's own record in the dump, and signs
-the report by the throw site: two sites are two groups, one site from two callers one.
+the report by the throw site: two sites are two groups, one site from two callers one; an
+exception that this thread did not throw last gets no throw site.
 
 Usage: crash_analysis_wine_test.py GUARD_CHILD_EXE [unittest options]
 """
@@ -68,6 +69,7 @@ class WrittenDumps:
             self.dump = self._write_dump("access-violation")
             self.overflow_dump = self._write_dump("stack-overflow")
             self.thrown_dumps = {scenario: self._write_dump(scenario) for scenario in THROWS}
+            self.rethrown_dump = self._write_dump("rethrown-from-another-thread")
             self.store = os.path.join(self.folder, "store")
             symbol_store.add_image(self.store, self.shipped, guard_child)
             self.empty_store = os.path.join(self.folder, "empty-store")
@@ -204,6 +206,12 @@ class ThrownException(unittest.TestCase):
 
     def test_a_hardware_fault_carries_no_throw_site(self):
         self.assertEqual([], analyse_dump(written.dump, written.store)["thrownAt"])
+
+    def test_an_exception_rethrown_from_another_thread_is_not_given_this_threads_last_throw(self):
+        # The thread threw at the second site before, and that exception is still alive.
+        analysis = analyse_dump(written.rethrown_dump, written.store)
+        self.assertEqual([], analysis["thrownAt"], json.dumps(analysis["thrownAt"], indent=1))
+        self.assertNotIn("ThrowFromSecondSite", analysis["signature"])
 
 
 class CollectedReport(unittest.TestCase):

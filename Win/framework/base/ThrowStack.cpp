@@ -4,6 +4,8 @@
 
 #include <unwind.h>
 
+#include <cstring>
+#include <exception>
 #include <typeinfo>
 
 extern "C" {
@@ -46,6 +48,23 @@ const ThrowStack& LastThrowStack()
     return t_lastThrow;
 }
 
+const ThrowStack* ThrowStackOf(const void* object)
+{
+    const ThrowStack& stack = t_lastThrow;
+    return object && stack.object == object ? &stack : nullptr;
+}
+
+const void* HandledExceptionObject()
+{
+    const std::exception_ptr handled = std::current_exception();
+    // libstdc++'s exception_ptr holds nothing but the thrown object's address; its layout
+    // is part of the library's ABI.
+    static_assert(sizeof handled == sizeof(void*), "exception_ptr is the thrown object's address");
+    const void* object = nullptr;
+    std::memcpy(&object, &handled, sizeof object);
+    return object;
+}
+
 }  // namespace Util
 
 void __wrap___cxa_throw(void* object, std::type_info* type, void (*destroy)(void*))
@@ -55,6 +74,7 @@ void __wrap___cxa_throw(void* object, std::type_info* type, void (*destroy)(void
         Util::LastErrorPreserver keepLastError;
         Util::ThrowStack& stack = t_lastThrow;
         stack.count = 0;
+        stack.object = object;
         Recording recording = {stack, reinterpret_cast<_Unwind_Ptr>(__builtin_return_address(0))};
         _Unwind_Backtrace(RecordFrame, &recording);
     }

@@ -7,8 +7,10 @@
 // anything is unwound, the wrapper records the thrower's return addresses into this
 // thread's record, then throws. The record is a fixed array in the thread's emulated TLS
 // block of the module: recording allocates nothing, so a std::bad_alloc thrown once
-// memory has run out is recorded too. std::rethrow_exception does not pass the wrapper; a
-// `throw;` keeps the record of the original throw.
+// memory has run out is recorded too. A `throw;` keeps the record of the original throw;
+// std::rethrow_exception does not pass the wrapper, and a throw in another module fills
+// that module's record: the thrown object tells whether the record is that of the
+// exception at hand.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +25,18 @@ struct ThrowStack {
     // Return addresses, the thrower's own first (its return address from the call of the
     // throw), then its callers'.
     const void* returnAddresses[kThrowStackFrames];
+    // The thrown object of the exception.
+    const void* object;
 };
 
 // The calling thread's record of its last throw.
 const ThrowStack& LastThrowStack();
+
+// The record, when the thread's last throw in this module threw `object`; else null.
+const ThrowStack* ThrowStackOf(const void* object);
+
+// The thrown object of the exception that the running catch handler handles; null outside
+// of one, and for an exception of another compiler.
+const void* HandledExceptionObject();
 
 }  // namespace Util

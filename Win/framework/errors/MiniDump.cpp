@@ -310,11 +310,12 @@ int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dump
     return WriteMiniDumpOf(request, result);
 }
 
-int WriteThrownExceptionMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage,
-                                 std::string& exceptionText, std::wstring& dumpPath, bool force, int result)
+int WriteThrownExceptionMiniDump(const void* thrownObject, bool enabled, EXCEPTION_POINTERS* pointers,
+                                 std::wstring& dumpMessage, std::string& exceptionText, std::wstring& dumpPath,
+                                 bool force, int result)
 {
     DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath, force};
-    request.thrownAt = &LastThrowStack();
+    request.thrownAt = ThrowStackOf(thrownObject);
     return WriteMiniDumpOf(request, result);
 }
 

@@ -8,6 +8,7 @@
 #include "base/Exceptions.h"
 #include "base/LastErrorPreserver.h"
 #include "base/Lock.h"
+#include "base/ThrowStack.h"
 #include "classlib/CException.h"
 #include "options/AppOptions.h"
 
@@ -86,10 +87,12 @@ void RunInDumpFrame(const std::function<void()>& action, FailureTexts& texts)
     auto dump = [&](EXCEPTION_POINTERS* pointers) -> LONG {
         texts.dumpFilterRan = true;
         // A C++ throw (x86_64) also carries the stack that its throw recorded.
-        const auto write = IsGccExceptionCode(pointers->ExceptionRecord->ExceptionCode) ? WriteThrownExceptionMiniDump
-                                                                                        : WriteMiniDump;
-        return write(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText, texts.dumpPath,
-                     false, EXCEPTION_CONTINUE_SEARCH);
+        if (const void* thrown = GccThrownObject(*pointers->ExceptionRecord))
+            return WriteThrownExceptionMiniDump(thrown, Options().writeMiniDumpOnError, pointers, texts.dumpMessage,
+                                                texts.exceptionText, texts.dumpPath, false,
+                                                EXCEPTION_CONTINUE_SEARCH);
+        return WriteMiniDump(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText,
+                             texts.dumpPath, false, EXCEPTION_CONTINUE_SEARCH);
     };
     RunInSehFrame(body, dump, nullptr);
 }
@@ -157,8 +160,8 @@ private:
     void DumpThrownException()
     {
         if (!m_texts.dumpFilterRan)
-            WriteThrownExceptionMiniDump(Options().writeMiniDumpOnError, nullptr, m_texts.dumpMessage,
-                                         m_texts.exceptionText, m_texts.dumpPath, false, 0);
+            WriteThrownExceptionMiniDump(HandledExceptionObject(), Options().writeMiniDumpOnError, nullptr,
+                                         m_texts.dumpMessage, m_texts.exceptionText, m_texts.dumpPath, false, 0);
     }
 
     std::wstring Context() const { return BuildErrorContext(m_contextText, m_describer, m_texts.dumpMessage); }
