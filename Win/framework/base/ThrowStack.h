@@ -6,8 +6,9 @@
 // framework_base, which also reaches the throws inside the static C++ runtime): before
 // anything is unwound, the wrapper records the thrower's return addresses into this
 // thread's record, then throws. The record is a fixed array in the thread's emulated TLS
-// block of the module: recording allocates nothing, so a std::bad_alloc thrown once
-// memory has run out is recorded too. A `throw;` keeps the record of the original throw;
+// block of the module, made with the thread's first throw as the runtime's own exception
+// state is: recording allocates nothing, so a std::bad_alloc thrown once memory has run
+// out is recorded too. A `throw;` keeps the record of the original throw;
 // std::rethrow_exception does not pass the wrapper, and a throw in another module fills
 // that module's record: the thrown object tells whether the record is that of the
 // exception at hand.
