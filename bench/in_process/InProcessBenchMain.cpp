@@ -1,9 +1,10 @@
 // The benchmarks that run inside one process: text conversion (row 3), option reads
-// (row 5) and the guarded call (row 6). `in_process_bench [3|5|6]...` runs the named rows,
-// all of them without arguments.
+// (row 5), the guarded call (row 6) and the record of a throw (row 10).
+// `in_process_bench [3|5|6|10]...` runs the named rows, all of them without arguments.
 #include "GuardedCallBench.h"
 #include "OptionReadBench.h"
 #include "TextConversionBench.h"
+#include "ThrowBench.h"
 
 #include "harness/BenchmarkOptions.h"
 
@@ -27,5 +28,7 @@ int main(int argc, char** argv)
         Bench::RunOptionReadBench();
     if (wanted("6"))
         Bench::RunGuardedCallBench();
+    if (wanted("10"))
+        Bench::RunThrowBench();
     return 0;
 }

@@ -3,7 +3,8 @@
 full-memory dump, the x64 unwinder on unwind data of the shapes our dumps do not show (a
 frame register with a dynamic allocation below it, saves at offsets, a prologue cut
 short, chained entries, a leaf, a machine frame), and the signature that groups reports,
-on frames as the analysis gives them. The analysis of real dumps, written under Wine, is
+on frames as the analysis gives them, and the record of a C++ exception's throw site
+(its user stream, and the signature by it). The analysis of real dumps, written under Wine, is
 in crash_analysis_wine_test.py."""
 
 import os
@@ -15,8 +16,8 @@ from types import SimpleNamespace
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import pefile  # noqa: E402  (after the path the package needs)
-from crashreports import minidump, stack_scan, unwind_x64  # noqa: E402
-from crashreports.signature import signature  # noqa: E402
+from crashreports import minidump, stack_scan, throw_stack, unwind_x64  # noqa: E402
+from crashreports.signature import signature, throw_site_signature  # noqa: E402
 
 BASE = 0x140000000
 RBX, RBP, RSI, RDI = 3, 5, 6, 7
@@ -329,6 +330,83 @@ class Signature(unittest.TestCase):
                 other = list(CRASH_DEMO)
                 other[index] = dict(other[index], function=function)
                 self.assertNotEqual(same, signature(other, {"kernel32.dll"}, True))
+
+
+def thrown(function, file="demo/CrashDemo.cpp", address="0x140001000", module="crash_demo.exe"):
+    return dict(frame(function, file, module, address=address, found_by="throw"))
+
+
+class ThrowSiteSignature(unittest.TestCase):
+    def test_the_own_frames_at_the_throw_and_none_of_its_callers(self):
+        callers = [thrown("LoadSettings()", address="0x140002000"), thrown("main", address="0x140003000")]
+        cases = [
+            ("a function that throws", [thrown("ReadFile()")] + callers, "crash_demo.exe!ReadFile()"),
+            ("a check inlined where it throws: the check, then the function it is part of",
+             [dict(thrown("Util::ThrowLastErrorIfFalse()", "Win/framework/base/Checks.h"), inlined=True),
+              thrown("ReadFile()")] + callers,
+             "crash_demo.exe!Util::ThrowLastErrorIfFalse() | crash_demo.exe!ReadFile()"),
+            ("a throw of the C++ runtime: the first own frame above it",
+             [thrown("std::__throw_bad_alloc()", RUNTIME_HEADER, address="0x140009000"),
+              thrown("operator new(unsigned long long)", None, address="0x140009100")] + callers,
+             "crash_demo.exe!LoadSettings()"),
+            ("a throw in a module the store does not hold, called by ours",
+             [thrown("Engine::Attach()", "tests/engine/EntryPoints.cpp", module="VantrelPro.dll")] + callers,
+             "crash_demo.exe!LoadSettings()"),
+            ("no own frame", [thrown(None, None, module="kernel32.dll")], None),
+            ("nothing recorded", [], None),
+        ]
+        for name, frames, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(expected, throw_site_signature(frames, {"VantrelPro.dll", "kernel32.dll"}))
+        site = [thrown("ReadFile()")]
+        self.assertEqual(throw_site_signature(site + callers, set()),
+                         throw_site_signature(site + [thrown("SaveSettings()", address="0x140004000")], set()),
+                         "one throw site reached from two callers")
+
+
+def dump_with_stream(stream_type, stream, size=None):
+    """An x64 dump of the system information and one more stream, whose directory entry
+    may claim another size."""
+    system_info = struct.pack("<HHH", 9, 6, 0) + bytes(50)
+    header = struct.pack("<4sIIIIIQ", b"MDMP", 0xA793, 2, 32, 0, 0, 0)
+    first = 32 + 24
+    directory = struct.pack("<III", minidump.SYSTEM_INFO_STREAM, len(system_info), first)
+    directory += struct.pack("<III", stream_type, len(stream) if size is None else size, first + len(system_info))
+    return header + directory + system_info + stream
+
+
+def throw_stream(addresses, magic=throw_stack.MAGIC, version=1, pointer_size=8, count=None):
+    count = len(addresses) if count is None else count
+    return struct.pack("<IHHII", magic, version, pointer_size, count, 0) + b"".join(
+        struct.pack("<Q", address) for address in addresses)
+
+
+class ThrowStackStream(unittest.TestCase):
+    def test_reads_the_addresses_of_a_whole_stream_and_ignores_any_other(self):
+        addresses = [0x140001E47, 0x1400BA0B6, 0x7FFF0010]
+        sixty_five = list(range(0x1000, 0x1000 + 65))
+        cases = [
+            ("the stream", dump_with_stream(throw_stack.STREAM_TYPE, throw_stream(addresses)), addresses),
+            ("sixty-four addresses", dump_with_stream(throw_stack.STREAM_TYPE, throw_stream(sixty_five[:64])),
+             sixty_five[:64]),
+            ("none recorded", dump_with_stream(throw_stack.STREAM_TYPE, throw_stream([])), []),
+            ("no such stream", dump_with_stream(0x56540002, throw_stream(addresses)), None),
+            ("another magic", dump_with_stream(throw_stack.STREAM_TYPE, throw_stream(addresses, magic=1)), None),
+            ("another version", dump_with_stream(throw_stack.STREAM_TYPE, throw_stream(addresses, version=2)), None),
+            ("the other architecture's pointers",
+             dump_with_stream(throw_stack.STREAM_TYPE, throw_stream(addresses, pointer_size=4)), None),
+            ("more than sixty-four", dump_with_stream(throw_stack.STREAM_TYPE, throw_stream(sixty_five)), None),
+            ("a count larger than the stream",
+             dump_with_stream(throw_stack.STREAM_TYPE, throw_stream(addresses, count=4)), None),
+            ("a stream cut short", dump_with_stream(throw_stack.STREAM_TYPE, throw_stream(addresses)[:-4]), None),
+            ("a stream past the end of the file",
+             dump_with_stream(throw_stack.STREAM_TYPE, throw_stream(addresses))[:-30], None),
+            ("a header too short", dump_with_stream(throw_stack.STREAM_TYPE, b"TSTK"), None),
+        ]
+        for name, data, expected in cases:
+            with self.subTest(name):
+                self.assertEqual("amd64", minidump.parse(data).architecture)
+                self.assertEqual(expected, throw_stack.parse(data, 8))
 
 
 if __name__ == "__main__":

@@ -11,7 +11,10 @@ image, the frames keep their module and offset. Copies of a dump damaged in a fe
 hundred seeded ways are read or refused as unreadable, nothing else. What the report
 page shows beside the frames (the modules, the exception's details, the machine, the
 other threads, the kinds of frames) is read from the same dumps, and Breakpad's own
-reader (installed by tools/setup) must read them as ours does.
+reader (installed by tools/setup) must read them as ours does. For a C++ exception the
+analysis shows where it was thrown, from the throw's own record in the dump, and signs
+the report by the throw site: two sites are two groups, one site from two callers one; an
+exception that this thread did not throw last gets no throw site.
 
 Usage: crash_analysis_wine_test.py GUARD_CHILD_EXE [unittest options]
 """
@@ -43,6 +46,16 @@ FAULT_MARKER = "the fault of WriteThroughNullPointer"
 FAULT_FUNCTION = "TestSupport::WriteThroughNullPointer()"
 RECURSION_MARKER = "the recursion of OverflowStack"
 RECURSION_FUNCTION = "Recurse"  # a function of an anonymous namespace has no linkage name
+THROW_SOURCE = "tests/framework/errors/ThrowSites.cpp"
+# The child's scenarios that throw, each with its thrower and the caller above it (None:
+# a caller without debug information) and their marker comments.
+THROWS = {
+    "first-site-from-first-caller": ("ThrowSites::ThrowFromFirstSite()", "the throw of ThrowFromFirstSite",
+                                     "ThrowSites::FirstCallerOfFirstSite()", "the call of FirstCallerOfFirstSite"),
+    "first-site-from-second-caller": ("ThrowSites::ThrowFromFirstSite()", "the throw of ThrowFromFirstSite",
+                                      "ThrowSites::SecondCallerOfFirstSite()", "the call of SecondCallerOfFirstSite"),
+    "second-site": ("ThrowSites::ThrowFromSecondSite()", "the throw of ThrowFromSecondSite", None, None),
+}
 # A 32-bit child under qemu starts in seconds and writes its dump in several more.
 WINE_SECONDS = 300
 MUTATIONS = 300
@@ -64,6 +77,8 @@ class WrittenDumps:
             # A thrown Win32Exception the guard reports: on i686 without an exception record.
             self.thrown_dump = self._write_dump("win32-exception")
             self.threads_dump = self._write_dump("terminate-on-one-of-four-threads")
+            self.thrown_dumps = {scenario: self._write_dump(scenario) for scenario in THROWS}
+            self.rethrown_dump = self._write_dump("rethrown-from-another-thread")
             self.store = os.path.join(self.folder, "store")
             symbol_store.add_image(self.store, self.shipped, guard_child)
             self.empty_store = os.path.join(self.folder, "empty-store")
@@ -325,6 +340,33 @@ class OverflowedStack(unittest.TestCase):
                           for frame in frames[1:]})
 
 
+class ThrownException(unittest.TestCase):
+    def test_shows_the_thrower_and_its_caller_as_thrown_at_and_signs_by_the_thrower(self):
+        for scenario, (thrower, thrower_marker, caller, caller_marker) in THROWS.items():
+            with self.subTest(scenario):
+                analysis = analyse_dump(written.thrown_dumps[scenario], written.store)
+                thrown_at = analysis["thrownAt"]
+                self.assertGreater(len(thrown_at), 2, json.dumps(analysis, indent=1))
+                top = thrown_at[0]
+                self.assertEqual((thrower, THROW_SOURCE, marker_line(THROW_SOURCE, thrower_marker), "throw",
+                                  "guard_child.exe"),
+                                 (top["function"], top["file"], top["line"], top["foundBy"], top["module"]))
+                if caller:
+                    self.assertEqual((caller, THROW_SOURCE, marker_line(THROW_SOURCE, caller_marker)),
+                                     (thrown_at[1]["function"], thrown_at[1]["file"], thrown_at[1]["line"]))
+                self.assertIn("Util::RunProtected(", " ".join(frame["function"] or "" for frame in thrown_at))
+                self.assertEqual("guard_child.exe!" + thrower, analysis["signature"])
+
+    def test_a_hardware_fault_carries_no_throw_site(self):
+        self.assertEqual([], analyse_dump(written.dump, written.store)["thrownAt"])
+
+    def test_an_exception_rethrown_from_another_thread_is_not_given_this_threads_last_throw(self):
+        # The thread threw at the second site before, and that exception is still alive.
+        analysis = analyse_dump(written.rethrown_dump, written.store)
+        self.assertEqual([], analysis["thrownAt"], json.dumps(analysis["thrownAt"], indent=1))
+        self.assertNotIn("ThrowFromSecondSite", analysis["signature"])
+
+
 class CollectedReport(unittest.TestCase):
     def test_the_collector_symbolises_uploaded_dumps_and_groups_them_by_their_frames(self):
         def read(path):
@@ -348,6 +390,25 @@ class CollectedReport(unittest.TestCase):
             groups = server.get_json("/groups.json")
             self.assertEqual(sorted([(fault, 2, ["guard_child.exe"]), (overflow, 1, ["guard_child.exe"])]),
                              sorted((group["signature"], group["count"], group["programs"]) for group in groups))
+
+    def test_thrown_exceptions_group_by_their_throw_site(self):
+        fields = [("ErrorMessage", "Exception type: std::exception"), ("Version", "11.0.25"),
+                  ("ExeLeafName", "guard_child.exe")]
+        with RunningServer(symbols=written.store, analyser=()) as server:
+            for report_id, scenario in enumerate(THROWS, 1):
+                with open(written.thrown_dumps[scenario], "rb") as file:
+                    self.assertEqual(200, server.upload(fields, "guard_child.dmp", file.read())[0])
+                self.assertEqual("analysed", server.analysed(report_id, seconds=120)["analysisState"])
+            status, page = server.request("GET", "/reports/1")
+            self.assertEqual(200, status)
+            page = page.decode("utf-8")
+            self.assertIn("<h3>Thrown at</h3>", page)
+            thrown_at = page[page.index("<h3>Thrown at</h3>"):page.index("<h3>Frames</h3>")]
+            self.assertIn("ThrowSites::FirstCallerOfFirstSite()", thrown_at)
+            groups = server.get_json("/groups.json")
+        self.assertEqual(sorted([("guard_child.exe!ThrowSites::ThrowFromFirstSite()", 2),
+                                 ("guard_child.exe!ThrowSites::ThrowFromSecondSite()", 1)]),
+                         sorted((group["signature"], group["count"]) for group in groups))
 
 
 class ThrownErrorReports(unittest.TestCase):
@@ -453,7 +514,8 @@ class DamagedDump(unittest.TestCase):
                     self.assertEqual((True, None), (result["readable"], result["error"]))
                 else:
                     self.assertEqual({"readable": False, "error": expected_error, "architecture": None,
-                                      "exception": None, "frames": [], "signature": None, "symbolsMissing": []},
+                                      "exception": None, "frames": [], "thrownAt": [], "signature": None,
+                                      "symbolsMissing": []},
                                      result)
 
     def _mutations(self):

@@ -192,7 +192,12 @@ def analysis_section(report):
                                                            text(report.get("os") or "-"))))
     missing = analysis.get("symbolsMissing") or []
     facts.append(("Symbols missing", text(", ".join(map(str, missing))) if missing else "none"))
-    sections = [table(None, facts), "<h3>Frames</h3>", frames_table(analysis.get("frames") or [])]
+    sections = [table(None, facts)]
+    thrown_at = analysis.get("thrownAt") or []
+    if thrown_at:
+        # Where a C++ exception was thrown, as its throw recorded it.
+        sections += ["<h3>Thrown at</h3>", frames_table(thrown_at)]
+    sections += ["<h3>Frames</h3>", frames_table(analysis.get("frames") or [])]
     if "threads" in analysis:
         sections += ["<h3>Other threads</h3>", threads_section(analysis["threads"])]
     if "modules" in analysis:

@@ -9,10 +9,10 @@ from collector.views import PROGRAM_FIELD, analysis_error_headline, frame_locati
 TOP_FRAMES = 5
 
 
-def frame_line(frame):
+def frame_line(frame, kind="frame"):
     source = source_position(frame)
-    return "  frame %s: %s%s (%s)" % (frame.get("index"), frame_location(frame), " " + source if source else "",
-                                      frame.get("foundBy"))
+    return "  %s %s: %s%s (%s)" % (kind, frame.get("index"), frame_location(frame), " " + source if source else "",
+                                   frame.get("foundBy"))
 
 
 def report_lines(store, report):
@@ -36,6 +36,7 @@ def report_lines(store, report):
     if state.error is not None:
         lines.append("  analysis: %s" % analysis_error_headline(state.error))
     elif state.analysis:
+        lines += [frame_line(frame, "thrown at") for frame in (state.analysis.get("thrownAt") or [])[:TOP_FRAMES]]
         lines += [frame_line(frame) for frame in (state.analysis.get("frames") or [])[:TOP_FRAMES]]
     return lines
 

@@ -7,7 +7,8 @@ the other threads. analyse_dump() is the entry point; its result is plain JSON d
 import os
 import re
 
-from . import exception_codes, frame_kinds, minidump, signature, stackwalk, symbol_store, symbol_table_names, symbolise
+from . import (exception_codes, frame_kinds, minidump, signature, stackwalk, symbol_store, symbol_table_names,
+               symbolise, throw_stack)
 from .pe_image import ImageError, PeImage
 
 # This package lives in tools/crashreports/ of the repository whose binaries it reads.
@@ -27,12 +28,14 @@ def analyse_dump(dump_path, store_root, error_text=None):
         dump = minidump.load(dump_path)
     except minidump.DumpError as error:
         return {"readable": False, "error": "dump not readable: %s" % error, "architecture": None,
-                "exception": None, "frames": [], "signature": None, "symbolsMissing": []}
+                "exception": None, "frames": [], "thrownAt": [], "signature": None, "symbolsMissing": []}
     images = stackwalk.ModuleImages(lambda module: _store_image(store_root, dump, module))
     walked, faulting_thread = _faulting_thread_frames(dump, images)
     frames = _symbolised(dump, images, walked)
+    thrown = _thrown_at(dump_path, dump)
+    thrown_at = _symbolised(dump, images, thrown)
     missing = []
-    for frame in walked:
+    for frame in walked + thrown:
         if frame.module and images.image(frame.module) is None and frame.module.leaf_name not in missing:
             missing.append(frame.module.leaf_name)
     return {
@@ -41,7 +44,9 @@ def analyse_dump(dump_path, store_root, error_text=None):
         "architecture": dump.architecture,
         "exception": _exception(dump),
         "frames": frames,
-        "signature": _with_error_code(signature.signature(frames, missing, from_exception=dump.exception is not None),
+        "thrownAt": thrown_at,
+        "signature": _with_error_code(signature.throw_site_signature(thrown_at, missing)
+                                      or signature.signature(frames, missing, from_exception=dump.exception is not None),
                                       dump, error_text),
         "symbolsMissing": missing,
         "faultingThreadId": faulting_thread,
@@ -77,6 +82,13 @@ def _faulting_thread_frames(dump, images):
             return frames, thread.id
         first = first or (frames, thread.id)
     return first or ([], None)
+
+
+def _thrown_at(dump_path, dump):
+    """Where a C++ exception was thrown, as the throw recorded it: return addresses, the
+    thrower's first; none where the dump has no such record."""
+    addresses = throw_stack.load(dump_path, dump.pointer_size) or []
+    return [stackwalk.Frame(address, "throw", dump.module_at(address)) for address in addresses]
 
 
 def _symbolised(dump, images, walked):

@@ -63,3 +63,16 @@ def _is_own_code(frame, modules_without_symbols):
 def _is_fault(frame, frames):
     """Whether the frame is the top one, or a function inlined there."""
     return frame["foundBy"] == "context" and frame["address"] == frames[0]["address"]
+
+
+def throw_site_signature(thrown_at, modules_without_symbols):
+    """The signature of a C++ exception by where it was thrown (thrown_at: the frames the
+    throw recorded, thrower first): the frames of our own code at the throw, that is in
+    the first frame that has any: the function that threw and those inlined into it there,
+    innermost first. Its callers do not count, so one throw site reached from several
+    places is one group. None where no frame is our own code."""
+    own = [frame for frame in thrown_at if _is_own_code(frame, modules_without_symbols)]
+    if not own:
+        return None
+    site = [frame for frame in own if frame["address"] == own[0]["address"]]
+    return SEPARATOR.join("%s!%s" % (frame["module"], frame["function"]) for frame in site[:SIGNATURE_FRAMES])

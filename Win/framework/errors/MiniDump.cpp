@@ -2,6 +2,7 @@
 
 #include "HelperThreadCall.h"
 #include "SehFrame.h"
+#include "ThrowStackStream.h"
 
 #include "base/AutoCloseHandle.h"
 #include "base/AutoFreeLibrary.h"
@@ -73,6 +74,9 @@ struct DumpState {
     CRITICAL_SECTION lock;
     bool attempted = false;
     std::wstring lastDumpPath;
+    // The buffer of the dump's throw stack stream: here rather than on a stack that may be
+    // short of room.
+    ThrowStackStream thrownAt;
 };
 
 DumpState& State()
@@ -107,6 +111,8 @@ struct DumpRequest {
     std::string& exceptionText;
     std::wstring& dumpPath;
     bool force;
+    // The calling thread's record of its throw, for the dump of a C++ exception.
+    const ThrowStack* thrownAt = nullptr;
 };
 
 std::wstring DumpFileName(const std::wstring& modulePath, DWORD threadId)
@@ -133,14 +139,15 @@ std::wstring ErrorNumber(DWORD error)
 // Runs the writer inside a frame that takes any fault in it. Returns whether the dump was
 // written; on a fault, false with its code in faultCode.
 bool CallWriter(MiniDumpWriteDumpFunction writeDump, HANDLE file, MINIDUMP_TYPE type,
-                MINIDUMP_EXCEPTION_INFORMATION* exceptionInfo, DWORD& faultCode)
+                MINIDUMP_EXCEPTION_INFORMATION* exceptionInfo, MINIDUMP_USER_STREAM_INFORMATION* userStreams,
+                DWORD& faultCode)
 {
     BOOL written = FALSE;
     auto write = [&] {
         const DumpFileWriter& replaced = ReplacedWriter();
         written = replaced ? replaced(file, type, exceptionInfo)
                            : writeDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, type, exceptionInfo,
-                                       nullptr, nullptr);
+                                       userStreams, nullptr);
     };
     auto takeFaults = [](EXCEPTION_POINTERS* p) -> LONG {
         return IsGccExceptionCode(p->ExceptionRecord->ExceptionCode) ? EXCEPTION_CONTINUE_SEARCH
@@ -181,8 +188,13 @@ void WriteDumpFile(MiniDumpWriteDumpFunction writeDump, const std::wstring& modu
         ::Sleep(3000);
 
     MINIDUMP_EXCEPTION_INFORMATION exceptionInfo = {request.threadId, request.pointers, FALSE};
+    MINIDUMP_USER_STREAM stream = {kThrowStackStreamType, 0, &state.thrownAt};
+    MINIDUMP_USER_STREAM_INFORMATION userStreams = {1, &stream};
+    if (request.thrownAt)
+        stream.BufferSize = FillThrowStackStream(*request.thrownAt, state.thrownAt);
     DWORD faultCode = 0;
-    if (CallWriter(writeDump, file.Get(), type, request.pointers ? &exceptionInfo : nullptr, faultCode)) {
+    if (CallWriter(writeDump, file.Get(), type, request.pointers ? &exceptionInfo : nullptr,
+                   stream.BufferSize ? &userStreams : nullptr, faultCode)) {
         request.dumpMessage = L"Saved dump file to " + fullPath;
         state.lastDumpPath = fullPath;
     } else if (faultCode) {
@@ -277,16 +289,34 @@ bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime)
     return wholeSeconds < 15;
 }
 
-int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage, std::string& exceptionText,
-                  std::wstring& dumpPath, bool force, int result)
+namespace {
+
+int WriteMiniDumpOf(DumpRequest& request, int result)
 {
-    DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath, force};
     auto work = [](void* r) { WriteRequestedDump(*static_cast<DumpRequest*>(r)); };
     // Without the helper thread (see CallOnHelperThread) the dump is written here, on the
     // failing thread's own stack.
     if (!CallOnHelperThread(work, &request))
         work(&request);
     return result;
+}
+
+}  // namespace
+
+int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage, std::string& exceptionText,
+                  std::wstring& dumpPath, bool force, int result)
+{
+    DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath, force};
+    return WriteMiniDumpOf(request, result);
+}
+
+int WriteThrownExceptionMiniDump(const void* thrownObject, bool enabled, EXCEPTION_POINTERS* pointers,
+                                 std::wstring& dumpMessage, std::string& exceptionText, std::wstring& dumpPath,
+                                 bool force, int result)
+{
+    DumpRequest request = {enabled, pointers, ::GetCurrentThreadId(), dumpMessage, exceptionText, dumpPath, force};
+    request.thrownAt = ThrowStackOf(thrownObject);
+    return WriteMiniDumpOf(request, result);
 }
 
 void SetDumpFileWriter(DumpFileWriter writer)

@@ -26,6 +26,14 @@ std::string DescribeSehException(const EXCEPTION_POINTERS* pointers);
 int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage, std::string& exceptionText,
                   std::wstring& dumpPath, bool force, int result);
 
+// WriteMiniDump for the C++ exception whose thrown object is `thrownObject`: when the
+// calling thread's last throw threw it, the dump also carries the stack that throw
+// recorded (base/ThrowStack.h), as the user stream of ThrowStackStream.h, which a report
+// written after unwinding needs to name the throw site.
+int WriteThrownExceptionMiniDump(const void* thrownObject, bool enabled, EXCEPTION_POINTERS* pointers,
+                                 std::wstring& dumpMessage, std::string& exceptionText, std::wstring& dumpPath,
+                                 bool force, int result);
+
 // Whether a dump taken at `now` waits 3 seconds first: the module was loaded at
 // `loadTime` (both clock() values) fewer than 15 whole seconds before.
 bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime);

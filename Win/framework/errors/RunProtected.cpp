@@ -8,6 +8,7 @@
 #include "base/Exceptions.h"
 #include "base/LastErrorPreserver.h"
 #include "base/Lock.h"
+#include "base/ThrowStack.h"
 #include "classlib/CException.h"
 #include "options/AppOptions.h"
 
@@ -85,6 +86,11 @@ void RunInDumpFrame(const std::function<void()>& action, FailureTexts& texts)
     auto body = [&] { action(); };
     auto dump = [&](EXCEPTION_POINTERS* pointers) -> LONG {
         texts.dumpFilterRan = true;
+        // A C++ throw (x86_64) also carries the stack that its throw recorded.
+        if (const void* thrown = GccThrownObject(*pointers->ExceptionRecord))
+            return WriteThrownExceptionMiniDump(thrown, Options().writeMiniDumpOnError, pointers, texts.dumpMessage,
+                                                texts.exceptionText, texts.dumpPath, false,
+                                                EXCEPTION_CONTINUE_SEARCH);
         return WriteMiniDump(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText,
                              texts.dumpPath, false, EXCEPTION_CONTINUE_SEARCH);
     };
@@ -149,12 +155,13 @@ public:
 private:
     // Where the compiler does not raise a C++ throw as a structured exception (i686), the
     // dump frame's filter never sees it: the dump is written from the handler instead,
-    // without the failing stack but with the process's state.
+    // without the failing stack but with the process's state and the stack that the throw
+    // recorded.
     void DumpThrownException()
     {
         if (!m_texts.dumpFilterRan)
-            WriteMiniDump(Options().writeMiniDumpOnError, nullptr, m_texts.dumpMessage, m_texts.exceptionText,
-                          m_texts.dumpPath, false, 0);
+            WriteThrownExceptionMiniDump(HandledExceptionObject(), Options().writeMiniDumpOnError, nullptr,
+                                         m_texts.dumpMessage, m_texts.exceptionText, m_texts.dumpPath, false, 0);
     }
 
     std::wstring Context() const { return BuildErrorContext(m_contextText, m_describer, m_texts.dumpMessage); }

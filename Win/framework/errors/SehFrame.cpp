@@ -1,6 +1,7 @@
 #include "SehFrame.h"
 
 #include <intrin.h>
+#include <unwind.h>
 
 namespace Util {
 
@@ -47,6 +48,16 @@ bool FilterTakes(FrameState& state, EXCEPTION_RECORD* record, CONTEXT* context, 
 bool IsGccExceptionCode(DWORD code)
 {
     return code == 0x20474343 || code == 0x21474343 || code == 0x22474343;
+}
+
+const void* GccThrownObject(const EXCEPTION_RECORD& record)
+{
+    if (record.ExceptionCode != 0x20474343 || record.NumberParameters < 1)
+        return nullptr;
+    // The throw's one parameter is the exception's unwind header, the last member of the
+    // runtime's header that the thrown object follows (the Itanium C++ ABI's layout).
+    const auto* unwindHeader = reinterpret_cast<const _Unwind_Exception*>(record.ExceptionInformation[0]);
+    return unwindHeader + 1;
 }
 
 }  // namespace Util

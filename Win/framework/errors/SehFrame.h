@@ -21,6 +21,10 @@ using SehFilter = LONG (*)(EXCEPTION_POINTERS* pointers, void* filterContext);
 // GCC's own throw and unwind codes on x86_64 (see above).
 bool IsGccExceptionCode(DWORD code);
 
+// The thrown object of a C++ throw that GCC raises as a structured exception (x86_64);
+// null for any other exception.
+const void* GccThrownObject(const EXCEPTION_RECORD& record);
+
 // Runs body(bodyContext). Returns true when the filter took an exception; its code is then
 // in *exceptionCode and the body's frames were left without running their destructors.
 // Returns false when the body returned. C++ exceptions the filter lets pass leave as usual.

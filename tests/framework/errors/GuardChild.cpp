@@ -3,6 +3,8 @@
 //   guard_child <scenario> <option key> <answer: continue|exit>
 // Every report is printed ("report kind=", "text=", "window=", "dump=" lines, line breaks
 // as "\r" and "\n"), answered as told; "returned" follows when the guarded call returns.
+#include "ThrowSites.h"
+
 #include "base/Exceptions.h"
 #include "base/Lock.h"
 #include "base/TextConversion.h"
@@ -359,6 +361,28 @@ void FaultOnAnotherThread()
     ::CloseHandle(finished);
 }
 
+// An exception thrown on another thread and rethrown here, in a guarded call, after this
+// thread threw one of its own, which stays alive: the throw record of this thread is not
+// the rethrown exception's.
+void RethrowFromAnotherThread()
+{
+    std::exception_ptr ownThrow;
+    try {
+        ThrowSites::ThrowFromSecondSite();
+    } catch (...) {
+        ownThrow = std::current_exception();
+    }
+    std::exception_ptr otherThreadsThrow;
+    TestSupport::TestThread([&] {
+        try {
+            ThrowSites::FirstCallerOfFirstSite();
+        } catch (...) {
+            otherThreadsThrow = std::current_exception();
+        }
+    }).Join();
+    Guarded([&] { std::rethrow_exception(otherThreadsThrow); });
+}
+
 // The scenarios, each run after the guard is set up; "end" follows when it returns.
 // clang-format off
 const std::vector<TestSupport::ScenarioAction> kScenarios = {
@@ -386,6 +410,18 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
      }},
     {"resource-exception", [] {
         Guarded([] { throw new CResourceException; });
+     }},
+    {"first-site-from-first-caller", [] {
+        Guarded(ThrowSites::FirstCallerOfFirstSite);
+     }},
+    {"first-site-from-second-caller", [] {
+        Guarded(ThrowSites::SecondCallerOfFirstSite);
+     }},
+    {"second-site", [] {
+        Guarded(ThrowSites::ThrowFromSecondSite);
+     }},
+    {"rethrown-from-another-thread", [] {
+        RethrowFromAnotherThread();
      }},
     {"thrown-int", [] {
         Guarded([] { throw 42; });
