@@ -15,7 +15,7 @@ import unittest
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 sys.path.insert(0, TOOLS)
 from crashreports import symbol_store  # noqa: E402
-from crashreports.pe_image import PeImage  # noqa: E402
+from crashreports.pe_image import COFF_SYMBOL_SIZE, PeImage  # noqa: E402
 
 store = None
 full_images = []
@@ -23,6 +23,24 @@ full_images = []
 
 def shipped_of(full):
     return os.path.join(os.path.dirname(full), "shipped", os.path.basename(full))
+
+
+def symbol_names(image):
+    """The names in the image's COFF symbol table (GNU ld keeps it in the full image)."""
+    header = image.pe.FILE_HEADER
+    data = image.pe.__data__
+    strings_start = header.PointerToSymbolTable + header.NumberOfSymbols * COFF_SYMBOL_SIZE
+    names = []
+    index = 0
+    while index < header.NumberOfSymbols:
+        entry = data[header.PointerToSymbolTable + index * COFF_SYMBOL_SIZE:][:COFF_SYMBOL_SIZE]
+        if entry[:4] == b"\0\0\0\0":
+            offset = strings_start + int.from_bytes(entry[4:8], "little")
+            names.append(bytes(data[offset:data.find(b"\0", offset)]))
+        else:
+            names.append(bytes(entry[:8]).rstrip(b"\0"))
+        index += 1 + entry[17]  # the auxiliary records that follow it
+    return names
 
 
 def has_debug_sections(image):
@@ -55,6 +73,16 @@ class ShippedModules(unittest.TestCase):
                 for section in shipped.sections:
                     self.assertEqual(image.read(section.rva, len(section.data)), section.data, section.name)
 
+
+    def test_no_module_links_the_standard_librarys_locales_or_streams(self):
+        # std::locale's first use builds every facet, and linking it brings in the code of
+        # all of them (some 400 KB); the streams need it. Names from the full image: the
+        # shipped one has none. Mangled, with the i686 leading underscore or without.
+        for full in full_images:
+            with self.subTest(module=os.path.basename(full)):
+                found = sorted({name.decode("ascii", "replace") for name in symbol_names(PeImage(full))
+                                if b"ZNSt6locale" in name or b"ZNSt8ios_base" in name})
+                self.assertEqual(found[:5], [], "%d such names" % len(found))
 
 if __name__ == "__main__":
     if len(sys.argv) < 3:

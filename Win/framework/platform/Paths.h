@@ -30,9 +30,13 @@ std::wstring GetLongFileName(const std::wstring& path);
 // std::runtime_error.
 std::wstring GetLongPath(const std::wstring& path);
 
-// The last component of `path`; "." when it ends in a separator that is not its root;
-// empty for a root alone.
+// The last component of `path`, as the standard filesystem path class takes it apart; "."
+// when it ends in a separator that is not its root; empty for a root alone.
 std::wstring GetPathLeaf(const std::wstring& path);
+
+// `path` without its last component and the separators before it, as the filesystem path
+// class's parent_path gives it; a root alone, or an empty path, is its own parent.
+std::wstring GetParentFolder(const std::wstring& path);
 
 // `folder` and `name` joined, with a backslash between them only when neither side
 // already has a separator there (nor the folder ends in a drive colon).
