@@ -29,4 +29,8 @@ constexpr char kWineFileDaclGap[] = "Wine keeps no DACL of a folder; it reads on
 constexpr char kWineCbtCreatePositionGap[] =
     "Wine ignores the position a WH_CBT hook writes into the creation record";
 
+// Wine's mbtowc takes a lead byte of a double-byte code page given alone (a count of 1)
+// for a character, the code page's default U+30FB; Windows' returns -1, an invalid one.
+constexpr char kWineLoneLeadByteGap[] = "Wine's mbtowc gives U+30FB for a lone lead byte where Windows' fails";
+
 }  // namespace TestSupport
