@@ -16,7 +16,10 @@ namespace Util {
 std::wstring GetModulePathName(HMODULE module);
 
 // The file name of the process's executable in its long form ("iexplore.exe"), looked up
-// once per module instance: GetLongFileName of the loader's path.
+// once per module instance: GetLongFileName of the loader's path. A program started
+// through the short form of a path whose long form has 260 units or more is named too;
+// GetModulePathName refuses such a path, and a load policy that asked it would refuse the
+// add-on, with an error report, for the length of a folder's name.
 std::wstring GetExecutableFileName();
 
 // The last component of `path` in its long form, as its folder holds it: one look into
