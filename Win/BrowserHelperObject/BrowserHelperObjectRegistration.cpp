@@ -4,6 +4,7 @@
 #include "resource.h"
 
 #include "base/ModuleLoaderPath.h"
+#include "base/TextComparison.h"
 #include "comlib/ComModule.h"
 #include "identity/ProductIdentity.h"
 #include "platform/AppContainerAccess.h"
@@ -36,7 +37,7 @@ void GrantAppContainerAccessOutsideProgramFiles()
 {
     const std::wstring modulePath = Util::GetModuleLoaderPath(ComLib::GetModule().GetModuleInstance());
     const std::wstring programFiles = Util::GetKnownFolder(FOLDERID_ProgramFilesX86);
-    if (!programFiles.empty() && !boost::algorithm::istarts_with(modulePath, programFiles))
+    if (!programFiles.empty() && !boost::algorithm::starts_with(modulePath, programFiles, Util::IsEqualUpperCased()))
         Util::GrantAppContainerAccess(modulePath);
 }
 

@@ -141,6 +141,64 @@ TEST_P(TablinxLoadPolicy, BrowserHostCopyAttachesOrCannotCreateTheHelper)
 INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxLoadPolicy, testing::ValuesIn(kPolicy),
                          [](const testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
 
+// A host started through the 8.3 form of a path whose long form has 260 units or more
+// (a deep install folder, reached by its short name) is still known by its file name: the
+// policy needs only that, which one look into the host's folder gives, not the long form
+// of the whole path, which no buffer of 260 units holds.
+struct ShortPathCase {
+    const char* name;
+    const wchar_t* hostName;
+    bool loads;
+};
+
+void PrintTo(const ShortPathCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const ShortPathCase kShortPathHosts[] = {
+    {"LoadsInTheBrowser", L"iexplore.exe", true},
+    {"RefusesExplorer", L"explorer.exe", false},
+};
+
+class TablinxInAHostReachedByItsShortPath : public TablinxInTheBrowser,
+                                            public testing::WithParamInterface<ShortPathCase> {};
+
+TEST_P(TablinxInAHostReachedByItsShortPath, AppliesThePolicyToTheHostsFileName)
+{
+    const std::wstring folder = L"\\\\?\\" + m_hostFolder.CreateFolderBeyondMaxPath();
+    const std::wstring host = folder + L"\\" + GetParam().hostName;
+    ASSERT_TRUE(::CopyFileW(TestSupport::SiblingPath(L"browser_host.exe").c_str(), host.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(TestSupport::ReferenceEnginePath(L"current").c_str(),
+                            (folder + L"\\" + TestSupport::ReferenceEngineFileName()).c_str(), FALSE));
+    wchar_t shortForm[MAX_PATH] = {};
+    const DWORD shortLength = ::GetShortPathNameW(host.c_str(), shortForm, MAX_PATH);
+    ASSERT_GT(shortLength, 4u);
+    ASSERT_LT(shortLength, static_cast<DWORD>(MAX_PATH));
+    const std::wstring shortHost = shortForm + 4;  // without "\\?\"
+    ASSERT_GE(host.size() - 4, static_cast<std::size_t>(MAX_PATH));
+    const std::wstring shortFolder = shortHost.substr(0, shortHost.rfind(L'\\'));
+
+    m_journal = std::make_unique<TestSupport::EngineJournal>(TestSupport::CurrentTestFileName(L"browser"));
+    // Wine's CreateProcess does not find the program by the plain short path when its long
+    // form is that long (error 3); with the "\\?\" prefix it starts it, from the short path.
+    const TestSupport::ProcessResult result = TestSupport::RunProcess(
+        L"\"" + shortHost + L"\" --threads 1 --frames 1", L"\\\\?\\" + shortHost, shortFolder);
+    EXPECT_EQ(0u, result.exitCode) << result.output;
+    const std::vector<std::string> lines = TestSupport::SplitLines(result.output);
+    const std::vector<std::string> journal = Journal();
+    if (GetParam().loads) {
+        EXPECT_THAT(lines, Contains("frame 1.1 " + kHelper + " SetSite(browser) 0x00000000")) << result.output;
+        EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), IsCall(true))) << testing::PrintToString(journal);
+    } else {
+        EXPECT_THAT(lines, Contains(StartsWith("frame 1.1 " + kHelper + " not created 0x8"))) << result.output;
+        EXPECT_THAT(journal, IsEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxInAHostReachedByItsShortPath, testing::ValuesIn(kShortPathHosts),
+                         [](const testing::TestParamInfo<ShortPathCase>& info) { return info.param.name; });
+
 // One frame as the host reported it.
 struct Frame {
     std::string thread;

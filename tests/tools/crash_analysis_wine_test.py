@@ -112,7 +112,7 @@ def shipped_copy(full, folder):
     os.mkdir(folder)
     shipped = os.path.join(folder, os.path.basename(full))
     triple = "x86_64-w64-mingw32" if PeImage(full).is_64_bit else "i686-w64-mingw32"
-    subprocess.run([triple + "-strip", "--strip-debug", "-o", shipped, full], check=True)
+    subprocess.run([triple + "-objcopy", "--strip-all", "--long-section-names", "disable", full, shipped], check=True)
     return shipped
 
 

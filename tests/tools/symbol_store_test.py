@@ -34,7 +34,7 @@ def link_and_strip(folder, build, value):
     full = os.path.join(build_folder, "probe.dll")
     shipped = os.path.join(build_folder, "shipped", "probe.dll")
     subprocess.run([TRIPLE + "-gcc", "-shared", "-g", "-o", full, source], check=True)
-    subprocess.run([TRIPLE + "-strip", "--strip-debug", "-o", shipped, full], check=True)
+    subprocess.run([TRIPLE + "-objcopy", "--strip-all", "--long-section-names", "disable", full, shipped], check=True)
     image = pefile.PE(shipped)
     image.FILE_HEADER.TimeDateStamp = SHIPPED_STAMP
     stamped = image.write()

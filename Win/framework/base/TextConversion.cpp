@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <climits>
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
@@ -13,12 +15,6 @@ namespace Util {
 namespace {
 
 constexpr wchar_t kReplacement = L'?';
-
-// The system's conversions count in int; longer texts are converted unit by unit.
-bool FitsSystemCount(std::size_t count)
-{
-    return count <= static_cast<std::size_t>(INT_MAX);
-}
 
 // A byte of the ANSI code page on its own: the character it is, NUL for NUL, and '?' for
 // a byte that is no character by itself (a lead byte, or one the code page leaves out).
@@ -99,6 +95,55 @@ private:
     // answer for a unit never changes, so a relaxed load sees either kUnknown or the answer.
     mutable std::atomic<unsigned short> m_bytes[65536];
 };
+
+// The calling thread on a C-library locale of its own whose character type is the ANSI
+// code page; on leaving, the thread is back on the global locale (a per-thread locale it
+// had before is not restored). Setting it up costs hundreds of code-page calls, so only
+// the double-byte code pages, which the tables above do not cover, take it.
+class ThreadLocaleOfAnsiCodePage {
+public:
+    ThreadLocaleOfAnsiCodePage()
+    {
+        _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+        std::setlocale(LC_CTYPE, ".ACP");
+    }
+    ~ThreadLocaleOfAnsiCodePage() { _configthreadlocale(_DISABLE_PER_THREAD_LOCALE); }
+
+    ThreadLocaleOfAnsiCodePage(const ThreadLocaleOfAnsiCodePage&) = delete;
+    ThreadLocaleOfAnsiCodePage& operator=(const ThreadLocaleOfAnsiCodePage&) = delete;
+};
+
+// On a code page with double-byte characters: the C library's conversion of the whole
+// text, kept only when it gives one unit per byte; otherwise each byte on its own, where
+// a byte that is no character alone (a lead byte, an invalid one) becomes '?'. `text` ends
+// in a NUL: mbstowcs reads a lead byte's partner even past the count.
+void DoubleByteTextToWide(const std::string& text, wchar_t* out)
+{
+    const ThreadLocaleOfAnsiCodePage locale;
+    if (std::mbstowcs(out, text.c_str(), text.size()) == text.size())
+        return;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        wchar_t unit = L'\0';
+        const int used = std::mbtowc(&unit, &text[i], 1);
+        out[i] = used == 1 ? unit : used == 0 ? L'\0' : kReplacement;
+    }
+}
+
+// On a code page with double-byte characters: the C library's conversion of the whole
+// text into as many bytes as it has units, kept only when it fills them exactly (so a
+// double-byte character takes the place of two units, and what no longer fits is left
+// out); otherwise, and for a text with a NUL inside (where wcstombs stops), each unit on
+// its own, '?' for one that is not a single byte.
+void WideToDoubleByteText(const std::wstring& text, char* out)
+{
+    const ThreadLocaleOfAnsiCodePage locale;
+    if (text.find(L'\0') == std::wstring::npos && std::wcstombs(out, text.c_str(), text.size()) == text.size())
+        return;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char bytes[MB_LEN_MAX];
+        out[i] = std::wctomb(bytes, text[i]) == 1 ? bytes[0] : '?';
+    }
+}
 
 // Lead byte of a UTF-8 sequence to the sequence's length; 0 for a byte that cannot lead.
 std::size_t Utf8SequenceLength(unsigned char lead)
@@ -204,14 +249,7 @@ std::wstring AnsiToWide(const char* text, std::size_t byteCount)
         codePage->ToWide(text, byteCount, &result[0]);
         return result;
     }
-    // Plain single-byte text converts in one call. A result of another length means a
-    // double-byte character; a failure, an invalid byte.
-    if (FitsSystemCount(byteCount) &&
-        ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text, static_cast<int>(byteCount), &result[0],
-                              static_cast<int>(byteCount)) == static_cast<int>(byteCount))
-        return result;
-    for (std::size_t i = 0; i < byteCount; ++i)
-        result[i] = ByteAlone(text[i]);
+    DoubleByteTextToWide(std::string(text, byteCount), &result[0]);
     return result;
 }
 
@@ -228,16 +266,7 @@ std::string WideToAnsi(const std::wstring& text)
         codePage->ToAnsi(text.data(), n, &result[0]);
         return result;
     }
-    // Plain text of the code page converts in one call. A default character put in means
-    // a character the code page lacks; a result of another length, a double-byte one.
-    BOOL usedDefault = FALSE;
-    if (FitsSystemCount(n) &&
-        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(n), &result[0], static_cast<int>(n), nullptr,
-                              &usedDefault) == static_cast<int>(n) &&
-        !usedDefault)
-        return result;
-    for (std::size_t i = 0; i < n; ++i)
-        result[i] = UnitAlone(text[i]);
+    WideToDoubleByteText(text, &result[0]);
     return result;
 }
 

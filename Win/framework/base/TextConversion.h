@@ -17,7 +17,10 @@ std::wstring AnsiToWide(const std::string& text);
 std::wstring AnsiToWide(const char* text, std::size_t byteCount);
 
 // One byte per input unit whenever the text is not plain text of the code page
-// (characters the code page lacks become '?'; an embedded NUL stays NUL).
+// (characters the code page lacks become '?'; an embedded NUL stays NUL). On a code page
+// with double-byte characters the C library's conversion of the text into that many bytes
+// is kept when it fills them exactly, what no longer fits left out: L"\u4E2Da" gives the
+// two bytes of U+4E2D on code page 932.
 std::string WideToAnsi(const std::wstring& text);
 
 // Encodes every UTF-16 unit on its own: a surrogate pair becomes two three-byte sequences.

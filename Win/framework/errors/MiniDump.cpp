@@ -16,7 +16,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 
 namespace Util {
 
@@ -127,7 +126,7 @@ std::wstring DumpFolder(const std::wstring& modulePath)
 {
     std::wstring folder = GetTempFolder();
     if (folder.empty())
-        folder = std::filesystem::path(modulePath).parent_path().wstring();
+        folder = GetParentFolder(modulePath);
     return Cmn::AppOptions::GetString("MiniDumpPath", folder);
 }
 

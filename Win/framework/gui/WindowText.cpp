@@ -4,8 +4,7 @@
 #include "base/Exceptions.h"
 
 #include <cstdint>
-#include <iomanip>
-#include <sstream>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -18,10 +17,10 @@ constexpr int kClassNameBufferChars = 260;
 // Upper-case hexadecimal padded to the pointer's width, as pointers are printed.
 std::string HandleText(HWND window)
 {
-    std::ostringstream text;
-    text << std::uppercase << std::hex << std::setfill('0') << std::setw(sizeof(void*) * 2)
-         << reinterpret_cast<std::uintptr_t>(window);
-    return text.str();
+    char text[2 * sizeof(void*) + 1];
+    std::snprintf(text, sizeof text, "%0*llX", static_cast<int>(2 * sizeof(void*)),
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
+    return text;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "base/ModuleLoaderPath.h"
 #include "base/TextConversion.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +21,24 @@ bool IsSeparator(wchar_t c)
 bool IsMissingOrClosedToUs(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_ACCESS_DENIED;
+}
+
+// A path taken apart as this toolchain's standard filesystem path class does it: a root
+// name (a drive: any unit but a separator, then a colon), a root directory (the first
+// separator after it), and after all the separators there the relative part. A leading
+// "\\server" is no root name to it. The class itself is not used: it brings the standard
+// library's locales, and all their code, into every module.
+std::size_t RootNameEnd(const std::wstring& path)
+{
+    return path.size() >= 2 && path[1] == L':' && !IsSeparator(path[0]) ? 2 : 0;
+}
+
+std::size_t RelativePartStart(const std::wstring& path)
+{
+    std::size_t start = RootNameEnd(path);
+    while (start < path.size() && IsSeparator(path[start]))
+        ++start;
+    return start;
 }
 
 [[noreturn]] void ThrowLongFileNameFailure(const std::wstring& path, DWORD error)
@@ -81,10 +99,32 @@ std::wstring GetLongPath(const std::wstring& path)
 
 std::wstring GetPathLeaf(const std::wstring& path)
 {
-    const std::filesystem::path p(path);
-    if (!p.has_filename() && p.has_relative_path())
+    const std::size_t relative = RelativePartStart(path);
+    if (relative == path.size())
+        return std::wstring();
+    if (IsSeparator(path.back()))
         return L".";
-    return p.filename().wstring();
+    // npos + 1 is 0: a path without a separator is its own leaf, after a drive's colon.
+    const std::size_t afterLastSeparator = path.find_last_of(L"\\/") + 1;
+    return path.substr(std::max(relative, afterLastSeparator));
+}
+
+std::wstring GetParentFolder(const std::wstring& path)
+{
+    const std::size_t relative = RelativePartStart(path);
+    if (relative == path.size())
+        return path;
+    // The last component (empty after a trailing separator), then the separators before it.
+    std::size_t end = path.size();
+    while (end > relative && !IsSeparator(path[end - 1]))
+        --end;
+    while (end > relative && IsSeparator(path[end - 1]))
+        --end;
+    if (end > relative)
+        return path.substr(0, end);
+    // Only the root is left: its name and its directory's one separator.
+    const std::size_t rootName = RootNameEnd(path);
+    return path.substr(0, rootName < relative ? rootName + 1 : rootName);
 }
 
 std::wstring CombinePath(const std::wstring& folder, const std::wstring& name)

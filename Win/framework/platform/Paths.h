@@ -16,7 +16,10 @@ namespace Util {
 std::wstring GetModulePathName(HMODULE module);
 
 // The file name of the process's executable in its long form ("iexplore.exe"), looked up
-// once per module instance: GetLongFileName of the loader's path.
+// once per module instance: GetLongFileName of the loader's path. A program started
+// through the short form of a path whose long form has 260 units or more is named too;
+// GetModulePathName refuses such a path, and a load policy that asked it would refuse the
+// add-on, with an error report, for the length of a folder's name.
 std::wstring GetExecutableFileName();
 
 // The last component of `path` in its long form, as its folder holds it: one look into
@@ -30,9 +33,13 @@ std::wstring GetLongFileName(const std::wstring& path);
 // std::runtime_error.
 std::wstring GetLongPath(const std::wstring& path);
 
-// The last component of `path`; "." when it ends in a separator that is not its root;
-// empty for a root alone.
+// The last component of `path`, as the standard filesystem path class takes it apart; "."
+// when it ends in a separator that is not its root; empty for a root alone.
 std::wstring GetPathLeaf(const std::wstring& path);
+
+// `path` without its last component and the separators before it, as the filesystem path
+// class's parent_path gives it; a root alone, or an empty path, is its own parent.
+std::wstring GetParentFolder(const std::wstring& path);
 
 // `folder` and `name` joined, with a backslash between them only when neither side
 // already has a separator there (nor the folder ends in a drive colon).

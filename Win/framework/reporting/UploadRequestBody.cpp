@@ -1,5 +1,6 @@
 #include "UploadRequestBody.h"
 
+#include "base/TextComparison.h"
 #include "base/TextConversion.h"
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -101,7 +102,8 @@ ServerVerdict VerdictOfStatus(DWORD status)
 
 std::wstring PromptFromReply(const std::string& reply)
 {
-    if (reply.empty() || reply.size() > kLongestPromptReply || !boost::algorithm::istarts_with(reply, kPromptMarker))
+    if (reply.empty() || reply.size() > kLongestPromptReply ||
+        !boost::algorithm::starts_with(reply, kPromptMarker, Util::IsEqualUpperCased()))
         return {};
     return Util::Utf8ToWide(reply.substr(kPromptMarkerLength));
 }

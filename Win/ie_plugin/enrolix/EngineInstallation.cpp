@@ -10,7 +10,7 @@
 #include "platform/Paths.h"
 
 #include <cstdint>
-#include <sstream>
+#include <cwchar>
 #include <stdexcept>
 
 namespace {
@@ -54,12 +54,12 @@ EngineCheck CheckEngineInstallation()
 
 std::wstring BuildEngineNotInstalledMessage(HMODULE engine, const std::wstring& versionText)
 {
-    std::wostringstream message;
-    message << L"Vantrel is not correctly installed. This may occur if a reboot was requested during setup but has "
-            << L"not yet been completed."
-            << L"\r\n\r\nPlease re-run the setup program to fix the problem or uninstall Vantrel from the Control "
-               L"Panel\r\n"
-            << L"h=0x" << std::hex << reinterpret_cast<std::uintptr_t>(engine) << L" v=" << versionText
-            << L"\r\n\r\n[EXP:456]";
-    return message.str();
+    static const wchar_t kAdvice[] =
+        L"Vantrel is not correctly installed. This may occur if a reboot was requested during setup but has not yet "
+        L"been completed.\r\n\r\nPlease re-run the setup program to fix the problem or uninstall Vantrel from the "
+        L"Control Panel\r\n";
+    wchar_t handle[2 * sizeof(void*) + 1];
+    std::swprintf(handle, sizeof handle / sizeof handle[0], L"%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(engine)));
+    return std::wstring(kAdvice) + L"h=0x" + handle + L" v=" + versionText + L"\r\n\r\n[EXP:456]";
 }

@@ -1,9 +1,11 @@
 #include "base/TextConversion.h"
+#include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
 
 #include <locale.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -119,11 +121,87 @@ TEST(TextConversion, CharacterOutsideBasicPlaneComesBackAsTwoReplacements)
     EXPECT_EQ(L"x??y", Utf8ToWide(WideToUtf8(L"x\xD83D\xDE00y")));
 }
 
-// The tests run on code page 1252, Wine's default and a Western Windows default.
+// The tests run on code page 1252, Wine's default and a Western Windows default; CTest
+// runs the ANSI conversions' tests once more on code page 932 (base_tests.cp932), and says
+// so in VANTREL_TEST_ANSI_CODE_PAGE.
+UINT AnsiCodePageOfThisRun()
+{
+    const char* named = std::getenv("VANTREL_TEST_ANSI_CODE_PAGE");
+    return named ? static_cast<UINT>(std::strtoul(named, nullptr, 10)) : 1252u;
+}
+
 TEST(TextConversion, AnsiCodePageIsTheOneTheseTestsAssume)
 {
-    ASSERT_EQ(1252u, ::GetACP());
+    ASSERT_EQ(AnsiCodePageOfThisRun(), ::GetACP());
 }
+
+// On code page 932 (Japanese, double-byte characters) a conversion keeps the C library's
+// result of the whole text only when it has one unit per input unit.
+struct CodePage932Case {
+    const char* name;
+    std::wstring wide;
+    std::string ansi;
+    bool loneLeadByte;  // the C library is asked about a lead byte on its own
+};
+
+void PrintTo(const CodePage932Case& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const CodePage932Case kWideToCodePage932[] = {
+    // The two bytes of U+4E2D fill the count of two; the 'a' no longer fits.
+    {"DoubleByteCharacterFillsTheCount", L"\u4E2Da", "\x92\x86", false},
+    {"TwoDoubleByteCharactersGiveTheFirst", L"\u4E2D\u4E2D", "\x92\x86", false},
+    {"DoubleByteCharacterThatDoesNotFit", L"a\u4E2D", "a?", false},
+    {"DoubleByteCharacterAlone", L"\u4E2D", "?", false},
+    {"SingleByteKatakana", L"\uFF71a",
+     "\xB1"
+     "a",
+     false},
+    {"CharacterTheCodePageLacks", L"\u0101\u4E2D", "??", false},
+    {"EmbeddedNul", std::wstring(L"\u4E2D\0a", 3), std::string("?\0a", 3), false},
+};
+
+const CodePage932Case kCodePage932ToWide[] = {
+    {"DoubleByteCharacterIsTwoReplacements", L"??", "\x92\x86", true},
+    {"DoubleByteCharacterAfterText", L"a??", "a\x92\x86", true},
+    {"LoneLeadByte", L"a?", "a\x92", true},
+    {"SingleByteKatakana", L"\uFF71\uFF72", "\xB1\xB2", false},
+    {"EmbeddedNul", std::wstring(L"\uFF71\0a", 3), std::string("\xB1\0a", 3), false},
+};
+
+class CodePage932 : public testing::TestWithParam<CodePage932Case> {
+protected:
+    void SetUp() override
+    {
+        if (::GetACP() != 932)
+            GTEST_SKIP() << "for code page 932 (base_tests.cp932)";
+        if (GetParam().loneLeadByte && TestSupport::RunningUnderWine())
+            GTEST_SKIP() << TestSupport::kWineLoneLeadByteGap;
+    }
+};
+
+class WideToCodePage932 : public CodePage932 {};
+
+TEST_P(WideToCodePage932, KeepsTheWholeConversionOnlyWhenItFillsTheCount)
+{
+    EXPECT_EQ(GetParam().ansi, WideToAnsi(GetParam().wide));
+}
+
+INSTANTIATE_TEST_SUITE_P(TextConversion, WideToCodePage932, testing::ValuesIn(kWideToCodePage932),
+                         [](const testing::TestParamInfo<CodePage932Case>& info) { return info.param.name; });
+
+class CodePage932ToWide : public CodePage932 {};
+
+TEST_P(CodePage932ToWide, GivesOneUnitPerByteUnlessEveryCharacterIsOneByte)
+{
+    EXPECT_EQ(GetParam().wide, AnsiToWide(GetParam().ansi));
+    EXPECT_EQ(GetParam().wide, AnsiToWide(GetParam().ansi.data(), GetParam().ansi.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(TextConversion, CodePage932ToWide, testing::ValuesIn(kCodePage932ToWide),
+                         [](const testing::TestParamInfo<CodePage932Case>& info) { return info.param.name; });
 
 std::wstring SystemAnsiToWide(const std::string& text)
 {

@@ -5,10 +5,12 @@
 #include "base/TextConversion.h"
 #include "platform/Paths.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/RandomInput.h"
 #include "support/registry_and_files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -187,6 +189,26 @@ TEST_P(PathLeafTable, IsTheLastComponent)
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathLeafTable, testing::ValuesIn(kLeaves),
                          [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+// The framework takes paths apart by hand; the standard filesystem path class is the rule.
+// Random paths of drive letters, colons, separators of both kinds, dots, a wildcard and
+// letters, which make drives, network roots, runs of separators and trailing ones.
+TEST(PathParts, LeafAndParentAreThoseOfTheFilesystemPathClass)
+{
+    const std::vector<wchar_t> kUnits = {L'C', L':', L'\\', L'/', L'.', L'?', L'a', L'b'};
+    TestSupport::RandomInput random;
+    for (int round = 0; round < 20000; ++round) {
+        std::wstring path;
+        const std::size_t length = random.Below(12);
+        for (std::size_t k = 0; k < length; ++k)
+            path += random.Pick(kUnits);
+        const std::filesystem::path reference(path);
+        const std::wstring leaf =
+            !reference.has_filename() && reference.has_relative_path() ? L"." : reference.filename().wstring();
+        ASSERT_EQ(leaf, GetPathLeaf(path)) << Util::WideToUtf8(path);
+        ASSERT_EQ(reference.parent_path().wstring(), Util::GetParentFolder(path)) << Util::WideToUtf8(path);
+    }
+}
 
 const PathCase kCombinations[] = {
     {"InsertsASeparator", L"C:\\Temp", L"tablinx.dmp", L"C:\\Temp\\tablinx.dmp"},

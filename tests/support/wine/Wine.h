@@ -35,4 +35,8 @@ constexpr char kWineCbtCreatePositionGap[] =
 // makes no junctions. A store's refusal of a file that is a link cannot be shown under Wine.
 constexpr char kWineFileLinkGap[] = "Wine shows a Unix symbolic link to a file as the file itself";
 
+// Wine's mbtowc takes a lead byte of a double-byte code page given alone (a count of 1)
+// for a character, the code page's default U+30FB; Windows' returns -1, an invalid one.
+constexpr char kWineLoneLeadByteGap[] = "Wine's mbtowc gives U+30FB for a lone lead byte where Windows' fails";
+
 }  // namespace TestSupport
