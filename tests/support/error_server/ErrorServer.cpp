@@ -184,9 +184,12 @@ ErrorServer::~ErrorServer()
 void ErrorServer::Restart(const ErrorServerSettings& settings)
 {
     Stop();
-    // The new run writes requests.json anew only at its first request.
-    std::error_code noList;
-    std::filesystem::remove(std::filesystem::path(m_store->File(L"requests.json")), noList);
+    // The request log goes on across runs: without the earlier run's, ReadRequests gives
+    // the new run's own.
+    for (const wchar_t* name : {L"requests.jsonl", L"requests.jsonl.1"}) {
+        std::error_code noLog;
+        std::filesystem::remove(std::filesystem::path(m_store->File(name)), noLog);
+    }
     Start(settings);
 }
 
