@@ -194,8 +194,8 @@ void AppendUtf16(std::wstring& out, std::uint32_t value)
 
 // Whether every unit is seven-bit. Seven-bit text is the same in UTF-8, UTF-16 and every
 // ANSI code page, NUL included, and it is what most texts are. One plain pass without an
-// early exit lets the compiler use vector instructions; one that stopped at the first
-// other unit made the conversions of other texts slower, not faster, in the 32-bit build.
+// early exit lets the compiler use vector instructions; stopping at the first other unit
+// costs the texts that have one more than it saves, above all in the 32-bit build.
 template <typename From>
 bool IsSevenBit(const From* from, std::size_t count)
 {
@@ -272,8 +272,8 @@ std::string WideToAnsi(const std::wstring& text)
 
 std::string WideToUtf8(const wchar_t* text, std::size_t unitCount)
 {
-    // Sized before it is written, not appended to byte by byte, which was slower than the
-    // system's conversion.
+    // Sized before it is written: appending byte by byte costs more than the system's
+    // conversion does.
     std::string out(unitCount, '\0');
     if (unitCount == 0 || CopyIfSevenBit(text, unitCount, &out[0]))
         return out;

@@ -3,6 +3,7 @@
 #include "ProductVersion.h"
 
 #include "base/TextConversion.h"
+#include "platform/FileVersion.h"
 
 #include <string>
 
@@ -56,7 +57,7 @@ std::wstring GetEdition()
 
 std::wstring GetVersionText()
 {
-    return Util::AnsiToWide(PRODUCT_VERSION_TEXT);
+    return Util::GetVersionText(PRODUCT_VERSION_COMMAS);
 }
 
 std::wstring GetBuildType()

@@ -126,8 +126,11 @@ bool SendPendingReports(DWORD timeLimitMs)
         }
         if (stores.empty())
             return true;
-        return Util::CallOnHelperThreadWithin(SendOnWorker, new LogonSending{std::move(stores), deadline},
-                                              ReleaseSending, timeLimitMs) != Util::HelperCallOutcome::kStillRunning;
+        const Util::HelperCallOutcome outcome = Util::CallOnHelperThreadWithin(
+            SendOnWorker, new LogonSending{std::move(stores), deadline}, ReleaseSending, timeLimitMs);
+        // kNotRun: no worker thread could be had, so nothing was sent; the reports stay kept
+        // for the next logon, and the logon goes on.
+        return outcome != Util::HelperCallOutcome::kStillRunning;
     } catch (const std::exception&) {
         // No folder name to be had: nothing can have been kept either.
         return true;

@@ -1,5 +1,6 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
+#include "base/TextConversion.h"
 #include "support/processes/DebugOutputListener.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,9 @@ TEST(Exceptions, Win32ExceptionTextIsTheUtf8ErrorText)
     const Util::Win32Exception e(L"Failed to open file 'caf\u00E9'", ERROR_FILE_NOT_FOUND);
     const std::string text = e.what();
     EXPECT_EQ(0u, text.find("Failed to open file 'caf\xC3\xA9'\r\nError = 2")) << text;
-    EXPECT_EQ(FormatErrorText(L"Failed to open file 'caf\u00E9'", ERROR_FILE_NOT_FOUND), GetExceptionText(e));
+    // The system's text follows; its words are Windows' (or Wine's) own.
+    EXPECT_EQ(0u, GetExceptionText(e).find(L"Failed to open file 'caf\u00E9'\r\nError = 2 : ")) << text;
+    EXPECT_EQ(text, Util::WideToUtf8(GetExceptionText(e)));
 }
 
 TEST(Exceptions, Win32ExceptionWidensNarrowMessageFromAnsiCodePage)

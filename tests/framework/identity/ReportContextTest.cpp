@@ -59,7 +59,7 @@ TEST_F(ReportContextTest, BuildDescribesThisProcessInReportOrder)
     EXPECT_EQ((std::vector<std::string>{"OS", "Version", "Edition", "Build Type", "ExeLeafName", "CommandLine"}),
               Names(*context));
     EXPECT_EQ(VtUI::GetWindowsDescription(), ValueOf(*context, "OS"));
-    EXPECT_EQ(L"11.0.25", ValueOf(*context, "Version"));
+    EXPECT_EQ(VtUI::GetVersionText(), ValueOf(*context, "Version"));
     EXPECT_EQ(L"Professional", ValueOf(*context, "Edition"));
     EXPECT_EQ(VtUI::GetBuildType(), ValueOf(*context, "Build Type"));
     EXPECT_EQ(L"identity_tests.exe", ValueOf(*context, "ExeLeafName"));
