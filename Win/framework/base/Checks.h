@@ -5,6 +5,10 @@
 // not overloads, keep them apart; any other argument type is refused at compile time
 // rather than converted (a HANDLE tested as a BOOL, a bool, a DWORD length).
 //
+// Two more forms serve the failures that come as another value: a condition the caller
+// tests (with the reason in the last error, or with an error the code names itself), and
+// INVALID_HANDLE_VALUE.
+//
 // Every check takes its message either as text (std::wstring, std::string in the system
 // ANSI code page, or a literal of either) or as a function without arguments that returns
 // such text. The function is called only when the check fails, after the error has been
@@ -68,6 +72,46 @@ Pointer ThrowLastErrorIfNull(Pointer value, Message&& message)
     }
     return value;
 }
+
+// Returns `handle` unless it is INVALID_HANDLE_VALUE; throws Win32Exception(message,
+// GetLastError()) when it is. For CreateFileW and its kin, which report a failure so.
+template <typename Message>
+HANDLE ThrowLastErrorIfInvalid(HANDLE handle, Message&& message)
+{
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        CheckDetail::ThrowWin32(std::forward<Message>(message), error);
+    }
+    return handle;
+}
+template <typename NotHandle, typename Message>
+HANDLE ThrowLastErrorIfInvalid(NotHandle handle, Message&& message) = delete;
+
+// Throws Win32Exception(message, GetLastError()) when `failed` is true. For the calls
+// that report a failure in a value of their own (a length or a size of 0) with the reason
+// in the last error; the condition is the caller's test of that value.
+template <typename Message>
+void ThrowLastErrorIf(bool failed, Message&& message)
+{
+    if (failed) {
+        const DWORD error = ::GetLastError();
+        CheckDetail::ThrowWin32(std::forward<Message>(message), error);
+    }
+}
+template <typename NotBool, typename Message>
+void ThrowLastErrorIf(NotBool failed, Message&& message) = delete;
+
+// Throws Win32Exception(message, error) when `failed` is true, without reading the last
+// error. For a failure the code finds itself, which no call reported (a short write, a
+// damaged record, a file that ended early): `error` says which.
+template <typename Message>
+void ThrowErrorIf(bool failed, DWORD error, Message&& message)
+{
+    if (failed)
+        CheckDetail::ThrowWin32(std::forward<Message>(message), error);
+}
+template <typename NotBool, typename Message>
+void ThrowErrorIf(NotBool failed, DWORD error, Message&& message) = delete;
 
 // Throws Win32Exception(message, status) when `status` is not ERROR_SUCCESS; returns
 // otherwise. For the registry's results, which do not set the last error: it is not read.

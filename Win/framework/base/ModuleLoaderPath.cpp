@@ -1,5 +1,6 @@
 #include "ModuleLoaderPath.h"
 
+#include "Checks.h"
 #include "Exceptions.h"
 
 #include <vector>
@@ -13,8 +14,7 @@ std::wstring GetModuleLoaderPath(HMODULE module)
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            throw Win32Exception(L"GetModuleFileName failed", ::GetLastError());
+        ThrowLastErrorIf(length == 0, L"GetModuleFileName failed");
         if (length < buffer.size())
             return std::wstring(buffer.data(), length);
         buffer.resize(buffer.size() * 2);

@@ -14,8 +14,7 @@ std::vector<BYTE> GetFileVersionBlock(const std::wstring& fullFilename)
     if (fullFilename.empty())
         throw std::runtime_error("!fullFilename.empty()");
     const DWORD size = ::GetFileVersionInfoSizeW(fullFilename.c_str(), nullptr);
-    if (size == 0)
-        throw Win32Exception(L"GetFileVersionInfoSize failed", ::GetLastError());
+    ThrowLastErrorIf(size == 0, L"GetFileVersionInfoSize failed");
     std::vector<BYTE> block(size);
     ThrowLastErrorIfFalse(::GetFileVersionInfoW(fullFilename.c_str(), 0, size, block.data()),
                           [&] { return L"GetFileVersionInfo failed for " + fullFilename; });
@@ -31,9 +30,9 @@ VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock)
 {
     // The block is the caller's bytes: the query walks as far as the block's own length
     // field says, so a block shorter than that would be read past its end.
-    if (versionBlock.size() < sizeof(WORD) ||
-        versionBlock.size() < *reinterpret_cast<const WORD*>(versionBlock.data()))
-        throw Win32Exception(L"VerQueryValue failed", ERROR_INVALID_DATA);
+    ThrowErrorIf(versionBlock.size() < sizeof(WORD) ||
+                     versionBlock.size() < *reinterpret_cast<const WORD*>(versionBlock.data()),
+                 ERROR_INVALID_DATA, L"VerQueryValue failed");
 
     void* info = nullptr;
     UINT length = 0;
@@ -43,8 +42,8 @@ VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock)
     // A root record shorter than the fixed record, or one without its signature, is no
     // file's version information.
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(info);
-    if (length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != VS_FFI_SIGNATURE)
-        throw Win32Exception(L"VerQueryValue failed", ERROR_INVALID_DATA);
+    ThrowErrorIf(length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != VS_FFI_SIGNATURE, ERROR_INVALID_DATA,
+                 L"VerQueryValue failed");
     return *fixed;
 }
 

@@ -60,13 +60,11 @@ void WriteSmallFile(const std::wstring& path, const std::string& content)
 {
     const auto message = [&] { return L"Failed to write " + path; };
     const Util::AutoCloseFileHandle file = OpenItself(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
-    if (!file.IsValid())
-        throw Util::Win32Exception(message(), ::GetLastError());
+    Util::ThrowLastErrorIf(!file.IsValid(), message);
     DWORD written = 0;
     Util::ThrowLastErrorIfFalse(
         ::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr), message);
-    if (written != content.size())
-        throw Util::Win32Exception(message(), ERROR_WRITE_FAULT);
+    Util::ThrowErrorIf(written != content.size(), ERROR_WRITE_FAULT, message);
 }
 
 bool Exists(const std::wstring& path)
@@ -146,8 +144,8 @@ std::string PendingReportFolder::ReportId() const
 std::vector<FormField> PendingReportFolder::Fields() const
 {
     std::string bytes;
-    if (!ReadSmallFile(File(kFieldsFile), bytes))
-        throw Util::Win32Exception(L"Failed to read " + File(kFieldsFile), ::GetLastError());
+    Util::ThrowLastErrorIf(!ReadSmallFile(File(kFieldsFile), bytes),
+                           [&] { return L"Failed to read " + File(kFieldsFile); });
     std::vector<FormField> fields = ParseFields(bytes);
     for (const FormField& field : fields) {
         if (!FitsInQuotes(field.name))

@@ -1,5 +1,6 @@
 #include "PendingReportStore.h"
 
+#include "base/Checks.h"
 #include "base/Exceptions.h"
 #include "base/TextConversion.h"
 #include "platform/FolderEntries.h"
@@ -88,18 +89,19 @@ void CreateFolderIfMissing(const std::wstring& path)
     if (::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
         return;
     const std::size_t parentEnd = path.rfind(L'\\');
-    if (::GetLastError() != ERROR_PATH_NOT_FOUND || parentEnd == std::wstring::npos || parentEnd < 3)
-        throw Util::Win32Exception(L"Failed to create folder " + path, ::GetLastError());
+    const auto message = [&] { return L"Failed to create folder " + path; };
+    Util::ThrowLastErrorIf(
+        ::GetLastError() != ERROR_PATH_NOT_FOUND || parentEnd == std::wstring::npos || parentEnd < 3, message);
     CreateFolderIfMissing(path.substr(0, parentEnd));
-    if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-        throw Util::Win32Exception(L"Failed to create folder " + path, ::GetLastError());
+    Util::ThrowLastErrorIf(!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS,
+                           message);
 }
 
 std::uint64_t FileSize(const std::wstring& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        throw Util::Win32Exception(L"Failed to find size of file '" + path + L"'", ::GetLastError());
+    Util::ThrowLastErrorIfFalse(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data),
+                                [&] { return L"Failed to find size of file '" + path + L"'"; });
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
@@ -117,8 +119,8 @@ PendingReportWriter::PendingReportWriter(const std::wstring& storeFolder, const 
     const std::wstring name = NewReportName(now);
     m_finalPath = storeFolder + L"\\" + name;
     const std::wstring path = storeFolder + L"\\" + kUnfinishedMark + name;
-    if (!::CreateDirectoryW(path.c_str(), nullptr))
-        throw Util::Win32Exception(L"Failed to create folder " + path, ::GetLastError());
+    Util::ThrowLastErrorIfFalse(::CreateDirectoryW(path.c_str(), nullptr),
+                                [&] { return L"Failed to create folder " + path; });
     m_folder = PendingReportFolder::Own(path);
     if (!m_folder) {
         // Another process's clean-up took the new, still empty folder away.

@@ -26,6 +26,18 @@ struct NullCheck {
     template <typename A>
     static auto Call(A a) -> decltype(Util::ThrowLastErrorIfNull(a, std::wstring()));
 };
+struct InvalidHandleCheck {
+    template <typename A>
+    static auto Call(A a) -> decltype(Util::ThrowLastErrorIfInvalid(a, std::wstring()));
+};
+struct LastErrorConditionCheck {
+    template <typename A>
+    static auto Call(A a) -> decltype(Util::ThrowLastErrorIf(a, std::wstring()));
+};
+struct ErrorConditionCheck {
+    template <typename A>
+    static auto Call(A a) -> decltype(Util::ThrowErrorIf(a, ERROR_WRITE_FAULT, std::wstring()));
+};
 struct HResultCheck {
     template <typename A>
     static auto Call(A a) -> decltype(Util::ThrowHResultIfFailed(a, std::wstring()));
@@ -50,6 +62,16 @@ static_assert(!Takes<NullCheck, BOOL>::value, "a BOOL is no pointer");
 static_assert(!Takes<NullCheck, DWORD>::value, "a length is no pointer");
 static_assert(Takes<StatusCheck, LSTATUS>::value, "a status");
 static_assert(!Takes<StatusCheck, BOOL>::value, "a BOOL is no status");
+static_assert(Takes<InvalidHandleCheck, HANDLE>::value, "a handle");
+static_assert(!Takes<InvalidHandleCheck, BOOL>::value, "a BOOL is no handle");
+static_assert(!Takes<InvalidHandleCheck, DWORD>::value, "a length is no handle");
+static_assert(Takes<LastErrorConditionCheck, bool>::value, "a condition");
+static_assert(!Takes<LastErrorConditionCheck, BOOL>::value, "a BOOL has a check of its own");
+static_assert(!Takes<LastErrorConditionCheck, DWORD>::value, "a length is no condition");
+static_assert(!Takes<LastErrorConditionCheck, HANDLE>::value, "a handle is no condition");
+static_assert(Takes<ErrorConditionCheck, bool>::value, "a condition");
+static_assert(!Takes<ErrorConditionCheck, BOOL>::value, "a BOOL is no condition");
+static_assert(!Takes<ErrorConditionCheck, DWORD>::value, "a length is no condition");
 static_assert(Takes<HResultCheck, HRESULT>::value, "an HRESULT");
 static_assert(!Takes<HResultCheck, BOOL>::value, "a BOOL is no HRESULT");
 
@@ -95,6 +117,26 @@ const CheckCase kChecks[] = {
     {"ErrorStatusWithNoLastErrorThrowsTheStatus",
      [] { Util::ThrowStatusIfError(ERROR_MORE_DATA, L"Failed to read"); }, ERROR_SUCCESS, "Win32Exception",
      HRESULT_FROM_WIN32(ERROR_MORE_DATA), L"Failed to read", ERROR_MORE_DATA},
+    {"ValidHandlePasses", [] { Util::ThrowLastErrorIfInvalid(::GetCurrentProcess(), L"Step"); }, ERROR_ACCESS_DENIED,
+     nullptr, S_OK, L"", 0},
+    // A null handle is valid here: CreateFileW's failure is INVALID_HANDLE_VALUE alone.
+    {"NullHandlePasses", [] { Util::ThrowLastErrorIfInvalid(static_cast<HANDLE>(nullptr), L"Step"); },
+     ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
+    {"InvalidHandleThrowsTheLastError",
+     [] { Util::ThrowLastErrorIfInvalid(INVALID_HANDLE_VALUE, L"Failed to open file 'x'"); }, ERROR_SHARING_VIOLATION,
+     "Win32Exception", HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), L"Failed to open file 'x'",
+     ERROR_SHARING_VIOLATION},
+    {"FalseConditionPasses", [] { Util::ThrowLastErrorIf(false, L"Step"); }, ERROR_ACCESS_DENIED, nullptr, S_OK, L"",
+     0},
+    {"TrueConditionThrowsTheLastError", [] { Util::ThrowLastErrorIf(true, L"GetModuleFileName failed"); },
+     ERROR_INSUFFICIENT_BUFFER, "Win32Exception", HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER),
+     L"GetModuleFileName failed", ERROR_INSUFFICIENT_BUFFER},
+    {"FalseErrorConditionPasses", [] { Util::ThrowErrorIf(false, ERROR_WRITE_FAULT, L"Step"); }, ERROR_ACCESS_DENIED,
+     nullptr, S_OK, L"", 0},
+    // The error is the one named, whatever the last error holds.
+    {"TrueErrorConditionThrowsTheErrorNamed",
+     [] { Util::ThrowErrorIf(true, ERROR_WRITE_FAULT, L"Failed to write x"); }, ERROR_ACCESS_DENIED, "Win32Exception",
+     HRESULT_FROM_WIN32(ERROR_WRITE_FAULT), L"Failed to write x", ERROR_WRITE_FAULT},
     {"SOkPasses", [] { Util::ThrowHResultIfFailed(S_OK, L"Step"); }, ERROR_ACCESS_DENIED, nullptr, S_OK, L"", 0},
     {"SFalsePasses", [] { Util::ThrowHResultIfFailed(S_FALSE, L"Step"); }, ERROR_ACCESS_DENIED, nullptr, S_OK, L"",
      0},
@@ -128,6 +170,13 @@ const BuiltMessageCase kBuiltMessages[] = {
     {"ErrorStatus", [](const auto& build) { Util::ThrowStatusIfError(ERROR_FILE_NOT_FOUND, build); }, true,
      HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
     {"SuccessStatus", [](const auto& build) { Util::ThrowStatusIfError(ERROR_SUCCESS, build); }, false, S_OK},
+    {"InvalidHandle", [](const auto& build) { Util::ThrowLastErrorIfInvalid(INVALID_HANDLE_VALUE, build); }, true,
+     HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {"TrueCondition", [](const auto& build) { Util::ThrowLastErrorIf(true, build); }, true,
+     HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    {"FalseCondition", [](const auto& build) { Util::ThrowLastErrorIf(false, build); }, false, S_OK},
+    {"TrueErrorCondition", [](const auto& build) { Util::ThrowErrorIf(true, ERROR_FILE_CORRUPT, build); }, true,
+     HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT)},
     {"FailedHResult", [](const auto& build) { Util::ThrowHResultIfFailed(E_NOINTERFACE, build); }, true,
      E_NOINTERFACE},
     {"SFalse", [](const auto& build) { Util::ThrowHResultIfFailed(S_FALSE, build); }, false, S_OK},
