@@ -6,7 +6,6 @@ reports without one, the pages and their JSON, escaping, and --resymbolise."""
 import json
 import os
 import re
-import struct
 import subprocess
 import tempfile
 import time

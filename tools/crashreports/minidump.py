@@ -207,23 +207,26 @@ class Memory:
         # (start, bytes): sorted by start; ranges may overlap (a stack also in a list).
         self._ranges = sorted(ranges, key=lambda item: item[0])
         self._starts = [start for start, _ in self._ranges]
-        # The furthest end of any range up to each index, to stop looking backwards early.
-        self._reach = []
-        furthest = 0
-        for start, data in self._ranges:
-            furthest = max(furthest, start + len(data))
-            self._reach.append(furthest)
+        # The range that reaches furthest of those up to each index: the one that holds an
+        # address's bytes if any range starting at or below the address does.
+        self._furthest = []
+        furthest, reach = 0, -1
+        for index, (start, data) in enumerate(self._ranges):
+            if start + len(data) > reach:
+                furthest, reach = index, start + len(data)
+            self._furthest.append(furthest)
 
     def read(self, address, size):
         if size < 0 or address < 0:
             return None
         index = bisect.bisect_right(self._starts, address) - 1
-        while index >= 0 and self._reach[index] > address:
-            start, data = self._ranges[index]
+        if index < 0:
+            return None
+        # The nearest range first: of overlapping ranges, the innermost.
+        for start, data in (self._ranges[index], self._ranges[self._furthest[index]]):
             offset = address - start
             if offset + size <= len(data):
                 return bytes(data[offset:offset + size])
-            index -= 1
         return None
 
 
