@@ -10,13 +10,16 @@ in crash_analysis_wine_test.py."""
 import os
 import struct
 import sys
+import tempfile
+import tracemalloc
 import unittest
 from types import SimpleNamespace
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 import pefile  # noqa: E402  (after the path the package needs)
-from crashreports import minidump, stack_scan, throw_stack, unwind_x64  # noqa: E402
+from crashreports import analysis, minidump, stack_scan, symbol_store, throw_stack, unwind_x64  # noqa: E402
+from made_up_dumps import made_up_dump, made_up_image  # noqa: E402  (beside this file)
 from crashreports.signature import signature, throw_site_signature  # noqa: E402
 
 BASE = 0x140000000
@@ -73,40 +76,13 @@ CHILD = function(0x1200, 0x1300, [(2, PUSH, RDI)], 2, parent=PARENT)
 MACHINE_FRAME = function(0x1000, 0x1100, [(0, pefile.UWOP_PUSH_MACHFRAME, 0)], 0)
 
 
-def made_up_dump(memory, memory64):
-    """An x64 dump of the system information and the two memory lists, each [(start,
-    bytes)]: the memory list's ranges point at their bytes, the full-memory list's are
-    stored one after another from one offset."""
-    directory_end = 32 + 12 * 3
-    body, directory = bytearray(), []
-
-    def append(stream_type, record, contents=b""):
-        directory.append(struct.pack("<III", stream_type, len(record), directory_end + len(body)))
-        body.extend(record + contents)
-
-    append(minidump.SYSTEM_INFO_STREAM, struct.pack("<HHH", 9, 6, 0) + bytes(50))
-    contents_offset = directory_end + len(body) + 4 + 16 * len(memory)
-    descriptors = b""
-    for start, content in memory:
-        descriptors += struct.pack("<QII", start, len(content), contents_offset)
-        contents_offset += len(content)
-    append(minidump.MEMORY_LIST_STREAM, struct.pack("<I", len(memory)) + descriptors,
-           b"".join(content for _, content in memory))
-    contents_offset = directory_end + len(body) + 16 + 16 * len(memory64)
-    append(minidump.MEMORY64_LIST_STREAM,
-           struct.pack("<QQ", len(memory64), contents_offset)
-           + b"".join(struct.pack("<QQ", start, len(content)) for start, content in memory64),
-           b"".join(content for _, content in memory64))
-    header = struct.pack("<4sIIIIIQ", b"MDMP", 0xA793, len(directory), 32, 0, 0, 0)
-    return header + b"".join(directory) + bytes(body)
-
-
 class DumpMemory(unittest.TestCase):
     def test_reads_each_range_of_both_lists_and_nothing_beyond(self):
         # A stack is captured whole in the full-memory list and in part in the memory list.
         whole_stack = bytes(range(64))
-        dump = minidump.parse(made_up_dump([(0x1000, b"stack!"), (0x40010, whole_stack[0x10:0x18])],
-                                           [(0x20000, b"first range"), (0x30000, b"second"), (0x40000, whole_stack)]))
+        dump = minidump.parse(made_up_dump(memory=[(0x1000, b"stack!"), (0x40010, whole_stack[0x10:0x18])],
+                                           memory64=[(0x20000, b"first range"), (0x30000, b"second"),
+                                                     (0x40000, whole_stack)]))
         cases = [
             ("a range inside another, read past the inner one's end", 0x40014, 8, whole_stack[0x14:0x1C]),
             ("above a range inside another", 0x40020, 4, whole_stack[0x20:0x24]),
@@ -119,6 +95,143 @@ class DumpMemory(unittest.TestCase):
         for name, address, size, expected in cases:
             with self.subTest(name):
                 self.assertEqual(expected, dump.read(address, size))
+
+
+def modules(count, base=0x10000000, step=0x10000):
+    return [(base + step * index, step) for index in range(count)]
+
+
+def ranges(count, start=0x100000):
+    return [(start + 0x10 * index, b"r") for index in range(count)]
+
+
+class BoundedReading(unittest.TestCase):
+    """A small dump made to be large once read: each list is kept up to its bound, the rest
+    counted, and a string that many entries name is read once."""
+
+    def test_each_list_is_kept_up_to_its_bound_and_the_rest_counted(self):
+        stack = (0x7F0000, bytes(64))
+        cases = [
+            ("modules at the bound", dict(modules=modules(minidump.MAX_MODULES)), "modules", 0),
+            ("modules past it", dict(modules=modules(minidump.MAX_MODULES + 7)), "modules", 7),
+            ("threads at the bound", dict(threads=minidump.MAX_THREADS, stack=stack), "threads", 0),
+            ("threads past it", dict(threads=minidump.MAX_THREADS + 3, stack=stack), "threads", 3),
+            ("ranges of both lists at the bound",
+             dict(memory=ranges(1000), memory64=ranges(minidump.MAX_MEMORY_RANGES - 1000, 0x10000000)),
+             "memoryRanges", 0),
+            ("ranges of both lists past it",
+             dict(memory=ranges(1000), memory64=ranges(minidump.MAX_MEMORY_RANGES - 995, 0x10000000)),
+             "memoryRanges", 5),
+            ("thread stacks count among the ranges",
+             dict(threads=10, stack=stack, memory64=ranges(minidump.MAX_MEMORY_RANGES - 8)), "memoryRanges", 2),
+            ("empty ranges hold nothing and cost no room",
+             dict(memory64=[(0x1000 * index, b"") for index in range(minidump.MAX_MEMORY_RANGES)] + ranges(3)),
+             "memoryRanges", 0),
+        ]
+        for name, shape, what, cut in cases:
+            with self.subTest(name):
+                dump = minidump.parse(made_up_dump(**shape))
+                self.assertEqual({what: cut} if cut else {}, dump.cut)
+                if what == "modules":
+                    self.assertEqual(len(shape["modules"]) - cut, len(dump.modules))
+                    self.assertEqual(shape["modules"][len(dump.modules) - 1][0], dump.modules[-1].base)
+                if what == "threads":
+                    self.assertEqual(shape["threads"] - cut, len(dump.threads))
+                if what == "memoryRanges":
+                    kept = [item for item in shape.get("memory", []) + shape["memory64"] if item[1]]
+                    last_kept = len(kept) - cut - 1
+                    self.assertEqual(b"r", dump.read(kept[last_kept][0], 1), "the last range within the bound")
+                    if cut:
+                        self.assertIsNone(dump.read(kept[last_kept + 1][0], 1), "the first past it")
+
+    def test_a_name_many_modules_share_is_read_once(self):
+        # 4,000 entries naming one name of 32,000 characters: read on its own for each, 250 MB.
+        data = made_up_dump(modules=modules(4000), module_name="C:\\folder\\" + "m" * 32000)
+        tracemalloc.start()
+        try:
+            dump = minidump.parse(data)
+            dump.modules[-1].leaf_name.upper()
+            peak = tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+        self.assertEqual((4000, "m" * 32000), (len(dump.modules), dump.modules[-1].leaf_name))
+        self.assertLess(peak, 16 << 20)
+
+    def test_the_module_at_an_address_is_the_first_in_the_dumps_order_that_holds_it(self):
+        # A damaged dump's modules may overlap or be empty; a search of the list in order
+        # finds the first that holds the address.
+        made = [("a.dll", 0x1000, 0x1000), ("wide.dll", 0x0800, 0x4000), ("b.dll", 0x2000, 0x1000),
+                ("empty.dll", 0x6000, 0), ("far.dll", 0x8000, 0x100), ("inner.dll", 0x8010, 0x10)]
+        dump = minidump.MiniDump("amd64", [minidump.Module(name, base, size, 0) for name, base, size in made], [],
+                                 None, minidump.Memory([]))
+        cases = [(0x7FF, None), (0x800, "wide.dll"), (0x1000, "a.dll"), (0x1FFF, "a.dll"), (0x2000, "wide.dll"),
+                 (0x47FF, "wide.dll"), (0x4800, None), (0x6000, None), (0x8000, "far.dll"), (0x8015, "far.dll"),
+                 (0x80FF, "far.dll"), (0x8100, None), (1 << 63, None)]
+        for address, expected in cases:
+            with self.subTest(hex(address)):
+                module = dump.module_at(address)
+                self.assertEqual(expected, module.name if module else None)
+
+
+class BoundedAnalysis(unittest.TestCase):
+    """The analysis of a dump with more threads or modules than it walks or lists: it walks
+    and lists up to its bounds and says in "cut" what it left out."""
+
+    def analysed(self, store=None, **shape):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "made-up.dmp")
+            with open(path, "wb") as file:
+                file.write(made_up_dump(**shape))
+            return analysis.analyse_dump(path, store or folder)
+
+    def test_modules_of_one_name_stamp_and_size_share_one_image_of_the_store(self):
+        image, size = made_up_image(0x10000, 0)
+        with tempfile.TemporaryDirectory() as store:
+            path = os.path.join(store, symbol_store.image_key("app.exe", 0, size))
+            os.makedirs(os.path.dirname(path))
+            with open(path, "wb") as file:
+                file.write(image)
+            # Each of 1,000 modules opened its own image: 64 MB of code alone.
+            tracemalloc.start()
+            try:
+                result = self.analysed(store, modules=modules(1000, step=size), module_name="C:\\app\\app.exe")
+                peak = tracemalloc.get_traced_memory()[1]
+            finally:
+                tracemalloc.stop()
+        self.assertEqual([True] * 1000, [module["imageInStore"] for module in result["modules"]])
+        self.assertLess(peak, 16 << 20)
+
+    def test_threads_and_modules_up_to_the_bounds_and_what_was_cut(self):
+        # Every thread runs in the last module, on one stack of values that point into a
+        # module whose code the dump does not hold: each thread is scanned to its end.
+        many = modules(1000)
+        stack = (0x7F0000, struct.pack("<64Q", *[many[500][0] + 0x100] * 64))
+        threads = dict(modules=many, stack=stack, registers=(many[-1][0] + 0x10, 0x7F0000), exception=True)
+        walked = analysis.MAX_THREADS_WALKED
+        listed = analysis.MAX_MODULES_LISTED
+        cases = [
+            ("threads at the bound", dict(threads, threads=walked + 1), walked, {"threads": 0}),
+            ("threads past it", dict(threads, threads=20000), walked,
+             {"threads": 20000 - 1 - walked}),
+            ("modules at the bound", dict(modules=modules(listed)), 0, {"modules": 0}),
+            ("modules past it", dict(modules=modules(listed + 100)), 0, {"modules": 100}),
+            ("modules past the bound of their paths' length",
+             dict(modules=modules(100), module_name="m" * 32000), 0,
+             {"modules": 100 - analysis.MAX_MODULE_PATH_CHARACTERS // 32000}),
+            ("ranges past their bound", dict(memory64=ranges(minidump.MAX_MEMORY_RANGES + 4)), 0,
+             {"memoryRanges": 4}),
+        ]
+        for name, shape, threads_listed, cut in cases:
+            with self.subTest(name):
+                result = self.analysed(**shape)
+                self.assertTrue(result["readable"], result["error"])
+                self.assertEqual(threads_listed, len(result["threads"]))
+                self.assertEqual(cut, {key: result["cut"][key] for key in cut})
+                self.assertEqual(len(shape.get("modules", [])), len(result["modules"]) + result["cut"]["modules"])
+        # The fault lies in the last of the modules, found by its address.
+        result = self.analysed(**dict(threads, threads=2))
+        self.assertEqual([("m", "0x10")] * 2, [(item["module"], item["offset"])
+                                               for item in (result["exception"], result["frames"][0])])
 
 
 class X64Unwind(unittest.TestCase):

@@ -6,7 +6,6 @@ reports without one, the pages and their JSON, escaping, and --resymbolise."""
 import json
 import os
 import re
-import struct
 import subprocess
 import tempfile
 import time
@@ -14,6 +13,7 @@ import unittest
 import urllib.parse
 
 from error_server_fixture import FAKE_ANALYSER, RunningServer, ServerWithReports, fake_dump, frame, run_tool
+from made_up_dumps import made_up_dump
 
 SIGNATURE_A = "crash_demo.exe!WriteThroughNull() | crash_demo.exe!main()"
 SIGNATURE_B = "tablinx.dll!Attach() | browser_host.exe!OpenFrame()"
@@ -171,6 +171,7 @@ DETAILED = {
                                               inApp=False, machinery=False, nameFrom=None),
                                        marked(frame(1, "guard_child.exe", LONG_NAME, found_by="scan"),
                                               inApp=False, machinery=True, nameFrom="symbolTable")]}],
+    "cut": {"threads": 3, "modules": 0, "memoryRanges": 12},
 }
 CLIENT_OS = "Windows 7 Service Pack 1 (6.1.7601), 64-bit"
 
@@ -204,6 +205,10 @@ class ReportPage(ServerWithReports, unittest.TestCase):
                       "<td>11.0.25.0</td><td>yes</td></tr>"):
             self.assertIn(shown, self.page)
         self.assertRegex(self.page, r"<tr><td>ntdll.dll</td>.*<td>-</td><td><span class=\"muted\">no</span></td></tr>")
+
+    def test_what_the_analysis_left_out_is_named_and_nothing_else(self):
+        self.assertIn("<th>Left out</th><td>3 threads not walked, 12 memory ranges not read</td>", self.page)
+        self.assertNotIn("modules not listed", self.page)
 
     def test_the_machinery_between_the_fault_and_its_caller_is_folded(self):
         self.assertEqual(([["1", "2", "3"]], ["0", "4"]), self.folded())
@@ -312,19 +317,11 @@ class BackgroundAnalysis(unittest.TestCase):
                 self.assertEqual(SIGNATURE_A, second.analysed(1)["group"]["title"])
 
 
-def made_up_dump(modules, name_characters):
-    """A 64-bit minidump of a system stream and a module list whose entries all name one
-    long module name: small on disk, large once every entry's name is read."""
-    system = struct.pack("<HHHBBIIIIHH", 9, 6, 0x5E03, 1, 1, 10, 0, 19045, 2, 0, 0) + bytes(24)
-    name = struct.pack("<I", 2 * name_characters) + ("m" * name_characters).encode("utf-16-le") + bytes(2)
-    system_rva = 32 + 2 * 12
-    name_rva = system_rva + len(system)
-    module_list = struct.pack("<I", modules) + b"".join(
-        struct.pack("<QIIII", 0x10000000 + 0x10000 * index, 0x10000, 0, 0, name_rva) + bytes(84)
-        for index in range(modules))
-    directory = struct.pack("<III", 7, len(system), system_rva) + struct.pack("<III", 4, len(module_list),
-                                                                          name_rva + len(name))
-    return b"MDMP" + struct.pack("<IIIIIQ", 0xA793, 2, 32, 0, 0, 0) + directory + system + name + module_list
+def modules_sharing_one_name(count, name_characters):
+    """A dump whose module entries all name one long module name: small on disk, large
+    once every entry's name is read on its own."""
+    return made_up_dump(modules=[(0x10000000 + 0x10000 * index, 0x10000) for index in range(count)],
+                        module_name="m" * name_characters)
 
 
 class AnalysisLimits(unittest.TestCase):
@@ -349,12 +346,16 @@ class AnalysisLimits(unittest.TestCase):
                 self.assertIn("analysis-over-limit", {g["id"] for g in server.get_json("/groups.json")})
                 self.assertIn(reason, server.request("GET", "/reports/1")[1].decode("utf-8"))
 
-    def test_real_analysis_of_a_dump_made_to_fill_memory_is_stopped_while_a_small_one_passes(self):
+    def test_real_analysis_of_a_dump_made_to_fill_memory_passes_within_the_cap_and_says_what_it_left_out(self):
         with RunningServer("--analysis-memory-mib", "200", analyser=()) as server:
-            server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", made_up_dump(8000, 32768))
-            server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\b.dmp", made_up_dump(10, 32768))
-            self.assertIn("memory limit", self.over_limit(server, 1))
-            self.assertEqual("analysed", server.analysed(2, seconds=30)["analysisState"])
+            for report_id, count in ((1, 30000), (2, 10)):
+                server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp",
+                              modules_sharing_one_name(count, 32768))
+                report = server.analysed(report_id, seconds=30)
+                self.assertEqual("analysed", report["analysisState"], report["analysisError"])
+                listed = len(report["analysis"]["modules"])
+                self.assertEqual(count, listed + report["analysis"]["cut"]["modules"])
+            self.assertIn("29968 modules not listed", server.request("GET", "/reports/1")[1].decode("utf-8"))
 
     def test_other_reports_are_analysed_while_one_is_held_up(self):
         with RunningServer("--analysis-deadline-seconds", "30") as server:

@@ -168,6 +168,17 @@ def exception_cell(exception):
                                          text(exception.get("threadId")))
 
 
+CUT_NAMES = (("threads", "threads not walked"), ("modules", "modules not listed"),
+             ("memoryRanges", "memory ranges not read"))
+
+
+def cut_text(cut):
+    """What the analysis left out past its bounds ("3 threads not walked, ..."), or ""."""
+    if not isinstance(cut, dict):
+        return ""
+    return text(", ".join("%s %s" % (cut[key], name) for key, name in CUT_NAMES if cut.get(key)))
+
+
 def analysis_section(report):
     state, analysis, error = report["analysisState"], report["analysis"], report["analysisError"]
     if state == "noDump":
@@ -192,6 +203,9 @@ def analysis_section(report):
                                                            text(report.get("os") or "-"))))
     missing = analysis.get("symbolsMissing") or []
     facts.append(("Symbols missing", text(", ".join(map(str, missing))) if missing else "none"))
+    cut = cut_text(analysis.get("cut"))
+    if cut:
+        facts.append(("Left out", cut))
     sections = [table(None, facts)]
     thrown_at = analysis.get("thrownAt") or []
     if thrown_at:

@@ -15,6 +15,13 @@ from .pe_image import ImageError, PeImage
 REPOSITORY_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The frames the page shows of each thread but the faulting one.
 OTHER_THREAD_FRAMES = 5
+# Threads walked, in the search for the faulting one and for the others' frames, and the
+# modules listed and the characters of their paths in all: far above a real dump of our
+# programs (a few threads, some forty modules), and what a walk costs stays bounded
+# whatever a dump claims. "cut" in the analysis counts what was left out.
+MAX_THREADS_WALKED = 256
+MAX_MODULES_LISTED = 1024
+MAX_MODULE_PATH_CHARACTERS = 1 << 20
 # The code in an error text built by the framework: "Error = 0x80070002" or "Error = 5".
 ERROR_CODE = re.compile(r"Error = (0x[0-9a-f]+|\d+)")
 
@@ -29,7 +36,10 @@ def analyse_dump(dump_path, store_root, error_text=None):
     except minidump.DumpError as error:
         return {"readable": False, "error": "dump not readable: %s" % error, "architecture": None,
                 "exception": None, "frames": [], "thrownAt": [], "signature": None, "symbolsMissing": []}
-    images = stackwalk.ModuleImages(lambda module: _store_image(store_root, dump, module))
+    opened = {}  # path -> PeImage: modules of one name, stamp and size share one image
+    images = stackwalk.ModuleImages(lambda module: _store_image(store_root, dump, module, opened))
+    cut = {"threads": 0, "modules": 0, "memoryRanges": 0}
+    cut.update(dump.cut)
     walked, faulting_thread = _faulting_thread_frames(dump, images)
     frames = _symbolised(dump, images, walked)
     thrown = _thrown_at(dump_path, dump)
@@ -50,21 +60,24 @@ def analyse_dump(dump_path, store_root, error_text=None):
                                       dump, error_text),
         "symbolsMissing": missing,
         "faultingThreadId": faulting_thread,
-        "modules": _modules(dump, images),
+        "modules": _modules(dump, images, cut),
         "system": _system(dump),
-        "threads": _other_threads(dump, images, faulting_thread),
+        "threads": _other_threads(dump, images, faulting_thread, cut),
+        "cut": cut,
     }
 
 
-def _store_image(store_root, dump, module):
+def _store_image(store_root, dump, module, opened):
     path = symbol_store.find_image(store_root, module.leaf_name, module.time_date_stamp, module.size)
     if path is None:
         return None
-    try:
-        image = PeImage(path)
-    except ImageError:
-        return None
-    return image if image.is_64_bit == (dump.architecture == "amd64") else None
+    if path not in opened:
+        try:
+            image = PeImage(path)
+        except ImageError:
+            image = None
+        opened[path] = image if image is not None and image.is_64_bit == (dump.architecture == "amd64") else None
+    return opened[path]
 
 
 def _faulting_thread_frames(dump, images):
@@ -74,7 +87,7 @@ def _faulting_thread_frames(dump, images):
     if dump.exception is not None:
         return stackwalk.walk(dump, dump.exception.registers, images), dump.exception.thread_id
     first = None
-    for thread in dump.threads:
+    for thread in dump.threads[:MAX_THREADS_WALKED]:
         if thread.registers is None:
             continue  # the writer leaves out the context of a thread it could not stop
         frames = stackwalk.walk(dump, thread.registers, images)
@@ -163,7 +176,15 @@ def _with_error_code(walked_signature, dump, error_text):
     return walked_signature + signature.SEPARATOR + match.group(0)
 
 
-def _modules(dump, images):
+def _modules(dump, images, cut):
+    """The modules by base, as many as the bounds let through; the rest counted in cut."""
+    listed, characters = [], 0
+    for module in sorted(dump.modules, key=lambda module: module.base):
+        characters += len(module.name)
+        if len(listed) == MAX_MODULES_LISTED or characters > MAX_MODULE_PATH_CHARACTERS:
+            break
+        listed.append(module)
+    cut["modules"] += len(dump.modules) - len(listed)
     return [{
         "name": module.leaf_name,
         "path": module.name,
@@ -172,7 +193,7 @@ def _modules(dump, images):
         "timeDateStamp": "0x%08x" % module.time_date_stamp,
         "fileVersion": module.file_version,
         "imageInStore": images.image(module) is not None,
-    } for module in sorted(dump.modules, key=lambda module: module.base)]
+    } for module in listed]
 
 
 def _system(dump):
@@ -189,12 +210,13 @@ def _system(dump):
     }
 
 
-def _other_threads(dump, images, faulting_thread):
-    """Each other thread with a context and its top frames, in the dump's order."""
+def _other_threads(dump, images, faulting_thread, cut):
+    """Each other thread with a context and its top frames, in the dump's order, up to
+    MAX_THREADS_WALKED; the rest counted in cut."""
     threads = []
-    for thread in dump.threads:
-        if thread.id == faulting_thread or thread.registers is None:
-            continue
+    others = [thread for thread in dump.threads if thread.id != faulting_thread and thread.registers is not None]
+    cut["threads"] += max(len(others) - MAX_THREADS_WALKED, 0)
+    for thread in others[:MAX_THREADS_WALKED]:
         walked = stackwalk.walk(dump, thread.registers, images, OTHER_THREAD_FRAMES)
         threads.append({"id": thread.id, "frames": _symbolised(dump, images, walked)})
     return threads

@@ -5,9 +5,16 @@ versions, the captured memory, and the processor and system the dump was written
 Every field is read with struct at the offsets of the published file format. Anything
 that does not fit (a short file, a location past the end, a count larger than its stream)
 raises DumpError; nothing else escapes parse(), whatever the bytes are.
+
+What is read is bounded, so that a small file made to be large once read costs little:
+each distinct string is decoded once and shared by every entry that points at it, and
+at most MAX_THREADS threads, MAX_MODULES modules and MAX_MEMORY_RANGES memory ranges
+are kept (a real dump of our programs has a few threads, some forty modules and, with
+full memory, some 17,000 ranges); `MiniDump.cut` counts the entries left out.
 """
 
 import bisect
+import heapq
 import mmap
 import os
 import struct
@@ -65,6 +72,10 @@ STACK_POINTER = {"x86": "esp", "amd64": "rsp"}
 
 # A module name longer than this (in bytes of UTF-16) is damage, not a path.
 MAX_NAME_BYTES = 0x10000
+# The entries kept of each list; the rest are counted in MiniDump.cut.
+MAX_THREADS = 4096
+MAX_MODULES = 4096
+MAX_MEMORY_RANGES = 262144
 
 
 class DumpError(Exception):
@@ -78,10 +89,12 @@ class Module:
     size: int
     time_date_stamp: int
     file_version: "str | None" = None  # "a.b.c.d" where the dump has the version resource
+    # The file name: given by a reader that shares it among the modules of one name.
+    leaf_name: "str | None" = field(default=None, repr=False, compare=False)
 
-    @property
-    def leaf_name(self):
-        return self.name.replace("/", "\\").rsplit("\\", 1)[-1]
+    def __post_init__(self):
+        if self.leaf_name is None:
+            self.leaf_name = leaf_name(self.name)
 
     def contains(self, address):
         return self.base <= address < self.base + self.size
@@ -125,6 +138,11 @@ class MiniDump:
     exception: "ExceptionRecord | None"
     memory: "Memory" = field(repr=False)
     system: "SystemInfo | None" = None
+    # The entries of each list past its bound, left out: "threads", "modules", "memoryRanges".
+    cut: dict = field(default_factory=dict)
+
+    def __post_init__(self):
+        self._module_index = ModuleIndex(self.modules)
 
     @property
     def pointer_size(self):
@@ -139,10 +157,7 @@ class MiniDump:
         return STACK_POINTER[self.architecture]
 
     def module_at(self, address):
-        for module in self.modules:
-            if module.contains(address):
-                return module
-        return None
+        return self._module_index.module_at(address)
 
     def read(self, address, size):
         """The dump's bytes at address, or None where it did not capture all of them."""
@@ -155,6 +170,36 @@ class MiniDump:
         return int.from_bytes(data, "little")
 
 
+def leaf_name(path):
+    return path.replace("/", "\\").rsplit("\\", 1)[-1]
+
+
+class ModuleIndex:
+    """The module at an address, found by bisection. Modules of a damaged dump may overlap:
+    an address then belongs to the first of them in the dump's order, as in a search of
+    the list. The index cuts the address space at every module's start and end, and gives
+    each piece its module."""
+
+    def __init__(self, modules):
+        by_base = sorted(range(len(modules)), key=lambda index: modules[index].base)
+        boundaries = sorted({module.base for module in modules} | {module.base + module.size for module in modules})
+        self._starts, self._owners = [], []
+        containing, next_module = [], 0  # a heap of (dump order, end, module) of those started
+        for boundary in boundaries:
+            while next_module < len(by_base) and modules[by_base[next_module]].base <= boundary:
+                index = by_base[next_module]
+                heapq.heappush(containing, (index, modules[index].base + modules[index].size, modules[index]))
+                next_module += 1
+            while containing and containing[0][1] <= boundary:
+                heapq.heappop(containing)
+            self._starts.append(boundary)
+            self._owners.append(containing[0][2] if containing else None)
+
+    def module_at(self, address):
+        index = bisect.bisect_right(self._starts, address) - 1
+        return self._owners[index] if index >= 0 else None
+
+
 class Memory:
     """The captured ranges of the process's memory, looked up by address."""
 
@@ -162,23 +207,26 @@ class Memory:
         # (start, bytes): sorted by start; ranges may overlap (a stack also in a list).
         self._ranges = sorted(ranges, key=lambda item: item[0])
         self._starts = [start for start, _ in self._ranges]
-        # The furthest end of any range up to each index, to stop looking backwards early.
-        self._reach = []
-        furthest = 0
-        for start, data in self._ranges:
-            furthest = max(furthest, start + len(data))
-            self._reach.append(furthest)
+        # The range that reaches furthest of those up to each index: the one that holds an
+        # address's bytes if any range starting at or below the address does.
+        self._furthest = []
+        furthest, reach = 0, -1
+        for index, (start, data) in enumerate(self._ranges):
+            if start + len(data) > reach:
+                furthest, reach = index, start + len(data)
+            self._furthest.append(furthest)
 
     def read(self, address, size):
         if size < 0 or address < 0:
             return None
         index = bisect.bisect_right(self._starts, address) - 1
-        while index >= 0 and self._reach[index] > address:
-            start, data = self._ranges[index]
+        if index < 0:
+            return None
+        # The nearest range first: of overlapping ranges, the innermost.
+        for start, data in (self._ranges[index], self._ranges[self._furthest[index]]):
             offset = address - start
             if offset + size <= len(data):
                 return bytes(data[offset:offset + size])
-            index -= 1
         return None
 
 
@@ -187,6 +235,7 @@ class _Reader:
 
     def __init__(self, data):
         self.data = data
+        self._strings = {}  # RVA -> the string there, decoded once however many entries name it
 
     def unpack(self, layout, offset, what):
         if offset < 0 or offset + layout.size > len(self.data):
@@ -207,7 +256,15 @@ class _Reader:
         count = header.unpack_from(self.data, rva)[0]
         if count > (size - header.size) // entry.size:
             raise DumpError("%s stream claims %d entries, more than it holds" % (what, count))
-        return [rva + header.size + index * entry.size for index in range(count)]
+        return range(rva + header.size, rva + header.size + count * entry.size, entry.size)
+
+    def string(self, rva, what):
+        if rva not in self._strings:
+            (length,) = self.unpack(COUNT, rva, what)
+            if length > MAX_NAME_BYTES or length % 2:
+                raise DumpError("%s has an impossible length %d" % (what, length))
+            self._strings[rva] = bytes(self.bytes_at(rva + 4, length, what)).decode("utf-16-le", errors="replace")
+        return self._strings[rva]
 
 
 def load(path):
@@ -236,13 +293,26 @@ def parse(data):
     if SYSTEM_INFO_STREAM not in streams:
         raise DumpError("no system information stream")
     architecture = _architecture(reader, streams[SYSTEM_INFO_STREAM])
-    modules = _modules(reader, streams.get(MODULE_LIST_STREAM))
-    threads, stacks = _threads(reader, streams.get(THREAD_LIST_STREAM), architecture)
+    cut = {}
+    modules = _modules(reader, streams.get(MODULE_LIST_STREAM), cut)
+    threads, stacks = _threads(reader, streams.get(THREAD_LIST_STREAM), architecture, cut)
     exception = _exception(reader, streams.get(EXCEPTION_STREAM), architecture)
-    ranges = stacks + _memory_list(reader, streams.get(MEMORY_LIST_STREAM))
-    ranges += _memory64_list(reader, streams.get(MEMORY64_LIST_STREAM))
-    return MiniDump(architecture, modules, threads, exception, Memory(ranges),
-                    system=_system(reader, streams[SYSTEM_INFO_STREAM], architecture))
+    ranges = _memory_list(reader, streams.get(MEMORY_LIST_STREAM), MAX_MEMORY_RANGES - len(stacks), cut)
+    ranges += _memory64_list(reader, streams.get(MEMORY64_LIST_STREAM), MAX_MEMORY_RANGES - len(stacks) - len(ranges),
+                             cut)
+    return MiniDump(architecture, modules, threads, exception, Memory(stacks + ranges),
+                    system=_system(reader, streams[SYSTEM_INFO_STREAM], architecture), cut=cut)
+
+
+def _kept(offsets, bound, cut, what):
+    """The entries' offsets up to the bound; those past it are counted in cut[what]."""
+    _count_cut(cut, what, len(offsets) - bound)
+    return offsets[:bound]
+
+
+def _count_cut(cut, what, count):
+    if count > 0:
+        cut[what] = cut.get(what, 0) + count
 
 
 def _stream_directory(reader, stream_count, directory_rva):
@@ -275,7 +345,7 @@ def _system(reader, location, architecture):
         return None
     _, _, _, count, _, major, minor, build, platform, csd_rva = reader.unpack(
         SYSTEM_INFO_FULL, rva, "the system information stream")
-    service_pack = _string(reader, csd_rva, "the service pack's name") if csd_rva else ""
+    service_pack = reader.string(csd_rva, "the service pack's name") if csd_rva else ""
     return SystemInfo(architecture, count, major, minor, build, platform, service_pack)
 
 
@@ -288,21 +358,16 @@ def _registers(reader, location, architecture, what):
     return {name: struct.unpack_from(layout, context, offset)[0] for name, offset in offsets.items()}
 
 
-def _string(reader, rva, what):
-    (length,) = reader.unpack(COUNT, rva, what)
-    if length > MAX_NAME_BYTES or length % 2:
-        raise DumpError("%s has an impossible length %d" % (what, length))
-    return bytes(reader.bytes_at(rva + 4, length, what)).decode("utf-16-le", errors="replace")
-
-
-def _modules(reader, location):
+def _modules(reader, location, cut):
     if location is None:
         return []
-    modules = []
-    for offset in reader.table(location, COUNT, MODULE, "the module list"):
+    modules, leaf_names = [], {}
+    for offset in _kept(reader.table(location, COUNT, MODULE, "the module list"), MAX_MODULES, cut, "modules"):
         base, size, _, stamp, name_rva, _, _, _, _ = reader.unpack(MODULE, offset, "a module")
-        name = _string(reader, name_rva, "a module's name")
-        modules.append(Module(name, base, size, stamp, _file_version(reader, offset)))
+        name = reader.string(name_rva, "a module's name")
+        if name_rva not in leaf_names:
+            leaf_names[name_rva] = leaf_name(name)
+        modules.append(Module(name, base, size, stamp, _file_version(reader, offset), leaf_names[name_rva]))
     return modules
 
 
@@ -315,12 +380,12 @@ def _file_version(reader, module_offset):
     return "%d.%d.%d.%d" % (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)
 
 
-def _threads(reader, location, architecture):
+def _threads(reader, location, architecture, cut):
     """The threads, and each one's stack as a captured memory range."""
     if location is None:
         return [], []
     threads, stacks = [], []
-    for offset in reader.table(location, COUNT, THREAD, "the thread list"):
+    for offset in _kept(reader.table(location, COUNT, THREAD, "the thread list"), MAX_THREADS, cut, "threads"):
         thread_id, _, _, _, _, stack_start, stack_size, stack_rva, context_size, context_rva = \
             reader.unpack(THREAD, offset, "a thread")
         stack = reader.bytes_at(stack_rva, stack_size, "a thread's stack")
@@ -349,25 +414,36 @@ def _exception(reader, location, architecture):
     return ExceptionRecord(thread_id, code, address, registers, flags, parameters)
 
 
-def _memory_list(reader, location):
+def _memory_list(reader, location, bound, cut):
+    """At most `bound` ranges that hold bytes: an empty one holds nothing to index."""
     if location is None:
         return []
     ranges = []
-    for offset in reader.table(location, COUNT, MEMORY_DESCRIPTOR, "the memory list"):
+    offsets = reader.table(location, COUNT, MEMORY_DESCRIPTOR, "the memory list")
+    for number, offset in enumerate(offsets):
         start, size, rva = reader.unpack(MEMORY_DESCRIPTOR, offset, "a memory range")
-        ranges.append((start, reader.bytes_at(rva, size, "a memory range")))
+        if size and len(ranges) >= bound:
+            _count_cut(cut, "memoryRanges", len(offsets) - number)
+            break
+        if size:
+            ranges.append((start, reader.bytes_at(rva, size, "a memory range")))
     return ranges
 
 
-def _memory64_list(reader, location):
-    """The full-memory list: its ranges' bytes follow one another from one base offset."""
+def _memory64_list(reader, location, bound, cut):
+    """The full-memory list: its ranges' bytes follow one another from one base offset.
+    At most `bound` ranges that hold bytes."""
     if location is None:
         return []
     offsets = reader.table(location, MEMORY64_LIST_HEADER, MEMORY64_DESCRIPTOR, "the 64-bit memory list")
     _, data_rva = MEMORY64_LIST_HEADER.unpack_from(reader.data, location[1])
     ranges = []
-    for offset in offsets:
+    for number, offset in enumerate(offsets):
         start, size = reader.unpack(MEMORY64_DESCRIPTOR, offset, "a 64-bit memory range")
-        ranges.append((start, reader.bytes_at(data_rva, size, "a 64-bit memory range")))
+        if size and len(ranges) >= bound:
+            _count_cut(cut, "memoryRanges", len(offsets) - number)
+            break
+        if size:
+            ranges.append((start, reader.bytes_at(data_rva, size, "a 64-bit memory range")))
         data_rva += size
     return ranges

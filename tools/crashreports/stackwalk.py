@@ -23,7 +23,8 @@ class Frame:
 
 
 class ModuleImages:
-    """The store's image of each module, with its unwind tables made on first use."""
+    """The store's image of each module, with its unwind tables made on first use, once
+    per image however many modules share it."""
 
     def __init__(self, find_image):
         self._find_image = find_image  # Module -> PeImage or None
@@ -40,7 +41,7 @@ class ModuleImages:
         image = self.image(module)
         if image is None:
             return None
-        key = (module.base, module.name)
+        key = id(image)  # held in self._images: the id stays the image's
         if key not in self._tables:
             make = unwind_x64.FunctionTable if architecture == "amd64" else cfi_x86.FrameTable
             self._tables[key] = make(image)
