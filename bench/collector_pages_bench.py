@@ -6,7 +6,9 @@
 Makes a store of REPORTS (default 10,000) made-up reports in a temporary folder, each with
 a dump part and an analysis.json of 40 frames, spread over 200 signatures; then, in this
 process, opens it as a starting server does and times the pages: the first groups page
-after the start, the next ones, and the largest group's page. Prints one line a figure.
+after the start, the next ones, the largest group's page, the groups page after another
+process rewrote every analysis, and starts with the index in place and deleted. Prints
+one line a figure.
 """
 
 import json
@@ -72,6 +74,15 @@ def main(count):
         print("a group's page (%d reports): %.3f s"
               % (count // SIGNATURES, min(timed(lambda: browsing.answer(store, "/groups/" + largest))[0]
                                           for _ in range(5))))
+        # As --resymbolise from another process does: every analysis.json written anew.
+        other = Store(folder)
+        for report in other.reports():
+            other.set_analysis(report["id"], made_up_analysis(report["id"]))
+        seconds, _ = timed(lambda: browsing.answer(store, "/"))
+        print("groups page, first after another process rewrote every analysis: %.3f s" % seconds)
+        seconds, store = timed(lambda: Store(folder))
+        seconds += timed(store.reports_to_analyse)[0]
+        print("start with the index in place: %.2f s" % seconds)
         os.remove(os.path.join(folder, "index.sqlite3"))
         seconds, store = timed(lambda: Store(folder))
         seconds += timed(store.reports_to_analyse)[0]

@@ -28,8 +28,8 @@ def file_stamp(status):
 
 
 class ReportIndex:
-    """One sqlite3 connection per thread; each statement commits on its own, so that no lock
-    is held between statements."""
+    """One sqlite3 connection per thread (the server's threads read and write at once); no
+    transaction stays open between calls, and a write is one short transaction."""
 
     def __init__(self, folder):
         self.path = os.path.join(folder, INDEX_FILE)
