@@ -3,9 +3,11 @@
 (with the stand-in analyser, fake_analyser.py), the groups by signature and the groups of
 reports without one, the pages and their JSON, escaping, and --resymbolise."""
 
+import contextlib
 import json
 import os
 import re
+import sqlite3
 import subprocess
 import tempfile
 import time
@@ -381,6 +383,83 @@ class AnalysisLimits(unittest.TestCase):
             result = run_tool("--resymbolise", "--store", store, "--symbols", first.symbols, *FAKE_ANALYSER)
             self.assertEqual((0, "report 1: %s\n" % SIGNATURE_A), (result.returncode, result.stdout), result.stderr)
             self.assertFalse(os.path.exists(os.path.join(store, "reports", "1", "analysis-over-limit.json")))
+
+
+def indexed_signatures(store):
+    """The signature of each report the store's index holds a row for."""
+    with contextlib.closing(sqlite3.connect(os.path.join(store, "index.sqlite3"))) as index:
+        return dict(index.execute("SELECT report_id, signature FROM analyses"))
+
+
+def rewrite_analysis(server, report_id, analysis):
+    """Writes the report's analysis.json as another program would: not through the store."""
+    path = os.path.join(server.store, "reports", str(report_id), "analysis.json")
+    with open(path + ".new", "w", encoding="utf-8") as file:
+        json.dump(analysis, file)
+    os.replace(path + ".new", path)
+
+
+class Index(unittest.TestCase):
+    """The pages of groups read an index of the analyses (index.sqlite3 in the store), not
+    every analysis.json: it is made anew when it is missing or damaged, and a row is taken
+    only while its analysis.json is the one it was read from."""
+
+    REPORTS = ((SIGNATURE_A, fake_dump(SIGNATURE_A)), (SIGNATURE_B, fake_dump(SIGNATURE_B)),
+               (SIGNATURE_A, fake_dump(SIGNATURE_A)), ("(dump not readable)", b"not a dump"))
+
+    def test_a_missing_or_damaged_index_is_made_anew_at_start(self):
+        def overwrite(offset, data):
+            def damage(path):
+                with open(path, "r+b") as file:
+                    file.seek(offset)
+                    file.write(data)
+            return damage
+
+        cases = [("deleted", os.remove), ("not a database", overwrite(0, b"not a database" * 300)),
+                 ("damaged inside", overwrite(100, b"\xff" * 4000))]
+        for name, damage in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder, \
+                    RunningServer(store=os.path.join(folder, "store")) as first:
+                for _, dump in self.REPORTS:
+                    first.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", dump)
+                for report_id in range(1, len(self.REPORTS) + 1):
+                    first.analysed(report_id)
+                groups = first.get_json("/groups.json")
+                group_pages = [first.get_json(g["url"] + ".json") for g in groups]
+                first.close()
+                damage(os.path.join(first.store, "index.sqlite3"))
+                with RunningServer(store=first.store) as second:
+                    self.assertEqual(groups, second.get_json("/groups.json"))
+                    self.assertEqual(group_pages, [second.get_json(g["url"] + ".json") for g in groups])
+                self.assertEqual({1: SIGNATURE_A, 2: SIGNATURE_B, 3: SIGNATURE_A, 4: None},
+                                 indexed_signatures(first.store))
+
+    def test_an_analysis_rewritten_while_the_server_runs_is_seen_by_the_groups(self):
+        without = "crash_demo.exe+0x1557 | crash_demo.exe+0x1600"
+        dump = fake_dump(without, withSymbols={"signature": SIGNATURE_A, "frames": FRAMES_A, "symbolsMissing": []})
+
+        def by_resymbolise(server):
+            with open(os.path.join(server.symbols, "symbols-arrived"), "w", encoding="ascii"):
+                pass
+            result = run_tool("--resymbolise", "--store", server.store, "--symbols", server.symbols, *FAKE_ANALYSER)
+            self.assertEqual(0, result.returncode, result.stderr)
+
+        def by_another_program(server):
+            rewrite_analysis(server, 1, json.loads(fake_dump(SIGNATURE_A)))
+
+        for name, rewrite in (("--resymbolise", by_resymbolise), ("another program", by_another_program)):
+            with self.subTest(name), RunningServer() as server:
+                server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", dump)
+                server.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\b.dmp", fake_dump(SIGNATURE_B))
+                server.analysed(1)
+                server.analysed(2)
+                self.assertEqual({without, SIGNATURE_B}, {g["title"] for g in server.get_json("/groups.json")})
+                rewrite(server)
+                groups = {g["title"]: g for g in server.get_json("/groups.json")}
+                self.assertEqual({SIGNATURE_A, SIGNATURE_B}, set(groups))
+                self.assertEqual([1], [r["id"] for r in server.get_json(groups[SIGNATURE_A]["url"] + ".json")
+                                       ["reports"]])
+                self.assertIn(b'<a href="/reports/1">', server.request("GET", groups[SIGNATURE_A]["url"])[1])
 
 
 class Resymbolise(unittest.TestCase):

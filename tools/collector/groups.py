@@ -5,6 +5,8 @@ import collections
 import datetime
 import hashlib
 
+from collector.report_index import IndexedAnalysis
+
 # The groups of reports without a signature, by id: (kind, title).
 NO_DUMP = "no-dump"
 NOT_ANALYSED = "not-analysed"
@@ -20,10 +22,11 @@ SPECIAL_GROUPS = {
 }
 
 
-class ReportState(collections.namedtuple("ReportState", "group_id signature analysis error")):
+class ReportState(collections.namedtuple("ReportState", "group_id signature analysis error exception")):
     """Where a report stands: the id of its group, the signature (analysed reports only),
-    the stored analysis (also for an unreadable dump) and the text of what went wrong (the
-    analysis's error, or the analyser's traceback)."""
+    the stored analysis (also for an unreadable dump; None where only the index was read),
+    the text of what went wrong (the analysis's error, or the analyser's traceback) and the
+    analysis's exception."""
 
     @property
     def kind(self):
@@ -39,23 +42,45 @@ def signature_group_id(signature):
     return "sig-" + hashlib.sha256(signature.encode("utf-8")).hexdigest()[:16]
 
 
-def report_state(store, report):
-    if store.dump_path(report) is None:
-        return ReportState(NO_DUMP, None, None, None)
-    analysis = store.analysis(report["id"])
-    if analysis is None:
-        failure = store.analysis_failure(report["id"])
-        if failure is not None:
-            return ReportState(ANALYSIS_FAILED, None, None, failure)
-        over_limit = store.analysis_over_limit(report["id"])
-        if over_limit is not None:
-            return ReportState(ANALYSIS_OVER_LIMIT, None, None, over_limit)
-        return ReportState(NOT_ANALYSED, None, None, None)
+def indexed_analysis(analysis):
+    """What a stored analysis makes of its report: its group, signature, error and exception."""
+    exception = analysis.get("exception")
     if not analysis.get("readable"):
-        return ReportState(DUMP_UNREADABLE, None, analysis, str(analysis.get("error")))
+        return IndexedAnalysis(DUMP_UNREADABLE, None, str(analysis.get("error")), exception)
     # A walk that found no frame at all has no signature; such reports still group together.
     signature = str(analysis.get("signature") or "(no frames)")
-    return ReportState(signature_group_id(signature), signature, analysis, None)
+    return IndexedAnalysis(signature_group_id(signature), signature, None, exception)
+
+
+def state_without_analysis(store, report):
+    failure = store.analysis_failure(report["id"])
+    if failure is not None:
+        return ReportState(ANALYSIS_FAILED, None, None, failure, None)
+    over_limit = store.analysis_over_limit(report["id"])
+    if over_limit is not None:
+        return ReportState(ANALYSIS_OVER_LIMIT, None, None, over_limit, None)
+    return ReportState(NOT_ANALYSED, None, None, None, None)
+
+
+def report_state(store, report):
+    """The report's state with its whole analysis, read from analysis.json."""
+    if store.dump_path(report) is None:
+        return ReportState(NO_DUMP, None, None, None, None)
+    analysis = store.analysis(report["id"])
+    if analysis is None:
+        return state_without_analysis(store, report)
+    indexed = indexed_analysis(analysis)
+    return ReportState(indexed.group_id, indexed.signature, analysis, indexed.error, indexed.exception)
+
+
+def indexed_state(store, report, indexed):
+    """The report's state from its IndexedAnalysis (None: it has no analysis), without the
+    whole analysis."""
+    if store.dump_path(report) is None:
+        return ReportState(NO_DUMP, None, None, None, None)
+    if indexed is None:
+        return state_without_analysis(store, report)
+    return ReportState(indexed.group_id, indexed.signature, None, indexed.error, indexed.exception)
 
 
 def group_kind_and_title(group_id, signature):
@@ -96,8 +121,10 @@ class Group:
 def grouped(store):
     """The store's reports in groups: the most reports first, then the most recently seen."""
     groups = {}
-    for report in sorted(store.reports(), key=report_time, reverse=True):
-        state = report_state(store, report)
+    reports = store.reports()
+    indexed = store.indexed_analyses(reports)
+    for report in sorted(reports, key=report_time, reverse=True):
+        state = indexed_state(store, report, indexed.get(report["id"]))
         group = groups.setdefault(state.group_id, Group(state.group_id, state.signature))
         group.members.append((report, state))
     return sorted(groups.values(), key=lambda g: (-len(g.members), -report_time(g.members[0][0]).timestamp()))

@@ -1,8 +1,8 @@
 """The store folder: one folder per report under reports/ (report.json, the file parts as
 part-N.bin, analysis.json once the dump is analysed, or analysis-over-limit.json when its
-analysis was stopped at a limit), and requests.jsonl, the uploads
-taken, one JSON object a line. Reports stored by an earlier run in the same folder stay
-listed."""
+analysis was stopped at a limit), requests.jsonl, the uploads taken, one JSON object a
+line, and index.sqlite3, what the pages of groups need of each analysis (report_index.py).
+Reports stored by an earlier run in the same folder stay listed."""
 
 import contextlib
 import json
@@ -10,17 +10,24 @@ import os
 import tempfile
 import threading
 
+from collector.groups import indexed_analysis
+from collector.report_index import ReportIndex, file_stamp
+
 
 def write_json_atomically(path, value):
     """Writes through a temporary file of its own and a rename, so that a reader sees the old
-    or the new whole, and two writers of one path do not share a temporary file."""
+    or the new whole, and two writers of one path do not share a temporary file. Returns the
+    written file's os.stat(), taken before the rename, which keeps it: the stat of what this
+    call wrote even when another writer replaces the file at once."""
     folder, name = os.path.split(path)
     file = tempfile.NamedTemporaryFile("w", encoding="utf-8", dir=folder, prefix="." + name, suffix=".tmp",
                                        delete=False)
     try:
         with file:
             json.dump(value, file, ensure_ascii=False, indent=1)
+        status = os.stat(file.name)
         os.replace(file.name, path)
+        return status
     except BaseException:
         # The close as well may fail (a full disk takes the last buffered bytes).
         with contextlib.suppress(FileNotFoundError):
@@ -119,9 +126,9 @@ class Store:
         self._by_key = {r["idempotencyKey"]: r for r in self._reports if r.get("idempotencyKey")}
         # Folders of uploads that broke off are removed, so the numbers can have gaps.
         self._next_id = max((r["id"] for r in self._reports), default=0) + 1
-        # Analyses read from disk, with the file's stamp: --resymbolise may rewrite them
-        # while a server runs on the same store.
-        self._analyses = {}
+        # What the groups need of each analysis, with the stamp of the analysis.json it came
+        # from: --resymbolise may rewrite the files while a server runs on the same store.
+        self._index = ReportIndex(self.folder)
         # Analyses that raised, by report: kept in memory only, so that a restart tries again.
         self._analysis_failures = {}
 
@@ -200,27 +207,51 @@ class Store:
 
     def analysis(self, report_id):
         """The report's stored analysis, or None when there is none (or it cannot be read)."""
-        path = self._analysis_path(report_id)
         try:
-            status = os.stat(path)
-        except FileNotFoundError:
-            return None
-        stamp = (status.st_mtime_ns, status.st_size, status.st_ino)
-        with self._lock:
-            cached = self._analyses.get(report_id)
-        if cached and cached[0] == stamp:
-            return cached[1]
-        try:
-            with open(path, encoding="utf-8") as file:
-                analysis = json.load(file)
+            with open(self._analysis_path(report_id), encoding="utf-8") as file:
+                return json.load(file)
         except (OSError, ValueError):
             return None
-        with self._lock:
-            self._analyses[report_id] = (stamp, analysis)
-        return analysis
+
+    def indexed_analyses(self, reports):
+        """The IndexedAnalysis of each of the reports that has a readable analysis, by id:
+        from the index where its row is as new as the analysis.json, else read from the
+        file and put in the index. Costs a stat() a report, and no lock."""
+        rows = self._index.analyses()
+        indexed = {}
+        new_rows = []
+        for report in reports:
+            if self.dump_path(report) is None:
+                continue
+            try:
+                stamp = file_stamp(os.stat(self._analysis_path(report["id"])))
+            except FileNotFoundError:
+                continue
+            row = rows.get(report["id"])
+            if row is not None and row[0] == stamp:
+                indexed[report["id"]] = row[1]
+                continue
+            # Read after the stat: a file replaced in between leaves a row that is stale,
+            # never one that is wrong and looks current.
+            analysis = self.analysis(report["id"])
+            if analysis is not None:
+                indexed[report["id"]] = indexed_analysis(analysis)
+                new_rows.append((report["id"], stamp, indexed[report["id"]]))
+        if new_rows:
+            self._index.put(new_rows)
+        return indexed
+
+    def reports_to_analyse(self):
+        """Reports with a dump that have no analysis and were not stopped at a limit (which
+        would only be stopped again). Brings the index up to date on the way."""
+        reports = self.reports()
+        indexed = self.indexed_analyses(reports)
+        return [r for r in reports if self.dump_path(r) and r["id"] not in indexed
+                and self.analysis_over_limit(r["id"]) is None]
 
     def set_analysis(self, report_id, analysis):
-        write_json_atomically(self._analysis_path(report_id), analysis)
+        status = write_json_atomically(self._analysis_path(report_id), analysis)
+        self._index.put([(report_id, file_stamp(status), indexed_analysis(analysis))])
         with contextlib.suppress(FileNotFoundError):
             os.remove(self._over_limit_path(report_id))
         with self._lock:

@@ -108,7 +108,7 @@ def report_brief(report, state):
         "version": first_field(report, VERSION_FIELD),
         "email": listed["email"],
         "errorMessageFirstLine": listed["errorMessageFirstLine"],
-        "exception": state.analysis.get("exception") if state.analysis else None,
+        "exception": state.exception,
         "analysisError": analysis_error_headline(state.error),
         "dumps": listed["dumps"],
     }
