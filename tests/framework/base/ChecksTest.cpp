@@ -117,7 +117,8 @@ const CheckCase kChecks[] = {
     {"ErrorStatusWithNoLastErrorThrowsTheStatus",
      [] { Util::ThrowStatusIfError(ERROR_MORE_DATA, L"Failed to read"); }, ERROR_SUCCESS, "Win32Exception",
      HRESULT_FROM_WIN32(ERROR_MORE_DATA), L"Failed to read", ERROR_MORE_DATA},
-    {"ValidHandlePasses", [] { Util::ThrowLastErrorIfInvalid(::GetCurrentProcess(), L"Step"); }, ERROR_ACCESS_DENIED,
+    // Not GetCurrentProcess's pseudo handle: its value is that of INVALID_HANDLE_VALUE.
+    {"ValidHandlePasses", [] { Util::ThrowLastErrorIfInvalid(::GetCurrentThread(), L"Step"); }, ERROR_ACCESS_DENIED,
      nullptr, S_OK, L"", 0},
     // A null handle is valid here: CreateFileW's failure is INVALID_HANDLE_VALUE alone.
     {"NullHandlePasses", [] { Util::ThrowLastErrorIfInvalid(static_cast<HANDLE>(nullptr), L"Step"); },
