@@ -3,7 +3,6 @@
 #include "ProductVersion.h"
 
 #include "base/TextConversion.h"
-#include "platform/FileVersion.h"
 
 #include <string>
 
@@ -57,7 +56,7 @@ std::wstring GetEdition()
 
 std::wstring GetVersionText()
 {
-    return Util::GetVersionText(PRODUCT_VERSION_COMMAS);
+    return Util::AnsiToWide(PRODUCT_VERSION_TEXT);
 }
 
 std::wstring GetBuildType()

@@ -47,20 +47,17 @@ VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock)
     return *fixed;
 }
 
-std::wstring GetVersionText(WORD major, WORD minor, WORD build, WORD revision)
+std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info)
 {
-    std::wstring text = std::to_wstring(major) + L"." + std::to_wstring(minor);
+    const WORD build = HIWORD(info.dwFileVersionLS);
+    const WORD revision = LOWORD(info.dwFileVersionLS);
+    std::wstring text =
+        std::to_wstring(HIWORD(info.dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(info.dwFileVersionMS));
     if (build != 0 || revision != 0)
         text += L"." + std::to_wstring(build);
     if (revision != 0)
         text += L"." + std::to_wstring(revision);
     return text;
-}
-
-std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info)
-{
-    return GetVersionText(HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS), HIWORD(info.dwFileVersionLS),
-                          LOWORD(info.dwFileVersionLS));
 }
 
 }  // namespace Util

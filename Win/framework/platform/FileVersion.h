@@ -21,12 +21,9 @@ std::vector<BYTE> GetFileVersionBlock(HMODULE module);
 // length field, a root record shorter than VS_FIXEDFILEINFO, or one without its signature.
 VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock);
 
-// A version as a short text: major and minor joined by "."; then "." and the build unless
-// build and revision are both 0; then "." and the revision unless it is 0. So 11.0.25.0
-// reads "11.0.25", 11.0.0.0 "11.0" and 11.0.0.3 "11.0.0.3".
-std::wstring GetVersionText(WORD major, WORD minor, WORD build, WORD revision);
-
-// The file version of the record as GetVersionText writes it.
+// The file version as a short text: major and minor joined by "."; then "." and the build
+// unless build and revision are both 0; then "." and the revision unless it is 0. So
+// 11.0.25.0 reads "11.0.25", 11.0.0.0 "11.0" and 11.0.0.3 "11.0.0.3".
 std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info);
 
 }  // namespace Util
