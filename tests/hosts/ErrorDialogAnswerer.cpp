@@ -137,6 +137,9 @@ std::optional<std::wstring> AnswerTheNextBox(DWORD processId, HWND errorDialog, 
             }
             const std::wstring caption = WindowText(dialog);
             const std::wstring message = BoxText(dialog);
+            // The progress dialog may close between the listing and the looks at it.
+            if (!::IsWindow(dialog))
+                continue;
             PrintLine(L"  message box \"" + caption + L"\":");
             PrintIndented(message);
             ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
