@@ -135,11 +135,18 @@ std::optional<std::wstring> AnswerTheNextBox(DWORD processId, HWND errorDialog, 
                 progressSeen = true;
                 continue;
             }
-            const std::wstring caption = WindowText(dialog);
-            const std::wstring message = BoxText(dialog);
-            // The progress dialog may close between the listing and the looks at it.
-            if (!::IsWindow(dialog))
+            std::wstring caption;
+            std::wstring message;
+            try {
+                caption = WindowText(dialog);
+                message = BoxText(dialog);
+            } catch (const std::runtime_error&) {
+                // A dialog that closed while it was read (the progress dialog, as the box
+                // after it comes) was no box waiting for an answer.
+                if (::IsWindow(dialog))
+                    throw;
                 continue;
+            }
             PrintLine(L"  message box \"" + caption + L"\":");
             PrintIndented(message);
             ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),

@@ -45,20 +45,13 @@ std::wstring WindowClassName(HWND window)
 std::wstring WindowText(HWND window)
 {
     DWORD_PTR length = 0;
-    if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kWindowAnswerTimeLimitMs, &length)) {
-        // A window that closed after it was found has no text; only a living one can hang.
-        if (!::IsWindow(window))
-            return std::wstring();
+    if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kWindowAnswerTimeLimitMs, &length))
         throw std::runtime_error("a window of the child does not answer WM_GETTEXTLENGTH");
-    }
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
     if (!::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
-                               kWindowAnswerTimeLimitMs, &copied)) {
-        if (!::IsWindow(window))
-            return std::wstring();
+                               kWindowAnswerTimeLimitMs, &copied))
         throw std::runtime_error("a window of the child does not answer WM_GETTEXT");
-    }
     text.resize(std::min<std::size_t>(copied, length));
     return text;
 }

@@ -14,8 +14,8 @@ constexpr UINT kWindowAnswerTimeLimitMs = 5000;
 
 std::wstring WindowClassName(HWND window);
 
-// The window's text (WM_GETTEXT); empty when the window is gone; throws
-// std::runtime_error when its thread does not answer in time.
+// The window's text (WM_GETTEXT); throws std::runtime_error when its thread does not
+// answer in time.
 std::wstring WindowText(HWND window);
 
 // All windows below `parent`, in the order of EnumChildWindows.
