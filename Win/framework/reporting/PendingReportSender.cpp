@@ -114,8 +114,6 @@ void ReleaseSending(void* context)
 
 bool SendPendingReports(DWORD timeLimitMs)
 {
-    // This thread may wait a minute now.
-    Cmn::AppOptionReadScope::End();
     try {
         const ULONGLONG deadline = ::GetTickCount64() + timeLimitMs;
         // One look per store is what a logon with nothing pending costs.
@@ -126,6 +124,8 @@ bool SendPendingReports(DWORD timeLimitMs)
         }
         if (stores.empty())
             return true;
+        // This thread may wait a minute now.
+        Cmn::AppOptionReadScope::End();
         const Util::HelperCallOutcome outcome = Util::CallOnHelperThreadWithin(
             SendOnWorker, new LogonSending{std::move(stores), deadline}, ReleaseSending, timeLimitMs);
         // kNotRun: no worker thread could be had, so nothing was sent; the reports stay kept
