@@ -373,15 +373,19 @@ class AnalysisLimits(unittest.TestCase):
             first.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\a.dmp", dump)
             self.over_limit(first, 1)
             store = first.store
-            with RunningServer(store=store) as second:
-                time.sleep(2)  # a start-up analysis under the default limits would succeed by now
+            with RunningServer("--analysis-threads", "1", store=store) as second:
+                # One worker takes the queue in order: once a report uploaded after the start
+                # is analysed, anything the start-up queued before it is done too.
+                second.upload(report_fields("crash_demo.exe", "11.0.25"), "C:\\b.dmp", fake_dump(SIGNATURE_B))
+                self.assertEqual("analysed", second.analysed(2, seconds=30)["analysisState"])
                 self.over_limit(second, 1)
             result = run_tool("--resymbolise", "--store", store, "--symbols", first.symbols, *FAKE_ANALYSER,
                               "--analysis-memory-mib", "200")
-            self.assertEqual((1, "report 1: analysis failed: stopped at the memory limit of 200 MiB\n"),
-                             (result.returncode, result.stdout), result.stderr)
+            self.assertEqual((1, "report 1: analysis failed: stopped at the memory limit of 200 MiB\n"
+                                 "report 2: %s\n" % SIGNATURE_B), (result.returncode, result.stdout), result.stderr)
             result = run_tool("--resymbolise", "--store", store, "--symbols", first.symbols, *FAKE_ANALYSER)
-            self.assertEqual((0, "report 1: %s\n" % SIGNATURE_A), (result.returncode, result.stdout), result.stderr)
+            self.assertEqual((0, "report 1: %s\nreport 2: %s\n" % (SIGNATURE_A, SIGNATURE_B)),
+                             (result.returncode, result.stdout), result.stderr)
             self.assertFalse(os.path.exists(os.path.join(store, "reports", "1", "analysis-over-limit.json")))
 
 

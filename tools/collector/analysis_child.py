@@ -1,16 +1,17 @@
-"""The child of isolated_analysis.py: loads the analyser, analyses one dump with the
-report's error text from standard input, and writes the analysis as JSON to standard
-output."""
+"""The child of isolated_analysis.py: sets its memory and CPU-time limits, loads the
+analyser, analyses one dump with the report's error text from standard input, and writes
+the analysis as JSON to standard output."""
 
 import json
 import sys
 import traceback
 
 from collector.analysis_worker import Analyser
-from collector.isolated_analysis import MEMORY_EXHAUSTED_EXIT_CODE
+from collector.isolated_analysis import MEMORY_EXHAUSTED_EXIT_CODE, limit_this_process
 
 
-def main(analyser_name, dump_path, symbols_folder):
+def main(analyser_name, dump_path, symbols_folder, memory_bytes, cpu_seconds):
+    limit_this_process(int(memory_bytes), int(cpu_seconds))
     try:
         try:
             error_text = json.load(sys.stdin)

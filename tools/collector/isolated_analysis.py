@@ -3,7 +3,8 @@ cap and a deadline: a dump made to exhaust memory or time takes down only its ch
 the report is marked as over a limit instead of the collector being killed (and killed
 again at every restart, which analyses what has no analysis).
 
-The child (`python3 -m collector.analysis_child ANALYSER DUMP SYMBOLS`) reads the report's
+The child (`python3 -m collector.analysis_child ANALYSER DUMP SYMBOLS MEMORY_BYTES
+CPU_SECONDS`) sets its limits, reads the report's
 error text as JSON (a string, or null) from its standard input and writes the analysis as
 JSON to its standard output; an analyser that raises leaves its traceback on
 standard error and exit code 1, one that runs out of memory exit code 3."""
@@ -37,12 +38,12 @@ class AnalysisRaised(Exception):
     """The analyser raised in the child; the text is its traceback."""
 
 
-def _limit_child(limits):
-    def limit():
-        resource.setrlimit(resource.RLIMIT_AS, (limits.memory_bytes, limits.memory_bytes))
-        # The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
-        resource.setrlimit(resource.RLIMIT_CPU, (limits.cpu_seconds, limits.cpu_seconds + 1))
-    return limit
+def limit_this_process(memory_bytes, cpu_seconds):
+    """The child's own limits, set before it loads the analyser (not between fork and exec
+    in the threaded server, where a child could hang before it runs)."""
+    resource.setrlimit(resource.RLIMIT_AS, (memory_bytes, memory_bytes))
+    # The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
+    resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds + 1))
 
 
 def analyse_in_child(analyser_name, dump_path, symbols_folder, error_text, limits):
@@ -50,13 +51,18 @@ def analyse_in_child(analyser_name, dump_path, symbols_folder, error_text, limit
     environment = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [TOOLS, os.environ.get("PYTHONPATH")])))
     try:
         child = subprocess.run([PYTHON, "-m", "collector.analysis_child", analyser_name, dump_path,
-                                symbols_folder], input=json.dumps(error_text).encode("utf-8"),
-                               capture_output=True, env=environment,
-                               timeout=limits.deadline_seconds, preexec_fn=_limit_child(limits), check=False)
+                                symbols_folder, str(limits.memory_bytes), str(limits.cpu_seconds)],
+                               input=json.dumps(error_text).encode("utf-8"), capture_output=True, env=environment,
+                               timeout=limits.deadline_seconds, check=False)
     except subprocess.TimeoutExpired:
         raise AnalysisOverLimit("stopped at the deadline of %g s" % limits.deadline_seconds) from None
-    if child.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
+    if child.returncode == -signal.SIGXCPU:
         raise AnalysisOverLimit("stopped at the CPU-time limit of %g s" % limits.cpu_seconds)
+    if child.returncode == -signal.SIGKILL:
+        # The CPU-time limit's hard end, or the system's (out of memory): either way it would
+        # only end so again.
+        raise AnalysisOverLimit("killed (the CPU-time limit of %g s, or the system out of memory)"
+                                % limits.cpu_seconds)
     if child.returncode == MEMORY_EXHAUSTED_EXIT_CODE:
         raise AnalysisOverLimit("stopped at the memory limit of %d MiB" % (limits.memory_bytes >> 20))
     if child.returncode < 0:
