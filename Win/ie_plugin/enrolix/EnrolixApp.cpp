@@ -24,14 +24,15 @@ bool EnrolixApp::DoInitInstance()
     // later and the two registry reads happens unless there is something to do. The kept
     // reports go first, so that they go whatever the registration does: also when it fails
     // and its error dialog ends the program, or takes it down with a fault.
-    if (!VtUI::SendPendingReports()) {
-        // Past the logon's time limit the sending thread is still inside a network call: the
-        // process ends now, before its static objects are destroyed under that thread. The
-        // report it was sending stays kept.
-        ::ExitProcess(0);
-    }
+    const bool sendingOver = VtUI::SendPendingReports();
     if (IsUserRegistrationDue())
         BringRegistrationUpToDate();
+    if (!sendingOver) {
+        // Past the logon's time limit the sending thread is still inside a network call: the
+        // process ends now, before its static objects are destroyed under that thread. The
+        // report it was sending stays kept; the registration above was not held back by it.
+        ::ExitProcess(0);
+    }
     return true;
 }
 
