@@ -2,6 +2,7 @@
 // (its layout, bounds, ages and access rights), and the helper's send against a local
 // error server failing in each way it can. Process-wide behaviour (two helpers at once, a
 // writer that dies) runs in child processes.
+#include "base/ScopeExit.h"
 #include "base/TextConversion.h"
 #include "options/AppOptionReadScope.h"
 #include "options/AppOptions.h"
@@ -637,6 +638,14 @@ TEST_F(PendingReports, AReportFolderThatIsALinkIsNeitherSentNorEmptied)
     ASSERT_THAT(outsideFiles, testing::Contains(L"fields"));
     const std::wstring link = m_storeFolder + L"\\01D0000000000000-00000001-1";
     TestSupport::MakeUnixSymbolicLink(outside, link);
+    // The store leaves the link; without it the fixture's folder, and the next run, are clean.
+    const Util::ScopeExit removeLink([&] {
+        try {
+            TestSupport::RemoveUnixSymbolicLink(link);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+    });
     ASSERT_TRUE(::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
     ErrorServer server;
 

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace TestSupport {
 
@@ -30,26 +31,46 @@ std::string UnixPathOf(const std::wstring& path)
     return result;
 }
 
-void MakeUnixSymbolicLink(const std::wstring& target, const std::wstring& link)
+namespace {
+
+// Starts the Unix program with the arguments (Unix paths, quoted here) and waits until
+// `link` is there or not, as `linkThere` says: Wine does not tell when a Unix program
+// ends, what it does to the link does.
+void RunOnLink(const std::wstring& program, const std::vector<std::string>& arguments, const std::wstring& link,
+               bool linkThere)
 {
-    const std::wstring ln = L"Z:\\bin\\ln";
-    std::wstring commandLine = L"\"" + ln + L"\" -s \"" + Util::Utf8ToWide(UnixPathOf(target)) + L"\" \"" +
-                               Util::Utf8ToWide(UnixPathOf(link)) + L"\"";
+    std::wstring commandLine = L"\"" + program + L"\"";
+    for (const std::string& argument : arguments)
+        commandLine += L" \"" + Util::Utf8ToWide(argument) + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started = {};
-    if (!::CreateProcessW(ln.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &started))
-        throw std::runtime_error("cannot start ln: error " + std::to_string(::GetLastError()));
+        throw std::runtime_error("cannot start " + Util::WideToUtf8(program) + ": error " +
+                                 std::to_string(::GetLastError()));
     ::CloseHandle(started.hThread);
     ::CloseHandle(started.hProcess);
-    // Wine does not tell when a Unix program ends: the link's appearing does.
     const ULONGLONG deadline = ::GetTickCount64() + kLinkTimeLimitMs;
-    while (::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    while ((::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) != linkThere) {
         if (::GetTickCount64() > deadline)
-            throw std::runtime_error("ln -s made no link at " + Util::WideToUtf8(link));
+            throw std::runtime_error(Util::WideToUtf8(program) + " left the link at " + Util::WideToUtf8(link) +
+                                     (linkThere ? " missing" : " in place"));
         ::Sleep(10);
     }
+}
+
+}  // namespace
+
+void MakeUnixSymbolicLink(const std::wstring& target, const std::wstring& link)
+{
+    RunOnLink(L"Z:\\bin\\ln", {"-s", UnixPathOf(target), UnixPathOf(link)}, link, true);
+}
+
+void RemoveUnixSymbolicLink(const std::wstring& link)
+{
+    // rm takes the link away, never what it points to.
+    RunOnLink(L"Z:\\bin\\rm", {UnixPathOf(link)}, link, false);
 }
 
 }  // namespace TestSupport

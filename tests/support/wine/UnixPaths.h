@@ -13,4 +13,8 @@ std::string UnixPathOf(const std::wstring& path);
 // until it is there. Throws std::runtime_error when it cannot.
 void MakeUnixSymbolicLink(const std::wstring& target, const std::wstring& link);
 
+// Removes the Unix symbolic link `link` (a Windows path) with rm, and waits until it is gone:
+// a Windows program's deletion of it would, under Wine, delete what it points to.
+void RemoveUnixSymbolicLink(const std::wstring& link);
+
 }  // namespace TestSupport
