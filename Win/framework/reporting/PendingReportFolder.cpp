@@ -205,13 +205,13 @@ bool PendingReportFolder::HoldsLink() const
     return false;
 }
 
-void PendingReportFolder::Remove()
+bool PendingReportFolder::Remove()
 {
     // What a link points to is not the store's to delete, and deleting the link itself is
     // not what every file system does: such a folder stays as it is.
     if (HoldsLink()) {
         Release();
-        return;
+        return false;
     }
     ::DeleteFileW(File(kFieldsFile).c_str());
     for (const wchar_t* name : {kDumpFile, kDumpNameFile, kAttemptsFile, kReportIdFile})
@@ -220,6 +220,7 @@ void PendingReportFolder::Remove()
     // Fails, harmlessly, when another process has opened the lock meanwhile: it finds no
     // fields and removes the folder itself.
     ::RemoveDirectoryW(m_path.c_str());
+    return true;
 }
 
 void PendingReportFolder::Release()

@@ -64,8 +64,9 @@ public:
     bool HoldsLink() const;
 
     // Deletes the folder: the fields first, so that it is no report even if something of it
-    // stays behind. A folder that holds a link is left whole. Ends the ownership.
-    void Remove();
+    // stays behind. A folder that holds a link is left whole: false then, true otherwise.
+    // Ends the ownership.
+    bool Remove();
     // Lets go of the folder as it is.
     void Release();
 

@@ -38,8 +38,6 @@ std::string IdOf(PendingReportFolder& report)
 
 SendOutcome Send(PendingReportFolder& report, ULONGLONG deadline)
 {
-    if (report.HoldsLink())
-        return SendOutcome::kUnsendable;
     std::optional<ReportRequest> request;
     try {
         request.emplace(report.Fields(), report.DumpPath(), report.DumpName(), IdOf(report));
@@ -74,6 +72,9 @@ bool SendOne(const std::wstring& path, ULONGLONG deadline)
         report->Remove();
         return true;
     }
+    // Never sent, and nothing of it written to: a file of it may lead out of the store.
+    if (report->HoldsLink())
+        return true;
     // Counted before the try: one that the logon's time limit cuts off, with the process
     // ended in the middle of it, counts as failed too.
     const DWORD failures = report->FailedAttempts() + 1;

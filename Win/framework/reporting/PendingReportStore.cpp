@@ -72,14 +72,12 @@ std::vector<std::wstring> SubFolders(const std::wstring& folder, bool unfinished
     return names;
 }
 
-// Removes the folder unless another process owns it; true when removed.
+// Removes the folder unless another process owns it or it holds a link; true when removed,
+// so that the trim counts only what is gone.
 bool RemoveIfNotOwned(const std::wstring& path)
 {
     std::optional<PendingReportFolder> folder = PendingReportFolder::Own(path);
-    if (!folder)
-        return false;
-    folder->Remove();
-    return true;
+    return folder && folder->Remove();
 }
 
 // Creates the folder and, first, the parents it lacks, nearest first: folders above the
