@@ -116,23 +116,33 @@ class TestSummary(unittest.TestCase):
             run_alone % "Elsewhere",
         ], summarise(log, reports, tests)[2:-1])
 
-    def test_a_failed_python_entry_is_named_with_the_cases_its_output_shows_failed(self):
+    def test_a_failed_python_entry_is_named_with_the_cases_its_last_attempt_shows_failed(self):
         script = os.path.join(REPOSITORY, "tests", "tools", "error_server_test.py")
+        wine_script = os.path.join(REPOSITORY, "tests", "tools", "crash_analysis_wine_test.py")
         log = ("    Start 1: ErrorServerTool\n"
-               "1/2 Test #1: ErrorServerTool ........***Failed    9.30 sec\n"
+               "1/3 Test #1: ErrorServerTool ........***Failed    9.30 sec\n"
                "FAIL: test_b (__main__.Listing.test_b)\n"
                "ERROR: test_a (__main__.Listing.test_a) (name='row')\n"
                "    Start 2: SymbolStoreTool\n"
-               "2/2 Test #2: SymbolStoreTool ........***Failed    1.00 sec\n"
-               "FAIL: test_c (__main__.Store.test_c)\n"
-               "1/2 Test #1: ErrorServerTool ........***Failed    9.30 sec\n"
+               "2/3 Test #2: SymbolStoreTool ........***Failed    1.00 sec\n"
+               "ERROR: setUpModule (__main__)\n"
+               "3/3 Test #3: CrashDumpAnalysis ......***Failed    5.00 sec\n"
+               "ERROR: setUpClass (__main__.ThrownException)\n"
+               # The retry: test_a passed this time.
+               "1/3 Test #1: ErrorServerTool ........***Failed    9.30 sec\n"
                "FAIL: test_b (__main__.Listing.test_b)\n")
-        tests = [listed_test("ErrorServerTool", ["/usr/bin/python3", script], REPOSITORY)]
+        tests = [listed_test("ErrorServerTool", ["/usr/bin/python3", script], REPOSITORY),
+                 listed_test("SymbolStoreTool", ["/usr/bin/python3", script], REPOSITORY),
+                 listed_test("CrashDumpAnalysis", ["/usr/bin/python3", wine_script, "/x/guard_child.exe"], REPOSITORY)]
         lines = summarise(log, {}, tests)
         self.assertEqual([
-            "win64: FAILED CTest entry ErrorServerTool, 2 attempt(s): Listing.test_a, Listing.test_b",
-            "win64:   run it alone: /usr/bin/python3 tests/tools/error_server_test.py Listing.test_a",
-            "win64:   run it alone: /usr/bin/python3 tests/tools/error_server_test.py Listing.test_b",
+            "win64: FAILED CTest entry CrashDumpAnalysis, 1 attempt(s): ThrownException",
+            # The entry's arguments stay, before the case.
+            "win64:   run it alone: (cd %s && /usr/bin/python3 %s /x/guard_child.exe ThrownException)"
+            % (REPOSITORY, wine_script),
+            "win64: FAILED CTest entry ErrorServerTool, 2 attempt(s): Listing.test_b",
+            "win64:   run it alone: (cd %s && /usr/bin/python3 %s Listing.test_b)" % (REPOSITORY, script),
+            # The module's own set-up failed: no single case repeats it.
             "win64: FAILED CTest entry SymbolStoreTool, 1 attempt(s)",
             "win64:   run it alone: ctest --preset win64 -R '^SymbolStoreTool$'",
         ], lines[2:-1])
@@ -176,6 +186,14 @@ class CollapseRetries(unittest.TestCase):
                          + "    (4 lines of this attempt's output left out: it failed as the attempt before it did; "
                            "the test log has them)\n" + self.END.lstrip("\n"),
                          collapsed(self.FIRST + self.SAME_AGAIN + self.END))
+
+    def test_a_retry_of_a_program_without_cases_that_differs_only_in_numbers_is_left_out(self):
+        first = "1/1 Test #1: py ....***Failed  1.0 sec\nended after 412 ms, process 4711\n"
+        again = "1/1 Test #1: py ....***Failed  1.2 sec\nended after 388 ms, process 4712\n"
+        self.assertEqual(first + again.splitlines(keepends=True)[0]
+                         + "    (2 lines of this attempt's output left out: it failed as the attempt before it did; "
+                           "the test log has them)\n" + self.END.lstrip("\n"),
+                         collapsed(first + again + self.END))
 
     def test_a_retry_that_failed_another_way_and_other_output_are_shown_whole(self):
         cases = [
