@@ -278,6 +278,9 @@ class InstallAndUninstall(InScratchPrefix):
         cls.before = cls.prefix.registry_listing()
         cls.files_before = cls.prefix.file_listing()
         cls.install = msiexec(cls.prefix, "/i", packages["current"])
+        # Without the installation the listings below fail first: say why, with the log's end.
+        if cls.install.returncode != 0:
+            raise AssertionError(msiexec_report(cls.install))
         cls.installed = cls.prefix.registry_listing()
         cls.installed_files = {name: read_file(cls.prefix.unix_path(INSTALL_FOLDER + "\\" + name))
                                for name in os.listdir(cls.prefix.unix_path(INSTALL_FOLDER))}
@@ -347,7 +350,9 @@ class Upgrade(InScratchPrefix):
                                "entries": list(installed_entries(cls.prefix).values()),
                                "registration": add_on_keys(listing),
                                "run_entry": cls.prefix.registry_values(run_key()),
-                               "files": sorted(os.listdir(cls.prefix.unix_path(INSTALL_FOLDER)))}
+                               # A failed step may leave no folder: its test then shows the report.
+                               "files": sorted(os.listdir(cls.prefix.unix_path(INSTALL_FOLDER))
+                                               if os.path.isdir(cls.prefix.unix_path(INSTALL_FOLDER)) else [])}
         cls.uninstall = msiexec(cls.prefix, "/x", packages["later"])
         cls.after = cls.prefix.registry_listing()
 

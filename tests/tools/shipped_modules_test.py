@@ -74,6 +74,14 @@ class ShippedModules(unittest.TestCase):
                     self.assertEqual(image.read(section.rva, len(section.data)), section.data, section.name)
 
 
+    def test_the_add_on_ships_at_most_a_megabyte(self):
+        # It is loaded into every browser frame's process: it weighs what it needs.
+        add_ons = [full for full in full_images if os.path.basename(full) == "tablinx.dll"]
+        if not add_ons:
+            self.skipTest("this tree ships no add-on")
+        for full in add_ons:
+            self.assertLessEqual(os.path.getsize(shipped_of(full)), 1 << 20)
+
     def test_no_module_links_the_standard_librarys_locales_or_streams(self):
         # std::locale's first use builds every facet, and linking it brings in the code of
         # all of them (some 400 KB); the streams need it. Names from the full image: the
