@@ -5,6 +5,7 @@ and the analyses they wait for."""
 import http.client
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -53,19 +54,24 @@ def fake_dump(signature, frames=(), **extra):
     return json.dumps(analysis).encode("utf-8")
 
 
+def limit_open_files(count):
+    resource.setrlimit(resource.RLIMIT_NOFILE, (count, count))
+
+
 class RunningServer:
     """The server on a free loopback address with a temporary store (or the one given, which
-    is kept), analysing with the stand-in analyser (analyser=() for the server's own);
-    ended on exit."""
+    is kept), analysing with the stand-in analyser (analyser=() for the server's own), with
+    at most `open_files` open files if given; ended on exit."""
 
-    def __init__(self, *options, store=None, symbols=None, analyser=FAKE_ANALYSER):
+    def __init__(self, *options, store=None, symbols=None, analyser=FAKE_ANALYSER, open_files=None):
         self._folder = tempfile.TemporaryDirectory(prefix="error-server-test-")
         self.store = store or os.path.join(self._folder.name, "store")
         self.symbols = symbols or os.path.join(self._folder.name, "symbols")
         os.makedirs(self.symbols, exist_ok=True)
         self.process = subprocess.Popen(
             [sys.executable, SERVER, "--store", self.store, "--symbols", self.symbols, "--stop-on-stdin-eof",
-             *analyser, *options], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=ENVIRONMENT)
+             *analyser, *options], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=ENVIRONMENT,
+            preexec_fn=None if open_files is None else lambda: limit_open_files(open_files))
         line = self.process.stdout.readline().decode("ascii")
         if not line.startswith("listening on "):
             self.close()
