@@ -1,5 +1,6 @@
 #include "base/AutoClose.h"
 #include "base/AutoLocalMemory.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -166,16 +167,10 @@ bool RecordHandleRelease(HANDLE handle)
 
 using MinusOneInvalidHolder = Cmn::AutoClose<HANDLE, RecordHandleRelease, -1>;
 
-struct InvalidValueCase {
-    const char* name;
+struct InvalidValueCase : TestSupport::NamedRow {
     HANDLE value;
     bool held;
 };
-
-void PrintTo(const InvalidValueCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const InvalidValueCase kMinusOneInvalidCases[] = {
     {"InvalidHandleValueIsEmpty", INVALID_HANDLE_VALUE, false},
@@ -201,7 +196,7 @@ TEST_P(IntegerInvalidValue, StandsForThePointerItConvertsTo)
 }
 
 INSTANTIATE_TEST_SUITE_P(AutoClose, IntegerInvalidValue, testing::ValuesIn(kMinusOneInvalidCases),
-                         [](const testing::TestParamInfo<InvalidValueCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 TEST(AutoClose, EmptyHolderHoldsTheConvertedInvalidValue)
 {

@@ -1,4 +1,5 @@
 #include "classlib/CException.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,10 @@
 
 namespace {
 
-struct MessageCase {
-    const char* name;
+struct MessageCase : TestSupport::NamedRow {
     CException* (*make)();
     const wchar_t* text;
 };
-
-void PrintTo(const MessageCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const MessageCase kMessages[] = {
     {"Resource", [] { return static_cast<CException*>(new CResourceException); },
@@ -53,7 +48,6 @@ TEST_P(ExceptionMessage, LongTextIsCutToTheBuffer)
     EXPECT_FALSE(e->GetErrorMessage(text, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Exception, ExceptionMessage, testing::ValuesIn(kMessages),
-                         [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Exception, ExceptionMessage, testing::ValuesIn(kMessages), TestSupport::RowName());
 
 }  // namespace

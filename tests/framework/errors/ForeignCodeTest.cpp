@@ -1,5 +1,6 @@
 #include "errors/ForeignCode.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ForeignCxxException.h"
 #include "support/processes/HardwareFaults.h"
 
@@ -73,9 +74,6 @@ TEST_P(ForeignCodePassing, ReachesTheOuterHandlerUntouched)
     EXPECT_EQ(row.DeliveredCode(), code);
 }
 
-INSTANTIATE_TEST_SUITE_P(ForeignCode, ForeignCodePassing, testing::ValuesIn(kPassing),
-                         [](const testing::TestParamInfo<TestSupport::RaisedFault>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ForeignCode, ForeignCodePassing, testing::ValuesIn(kPassing), TestSupport::RowName());
 
 }  // namespace
