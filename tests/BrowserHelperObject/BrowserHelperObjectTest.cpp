@@ -15,7 +15,6 @@
 
 #include <objsafe.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 

@@ -21,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <regex>
 #include <set>
 #include <string>

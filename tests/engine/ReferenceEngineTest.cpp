@@ -12,7 +12,6 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <ostream>
 #include <string>
 
 namespace {

@@ -9,7 +9,6 @@
 #include <clocale>
 #include <cwctype>
 #include <locale>
-#include <ostream>
 #include <string>
 
 namespace {

@@ -7,7 +7,6 @@
 #include <locale.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string>
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <new>
-#include <ostream>
 #include <stdexcept>
 
 namespace {

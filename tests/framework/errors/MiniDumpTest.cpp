@@ -16,7 +16,6 @@
 #include <dbghelp.h>
 
 #include <optional>
-#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ostream>
 #include <regex>
 #include <stdexcept>
 #include <string>

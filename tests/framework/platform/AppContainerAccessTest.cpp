@@ -11,7 +11,6 @@
 
 #include <sddl.h>
 
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
