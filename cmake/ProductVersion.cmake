@@ -4,18 +4,37 @@
 
 set(PRODUCT_VERSION_DOTTED ${PROJECT_VERSION})
 string(REPLACE "." "," PRODUCT_VERSION_COMMAS ${PROJECT_VERSION})
-
-# The short text: major.minor, then the build unless build and revision are both 0, then
-# the revision unless it is 0 (11.0.25.0 reads 11.0.25).
-set(PRODUCT_VERSION_TEXT ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
-if(NOT (PROJECT_VERSION_PATCH EQUAL 0 AND PROJECT_VERSION_TWEAK EQUAL 0))
-  string(APPEND PRODUCT_VERSION_TEXT .${PROJECT_VERSION_PATCH})
-endif()
-if(NOT PROJECT_VERSION_TWEAK EQUAL 0)
-  string(APPEND PRODUCT_VERSION_TEXT .${PROJECT_VERSION_TWEAK})
-endif()
-
 set(PRODUCT_VERSION_DIR ${CMAKE_BINARY_DIR}/product-version)
+cmake_path(SET framework_dir NORMALIZE ${CMAKE_CURRENT_LIST_DIR}/../Win/framework)
+
+# The short text (11.0.25.0 reads 11.0.25) has its rule in the code, base/VersionText.h,
+# which also makes the text of a file's version. The cross compiler evaluates the rule for
+# this version into an object file, and the text is read out of it, so that the scripts'
+# product.sh and the installer have it when the build is configured.
+set(product_version_object ${PRODUCT_VERSION_DIR}/ProductVersionText.a)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+try_compile(product_version_text_compiled ${PRODUCT_VERSION_DIR}/text
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProductVersionText.cpp
+  COMPILE_DEFINITIONS "-DPRODUCT_VERSION_PARTS=${PRODUCT_VERSION_COMMAS}"
+  CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${framework_dir}"
+  CXX_STANDARD 17
+  CXX_STANDARD_REQUIRED ON
+  OUTPUT_VARIABLE product_version_text_log
+  COPY_FILE ${product_version_object})
+unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
+if(NOT product_version_text_compiled)
+  message(FATAL_ERROR "The product version's text did not compile:\n${product_version_text_log}")
+endif()
+file(STRINGS ${product_version_object} product_version_text REGEX "^PRODUCT_VERSION_TEXT:[0-9.]+$")
+list(LENGTH product_version_text found)
+if(NOT found EQUAL 1)
+  message(FATAL_ERROR "${product_version_object} holds ${found} version texts instead of one")
+endif()
+string(REPLACE "PRODUCT_VERSION_TEXT:" "" PRODUCT_VERSION_TEXT ${product_version_text})
+# A change to the rule configures the build again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${framework_dir}/base/VersionText.h ${CMAKE_CURRENT_LIST_DIR}/ProductVersionText.cpp)
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/ProductVersion.h.in ${PRODUCT_VERSION_DIR}/ProductVersion.h @ONLY)
 add_library(product_version INTERFACE)
 target_include_directories(product_version INTERFACE ${PRODUCT_VERSION_DIR})

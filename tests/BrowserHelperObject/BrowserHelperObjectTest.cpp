@@ -5,6 +5,7 @@
 
 #include "comlib/ComModule.h"
 #include "comlib/CreateComObject.h"
+#include "support/checks/NamedRow.h"
 #include "support/product_state/EngineJournalFormat.h"
 #include "support/product_state/ReferenceEngine.h"
 #include "support/registry_and_files/TestName.h"
@@ -14,7 +15,6 @@
 
 #include <objsafe.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -267,16 +267,10 @@ TEST_F(BrowserHelperObjectTest, LivesUnderOneModuleLock)
     EXPECT_EQ(before, ComLib::GetModule().GetLockCount());
 }
 
-struct InterfaceCase {
-    const char* name;
+struct InterfaceCase : TestSupport::NamedRow {
     IID iid;
     bool answered;
 };
-
-void PrintTo(const InterfaceCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const InterfaceCase kInterfaces[] = {
     {"IUnknown", IID_IUnknown, true},          {"IObjectWithSite", IID_IObjectWithSite, true},
@@ -303,6 +297,6 @@ TEST_P(BrowserHelperObjectInterfaces, AnswersOnlyItsTwoInterfacesWithOnePointer)
 }
 
 INSTANTIATE_TEST_SUITE_P(BrowserHelperObject, BrowserHelperObjectInterfaces, testing::ValuesIn(kInterfaces),
-                         [](const testing::TestParamInfo<InterfaceCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "TablinxMachineState.h"
 
 #include "base/TextConversion.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/Journal.h"
 #include "support/processes/ProcessResources.h"
@@ -20,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -70,18 +70,12 @@ protected:
     std::unique_ptr<TestSupport::EngineJournal> m_journal;
 };
 
-struct PolicyCase {
-    const char* name;
+struct PolicyCase : TestSupport::NamedRow {
     bool noLoad;
     bool allowExplorer;
     const wchar_t* hostName;
     bool loads;
 };
-
-void PrintTo(const PolicyCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const PolicyCase kPolicy[] = {
     {"DefaultRefusesExplorer", false, false, L"explorer.exe", false},
@@ -138,23 +132,16 @@ TEST_P(TablinxLoadPolicy, BrowserHostCopyAttachesOrCannotCreateTheHelper)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxLoadPolicy, testing::ValuesIn(kPolicy),
-                         [](const testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxLoadPolicy, testing::ValuesIn(kPolicy), TestSupport::RowName());
 
 // A host started through the 8.3 form of a path whose long form has 260 units or more
 // (a deep install folder, reached by its short name) is still known by its file name: the
 // policy needs only that, which one look into the host's folder gives, not the long form
 // of the whole path, which no buffer of 260 units holds.
-struct ShortPathCase {
-    const char* name;
+struct ShortPathCase : TestSupport::NamedRow {
     const wchar_t* hostName;
     bool loads;
 };
-
-void PrintTo(const ShortPathCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const ShortPathCase kShortPathHosts[] = {
     {"LoadsInTheBrowser", L"iexplore.exe", true},
@@ -197,7 +184,7 @@ TEST_P(TablinxInAHostReachedByItsShortPath, AppliesThePolicyToTheHostsFileName)
 }
 
 INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxInAHostReachedByItsShortPath, testing::ValuesIn(kShortPathHosts),
-                         [](const testing::TestParamInfo<ShortPathCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 // One frame as the host reported it.
 struct Frame {

@@ -5,6 +5,7 @@
 #include "TablinxMachineState.h"
 
 #include "base/TextConversion.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ModuleLoadRecorder.h"
 #include "support/product_state/ReferenceEngine.h"
@@ -119,18 +120,12 @@ TEST_F(TablinxRegistration, ComActivatesTheRegisteredObject)
 
 enum class ModuleLocation { BesideTheTests, InsideProgramFiles, BeyondMaxPath };
 
-struct WindowsVersionCase {
-    const char* name;
+struct WindowsVersionCase : TestSupport::NamedRow {
     const wchar_t* wineVersion;
     ModuleLocation location;
     const char* exportName;
     bool grants;
 };
-
-void PrintTo(const WindowsVersionCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const WindowsVersionCase kWindowsVersions[] = {
     {"Windows7RegistersWithoutGrant", L"win7", ModuleLocation::BesideTheTests, "register", false},
@@ -226,7 +221,7 @@ TEST_P(TablinxWindowsVersion, GrantRunsOnWindows8AndLaterOutsideProgramFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxWindowsVersion, testing::ValuesIn(kWindowsVersions),
-                         [](const testing::TestParamInfo<WindowsVersionCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 // The module loaded into this test program (whose name the load policy allows).
 class TablinxClassFactory : public testing::Test {

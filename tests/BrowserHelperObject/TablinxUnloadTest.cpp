@@ -3,6 +3,7 @@
 // handles and memory of many loads. Each case runs in a fresh module host.
 #include "TablinxMachineState.h"
 
+#include "support/checks/NamedRow.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ProcessResources.h"
 #include "support/registry_and_files/ScratchFolder.h"
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,17 +22,11 @@ namespace {
 using namespace TablinxTests;
 using testing::ElementsAre;
 
-struct UnloadCase {
-    const char* name;
+struct UnloadCase : TestSupport::NamedRow {
     bool topLevelHandler;
     bool refused;
     const char* filterAfterLoad;
 };
-
-void PrintTo(const UnloadCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const UnloadCase kUnloads[] = {
     {"FilterOptionInstallsTheModulesFilterUntilUnload", true, false, "tablinx.dll"},
@@ -66,8 +60,7 @@ TEST_P(TablinxUnload, AFaultAfterTheModuleReachesTheHostsFilter)
     EXPECT_EQ(0u, result.exitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxUnload, testing::ValuesIn(kUnloads),
-                         [](const testing::TestParamInfo<UnloadCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(TablinxModule, TablinxUnload, testing::ValuesIn(kUnloads), TestSupport::RowName());
 
 // A browser, or the shell, tries the add-on in every new frame or window for days: each
 // load must leave the host as a DLL with nothing in it leaves it. The loads run in copies

@@ -1,6 +1,7 @@
 // The reference engine as the tests of both deliverables rely on it: the versions of its
 // builds, its own class registration, and the journal of its entry points.
 #include "engine/MonitoringEngine.h"
+#include "support/checks/NamedRow.h"
 #include "support/product_state/EngineJournalFormat.h"
 #include "support/product_state/ReferenceEngine.h"
 #include "support/registry_and_files/TestName.h"
@@ -11,7 +12,6 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,17 +21,11 @@ using TestSupport::ReferenceEngineFileName;
 using TestSupport::ReferenceEnginePath;
 using testing::ElementsAre;
 
-struct VersionCase {
-    const char* name;
+struct VersionCase : TestSupport::NamedRow {
     const wchar_t* variant;
     const wchar_t* fileName;  // null: the engine file name of this architecture
     WORD major;
 };
-
-void PrintTo(const VersionCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const VersionCase kVersions[] = {
     {"Current", L"current", nullptr, 11},
@@ -62,7 +56,7 @@ TEST_P(ReferenceEngineVersion, FileAndProductVersionAreMajorDot0Dot25Dot0)
 }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceEngine, ReferenceEngineVersion, testing::ValuesIn(kVersions),
-                         [](const testing::TestParamInfo<VersionCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 std::wstring ThreadingModel()
 {

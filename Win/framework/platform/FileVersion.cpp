@@ -4,6 +4,7 @@
 
 #include "base/Checks.h"
 #include "base/Exceptions.h"
+#include "base/VersionText.h"
 
 #include <stdexcept>
 
@@ -49,15 +50,9 @@ VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock)
 
 std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info)
 {
-    const WORD build = HIWORD(info.dwFileVersionLS);
-    const WORD revision = LOWORD(info.dwFileVersionLS);
-    std::wstring text =
-        std::to_wstring(HIWORD(info.dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(info.dwFileVersionMS));
-    if (build != 0 || revision != 0)
-        text += L"." + std::to_wstring(build);
-    if (revision != 0)
-        text += L"." + std::to_wstring(revision);
-    return text;
+    const VersionText text(HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS), HIWORD(info.dwFileVersionLS),
+                           LOWORD(info.dwFileVersionLS));
+    return std::wstring(text.Chars(), text.Chars() + text.Length());
 }
 
 }  // namespace Util

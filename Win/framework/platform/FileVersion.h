@@ -21,9 +21,7 @@ std::vector<BYTE> GetFileVersionBlock(HMODULE module);
 // length field, a root record shorter than VS_FIXEDFILEINFO, or one without its signature.
 VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock);
 
-// The file version as a short text: major and minor joined by "."; then "." and the build
-// unless build and revision are both 0; then "." and the revision unless it is 0. So
-// 11.0.25.0 reads "11.0.25", 11.0.0.0 "11.0" and 11.0.0.3 "11.0.0.3".
+// The file version as a short text (Util::VersionText): 11.0.25.0 reads "11.0.25".
 std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info);
 
 }  // namespace Util

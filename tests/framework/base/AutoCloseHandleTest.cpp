@@ -1,9 +1,9 @@
 #include "base/AutoCloseHandle.h"
+#include "support/checks/NamedRow.h"
 #include "support/registry_and_files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <utility>
 
@@ -27,17 +27,11 @@ bool HandleHolds(HANDLE value)
     return held;
 }
 
-struct EmptyValueCase {
-    const char* name;
+struct EmptyValueCase : TestSupport::NamedRow {
     bool (*holds)(HANDLE);
     HANDLE value;
     bool held;
 };
-
-void PrintTo(const EmptyValueCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const EmptyValueCase kEmptyValues[] = {
     {"FileHandleIsEmptyAtInvalidHandleValue", FileHandleHolds, INVALID_HANDLE_VALUE, false},
@@ -56,7 +50,7 @@ TEST_P(AutoCloseHandleEmptyValue, IsTheFailureValueOfItsCalls)
 }
 
 INSTANTIATE_TEST_SUITE_P(AutoCloseHandle, AutoCloseHandleEmptyValue, testing::ValuesIn(kEmptyValues),
-                         [](const testing::TestParamInfo<EmptyValueCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 // Opened without sharing, so a second open shows whether the first is still open.
 Util::AutoCloseFileHandle OpenExclusive(const std::wstring& path)

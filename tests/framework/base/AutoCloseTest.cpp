@@ -1,9 +1,9 @@
 #include "base/AutoClose.h"
 #include "base/AutoLocalMemory.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -166,16 +166,10 @@ bool RecordHandleRelease(HANDLE handle)
 
 using MinusOneInvalidHolder = Cmn::AutoClose<HANDLE, RecordHandleRelease, -1>;
 
-struct InvalidValueCase {
-    const char* name;
+struct InvalidValueCase : TestSupport::NamedRow {
     HANDLE value;
     bool held;
 };
-
-void PrintTo(const InvalidValueCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const InvalidValueCase kMinusOneInvalidCases[] = {
     {"InvalidHandleValueIsEmpty", INVALID_HANDLE_VALUE, false},
@@ -201,7 +195,7 @@ TEST_P(IntegerInvalidValue, StandsForThePointerItConvertsTo)
 }
 
 INSTANTIATE_TEST_SUITE_P(AutoClose, IntegerInvalidValue, testing::ValuesIn(kMinusOneInvalidCases),
-                         [](const testing::TestParamInfo<InvalidValueCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 TEST(AutoClose, EmptyHolderHoldsTheConvertedInvalidValue)
 {

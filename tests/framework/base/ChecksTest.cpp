@@ -1,11 +1,11 @@
 #include "base/Checks.h"
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -75,8 +75,7 @@ static_assert(!Takes<ErrorConditionCheck, DWORD>::value, "a length is no conditi
 static_assert(Takes<HResultCheck, HRESULT>::value, "an HRESULT");
 static_assert(!Takes<HResultCheck, BOOL>::value, "a BOOL is no HRESULT");
 
-struct CheckCase {
-    const char* name;
+struct CheckCase : TestSupport::NamedRow {
     void (*check)();
     DWORD lastErrorBefore;
     const char* throws;  // the exception's class, or null when the check must pass
@@ -84,11 +83,6 @@ struct CheckCase {
     const wchar_t* message;
     DWORD textCode;  // the code the standard error text names
 };
-
-void PrintTo(const CheckCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const CheckCase kChecks[] = {
     {"TrueBoolPasses", [] { Util::ThrowLastErrorIfFalse(TRUE, L"Step"); }, ERROR_ACCESS_DENIED, nullptr, S_OK, L"",
@@ -148,17 +142,11 @@ const CheckCase kChecks[] = {
 
 // A message handed over as a function is built only when the check fails, and only after
 // the error was read: building it may change the last error.
-struct BuiltMessageCase {
-    const char* name;
+struct BuiltMessageCase : TestSupport::NamedRow {
     void (*check)(const std::function<std::wstring()>& build);
     bool fails;
     HRESULT hresult;
 };
-
-void PrintTo(const BuiltMessageCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const BuiltMessageCase kBuiltMessages[] = {
     {"FalseBool", [](const auto& build) { Util::ThrowLastErrorIfFalse(FALSE, build); }, true,
@@ -206,8 +194,7 @@ TEST_P(ChecksWithBuiltMessage, BuildItOnlyOnFailureAfterReadingTheError)
     EXPECT_EQ(row.fails ? 1 : 0, builds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, ChecksWithBuiltMessage, testing::ValuesIn(kBuiltMessages),
-                         [](const testing::TestParamInfo<BuiltMessageCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Checks, ChecksWithBuiltMessage, testing::ValuesIn(kBuiltMessages), TestSupport::RowName());
 
 std::string ClassOf(const Util::Exception& e)
 {
@@ -235,7 +222,6 @@ TEST_P(Checks, ThrowOnlyOnFailureWithTheStandardErrorText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, Checks, testing::ValuesIn(kChecks),
-                         [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Checks, Checks, testing::ValuesIn(kChecks), TestSupport::RowName());
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "base/ErrorText.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 namespace {
@@ -16,8 +16,7 @@ std::wstring SystemText(DWORD code)
     return std::wstring(text, length);
 }
 
-struct ErrorTextCase {
-    const char* name;
+struct ErrorTextCase : TestSupport::NamedRow {
     std::wstring message;
     DWORD code;
     std::wstring expectedBeforeSystemText;
@@ -25,11 +24,6 @@ struct ErrorTextCase {
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const ErrorTextCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
 const ErrorTextCase kCases[] = {
     {"CodeZeroLeavesMessageUnchanged", L"Nothing failed", 0, L"Nothing failed", false},
     {"MessageGetsLineBreakBeforeCode", L"InternetOpen failed", 2, L"InternetOpen failed\r\nError = 2", true},
@@ -55,8 +49,7 @@ TEST_P(FormatErrorTextCase, BuildsTheStandardText)
     EXPECT_EQ(expected, Util::FormatErrorText(c.message, c.code));
 }
 
-INSTANTIATE_TEST_SUITE_P(ErrorText, FormatErrorTextCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ErrorTextCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ErrorText, FormatErrorTextCase, testing::ValuesIn(kCases), TestSupport::RowName());
 
 // The code's text is whole: the system's sentence with its closing full stop and line
 // break, in US English (both Windows and Wine name the file in it).

@@ -1,13 +1,13 @@
 #include "base/ErrorText.h"
 #include "base/Exceptions.h"
 #include "base/TextConversion.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/DebugOutputListener.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <ostream>
 #include <string>
 
 namespace {
@@ -15,18 +15,12 @@ namespace {
 using Util::FormatErrorText;
 using Util::GetExceptionText;
 
-struct Win32CodeCase {
-    const char* name;
+struct Win32CodeCase : TestSupport::NamedRow {
     DWORD error;
     HRESULT expected;
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const Win32CodeCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
 const Win32CodeCase kWin32Codes[] = {
     {"AccessDenied", ERROR_ACCESS_DENIED, static_cast<HRESULT>(0x80070005)},
     {"WinINetCode", 12007, static_cast<HRESULT>(0x80072EE7)},
@@ -42,8 +36,7 @@ TEST_P(Win32ExceptionCode, CarriesTheErrorAsHResult)
     EXPECT_EQ(GetParam().expected, e.GetHResult());
 }
 
-INSTANTIATE_TEST_SUITE_P(Exceptions, Win32ExceptionCode, testing::ValuesIn(kWin32Codes),
-                         [](const testing::TestParamInfo<Win32CodeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Exceptions, Win32ExceptionCode, testing::ValuesIn(kWin32Codes), TestSupport::RowName());
 
 TEST(Exceptions, Win32ExceptionTextIsTheUtf8ErrorText)
 {
@@ -76,18 +69,12 @@ TEST(Exceptions, BaseExceptionTakesTheMessageAsItIs)
     EXPECT_EQ(S_OK, e.GetHResult());
 }
 
-struct DebugOutputCase {
-    const char* name;
+struct DebugOutputCase : TestSupport::NamedRow {
     std::function<void()> construct;
     std::wstring expectedOutput;
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const DebugOutputCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
 const DebugOutputCase kDebugOutputCases[] = {
     {"Exception", [] { Util::Exception(L"base \u00E9", E_FAIL); }, L"base \u00E9"},
     {"Win32Exception", [] { Util::Win32Exception(L"InternetOpen failed", 12007); },
@@ -108,7 +95,7 @@ TEST_P(ExceptionDebugOutput, MessageIsWrittenWhenConstructed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Exceptions, ExceptionDebugOutput, testing::ValuesIn(kDebugOutputCases),
-                         [](const testing::TestParamInfo<DebugOutputCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 class NullWhatException : public std::exception {
 public:

@@ -1,4 +1,5 @@
 #include "base/TextComparison.h"
+#include "support/checks/NamedRow.h"
 #include "support/checks/RandomInput.h"
 
 #include <boost/algorithm/string/compare.hpp>
@@ -8,22 +9,15 @@
 #include <clocale>
 #include <cwctype>
 #include <locale>
-#include <ostream>
 #include <string>
 
 namespace {
 
-struct ComparisonCase {
-    const char* name;
+struct ComparisonCase : TestSupport::NamedRow {
     std::wstring text;
     const wchar_t* other;
     bool equal;
 };
-
-void PrintTo(const ComparisonCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const ComparisonCase kCases[] = {
     {"SameLetters", L"explorer.exe", L"explorer.exe", true},
@@ -43,8 +37,7 @@ TEST_P(EqualsIgnoringCaseTest, ComparesEveryUnitIgnoringCase)
     EXPECT_EQ(GetParam().equal, Util::EqualsIgnoringCase(GetParam().text, GetParam().other));
 }
 
-INSTANTIATE_TEST_SUITE_P(TextComparison, EqualsIgnoringCaseTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ComparisonCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(TextComparison, EqualsIgnoringCaseTest, testing::ValuesIn(kCases), TestSupport::RowName());
 
 // IsEqualUpperCased stands in for Boost's predicate on the classic locale: for every
 // character, against itself, its upper- and lower-case forms in that locale and in the C

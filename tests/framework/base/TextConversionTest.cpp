@@ -1,4 +1,5 @@
 #include "base/TextConversion.h"
+#include "support/checks/NamedRow.h"
 #include "support/wine/Wine.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <locale.h>
 
 #include <cstdlib>
-#include <ostream>
 #include <string>
 
 namespace {
@@ -16,18 +16,12 @@ using Util::Utf8ToWide;
 using Util::WideToAnsi;
 using Util::WideToUtf8;
 
-struct Utf8Case {
-    const char* name;
+struct Utf8Case : TestSupport::NamedRow {
     std::string bytes;
     std::wstring expected;
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const Utf8Case& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
 // Every row is one rule of the repair: valid sequences pass, each invalid one is one '?'.
 // clang-format off
 const Utf8Case kUtf8Cases[] = {
@@ -69,21 +63,14 @@ TEST_P(Utf8ToWideRepair, DecodesOrReplacesEachSequence)
     EXPECT_EQ(c.expected, Utf8ToWide(c.bytes.data(), c.bytes.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(TextConversion, Utf8ToWideRepair, testing::ValuesIn(kUtf8Cases),
-                         [](const testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(TextConversion, Utf8ToWideRepair, testing::ValuesIn(kUtf8Cases), TestSupport::RowName());
 
-struct WideCase {
-    const char* name;
+struct WideCase : TestSupport::NamedRow {
     std::wstring text;
     std::string expected;
 };
 
 // Test listings name the row, not its bytes.
-void PrintTo(const WideCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
 const WideCase kWideToUtf8Cases[] = {
     {"Empty", L"", ""},
     {"Ascii", L"abc", "abc"},
@@ -104,7 +91,7 @@ TEST_P(WideToUtf8Encoding, EncodesEveryUnitOnItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextConversion, WideToUtf8Encoding, testing::ValuesIn(kWideToUtf8Cases),
-                         [](const testing::TestParamInfo<WideCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 TEST(TextConversion, BasicMultilingualPlaneSurvivesUtf8RoundTrip)
 {
@@ -137,17 +124,11 @@ TEST(TextConversion, AnsiCodePageIsTheOneTheseTestsAssume)
 
 // On code page 932 (Japanese, double-byte characters) a conversion keeps the C library's
 // result of the whole text only when it has one unit per input unit.
-struct CodePage932Case {
-    const char* name;
+struct CodePage932Case : TestSupport::NamedRow {
     std::wstring wide;
     std::string ansi;
     bool loneLeadByte;  // the C library is asked about a lead byte on its own
 };
-
-void PrintTo(const CodePage932Case& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const CodePage932Case kWideToCodePage932[] = {
     // The two bytes of U+4E2D fill the count of two; the 'a' no longer fits.
@@ -190,7 +171,7 @@ TEST_P(WideToCodePage932, KeepsTheWholeConversionOnlyWhenItFillsTheCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextConversion, WideToCodePage932, testing::ValuesIn(kWideToCodePage932),
-                         [](const testing::TestParamInfo<CodePage932Case>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 class CodePage932ToWide : public CodePage932 {};
 
@@ -201,7 +182,7 @@ TEST_P(CodePage932ToWide, GivesOneUnitPerByteUnlessEveryCharacterIsOneByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextConversion, CodePage932ToWide, testing::ValuesIn(kCodePage932ToWide),
-                         [](const testing::TestParamInfo<CodePage932Case>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 std::wstring SystemAnsiToWide(const std::string& text)
 {

@@ -1,12 +1,12 @@
 #include "base/TextConversion.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,17 +33,11 @@ protected:
     TempFile m_journal{L"classlib-journal"};
 };
 
-struct DllCase {
-    const char* name;
+struct DllCase : TestSupport::NamedRow {
     const wchar_t* initMode;
     bool loads;
     Lines journal;
 };
-
-void PrintTo(const DllCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const DllCase kDllCases[] = {
     {"StartUpTrueLoadsAndDetachRunsShutDownOnce", L"true", true, {"dll init", "dll exit"}},
@@ -65,20 +59,13 @@ TEST_P(DllEntryPath, RunsStartUpAndShutDownAsTheRecordSays)
     EXPECT_EQ(GetParam().journal, m_journal.ReadLines());
 }
 
-INSTANTIATE_TEST_SUITE_P(AppEntryPoints, DllEntryPath, testing::ValuesIn(kDllCases),
-                         [](const testing::TestParamInfo<DllCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AppEntryPoints, DllEntryPath, testing::ValuesIn(kDllCases), TestSupport::RowName());
 
-struct ProgramCase {
-    const char* name;
+struct ProgramCase : TestSupport::NamedRow {
     const wchar_t* mode;
     DWORD exitCode;
     Lines journal;
 };
-
-void PrintTo(const ProgramCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const ProgramCase kProgramCases[] = {
     {"NoMainWindowEndsRightAfterStartUp", L"true", 7, {"program init", "program run", "program exit"}},
@@ -101,8 +88,7 @@ TEST_P(ProgramEntryPath, RunsTheSequenceAndReturnsTheExitCode)
     EXPECT_EQ(GetParam().journal, m_journal.ReadLines());
 }
 
-INSTANTIATE_TEST_SUITE_P(AppEntryPoints, ProgramEntryPath, testing::ValuesIn(kProgramCases),
-                         [](const testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AppEntryPoints, ProgramEntryPath, testing::ValuesIn(kProgramCases), TestSupport::RowName());
 
 class ProgramScenario : public EntryPathTest, public testing::Test {};
 

@@ -1,23 +1,17 @@
 #include "classlib/CException.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
 
 namespace {
 
-struct MessageCase {
-    const char* name;
+struct MessageCase : TestSupport::NamedRow {
     CException* (*make)();
     const wchar_t* text;
 };
-
-void PrintTo(const MessageCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const MessageCase kMessages[] = {
     {"Resource", [] { return static_cast<CException*>(new CResourceException); },
@@ -53,7 +47,6 @@ TEST_P(ExceptionMessage, LongTextIsCutToTheBuffer)
     EXPECT_FALSE(e->GetErrorMessage(text, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Exception, ExceptionMessage, testing::ValuesIn(kMessages),
-                         [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Exception, ExceptionMessage, testing::ValuesIn(kMessages), TestSupport::RowName());
 
 }  // namespace

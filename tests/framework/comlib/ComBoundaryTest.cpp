@@ -1,25 +1,19 @@
 // What a COM entry point returns for each kind of failure of its body.
 #include "base/Exceptions.h"
 #include "comlib/ComBoundary.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
-#include <ostream>
 #include <stdexcept>
 
 namespace {
 
-struct BoundaryCase {
-    const char* name;
+struct BoundaryCase : TestSupport::NamedRow {
     HRESULT (*body)();
     HRESULT expected;
 };
-
-void PrintTo(const BoundaryCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const BoundaryCase kBoundaryCases[] = {
     {"OwnFailurePassesUnchanged", [] { return CLASS_E_CLASSNOTAVAILABLE; }, CLASS_E_CLASSNOTAVAILABLE},
@@ -43,7 +37,6 @@ TEST_P(ComBoundaryTable, TurnsTheBodysOutcomeIntoAnHResult)
     EXPECT_EQ(GetParam().expected, ComLib::CallAtComBoundary(GetParam().body));
 }
 
-INSTANTIATE_TEST_SUITE_P(ComBoundary, ComBoundaryTable, testing::ValuesIn(kBoundaryCases),
-                         [](const testing::TestParamInfo<BoundaryCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ComBoundary, ComBoundaryTable, testing::ValuesIn(kBoundaryCases), TestSupport::RowName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 // test processes running side by side never share a key.
 #include "comlib/ComModule.h"
 #include "comlib/Registrar.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ChildProcess.h"
 #include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/RegistryProbe.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 
 namespace {
@@ -132,15 +132,9 @@ TEST_F(Registrar, RawModulePathIsInsertedAsItIs)
     EXPECT_EQ(L"100%", kRegistry.StringValue(HKEY_CURRENT_USER, kTestKey + L"\\Paths", L"Percent"));
 }
 
-struct BrokenScript {
-    const char* name;
+struct BrokenScript : TestSupport::NamedRow {
     std::wstring values;
 };
-
-void PrintTo(const BrokenScript& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 // Each follows a valid value with the error, so a script written before it was read
 // whole would leave the value behind.
@@ -174,8 +168,7 @@ TEST_P(RegistrarBrokenScript, FailsAndWritesNothing)
     EXPECT_FALSE(m_testKey.Exists());
 }
 
-INSTANTIATE_TEST_SUITE_P(Registrar, RegistrarBrokenScript, testing::ValuesIn(kBrokenScripts),
-                         [](const testing::TestParamInfo<BrokenScript>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Registrar, RegistrarBrokenScript, testing::ValuesIn(kBrokenScripts), TestSupport::RowName());
 
 TEST_F(Registrar, UnknownRootFails)
 {

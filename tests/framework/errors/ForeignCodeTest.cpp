@@ -1,11 +1,11 @@
 #include "errors/ForeignCode.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ForeignCxxException.h"
 #include "support/processes/HardwareFaults.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -73,9 +73,6 @@ TEST_P(ForeignCodePassing, ReachesTheOuterHandlerUntouched)
     EXPECT_EQ(row.DeliveredCode(), code);
 }
 
-INSTANTIATE_TEST_SUITE_P(ForeignCode, ForeignCodePassing, testing::ValuesIn(kPassing),
-                         [](const testing::TestParamInfo<TestSupport::RaisedFault>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ForeignCode, ForeignCodePassing, testing::ValuesIn(kPassing), TestSupport::RowName());
 
 }  // namespace

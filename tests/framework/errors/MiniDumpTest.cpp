@@ -1,5 +1,6 @@
 #include "base/TextConversion.h"
 #include "errors/MiniDump.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/HardwareFaults.h"
 #include "support/processes/PlantedLibrary.h"
@@ -15,7 +16,6 @@
 #include <dbghelp.h>
 
 #include <optional>
-#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -28,18 +28,12 @@ using TestSupport::DeliveredFaultCode;
 
 // ---- The exception description ----
 
-struct DescriptionCase {
-    const char* name;
+struct DescriptionCase : TestSupport::NamedRow {
     DWORD code;
     ULONG_PTR address;
     std::string expected64;
     std::string expected32;
 };
-
-void PrintTo(const DescriptionCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const DescriptionCase kDescriptions[] = {
     {"AccessViolation", 0xC0000005, 0x1234,
@@ -67,7 +61,7 @@ TEST_P(DescribeSehExceptionCase, NamesCodeAndAddress)
 }
 
 INSTANTIATE_TEST_SUITE_P(MiniDump, DescribeSehExceptionCase, testing::ValuesIn(kDescriptions),
-                         [](const testing::TestParamInfo<DescriptionCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 TEST(MiniDump, DescriptionOfNothingIsEmpty)
 {
@@ -76,17 +70,11 @@ TEST(MiniDump, DescriptionOfNothingIsEmpty)
     EXPECT_EQ("", Util::DescribeSehException(&noRecord));
 }
 
-struct StartUpCase {
-    const char* name;
+struct StartUpCase : TestSupport::NamedRow {
     std::clock_t now;
     std::clock_t loadTime;
     bool waits;
 };
-
-void PrintTo(const StartUpCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const StartUpCase kStartUp[] = {
     {"AtLoad", 0, 0, true},
@@ -103,8 +91,7 @@ TEST_P(DumpWaitsForStartUpCase, WaitsOnlyInTheFirstFifteenWholeSeconds)
     EXPECT_EQ(GetParam().waits, Util::DumpWaitsForStartUp(GetParam().now, GetParam().loadTime));
 }
 
-INSTANTIATE_TEST_SUITE_P(MiniDump, DumpWaitsForStartUpCase, testing::ValuesIn(kStartUp),
-                         [](const testing::TestParamInfo<StartUpCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(MiniDump, DumpWaitsForStartUpCase, testing::ValuesIn(kStartUp), TestSupport::RowName());
 
 // ---- Dumps written by a child process ----
 
@@ -185,15 +172,9 @@ TEST_F(MiniDumpChild, DisabledDumpStillDescribesTheException)
     EXPECT_TRUE(TestSupport::MiniDumpFilesIn(m_folder.Path()).empty()) << "no dump file is written";
 }
 
-struct FolderForm {
-    const char* name;
+struct FolderForm : TestSupport::NamedRow {
     const wchar_t* suffix;
 };
-
-void PrintTo(const FolderForm& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 class MiniDumpFolderForm : public MiniDumpChild, public testing::WithParamInterface<FolderForm> {};
 
@@ -226,8 +207,7 @@ const FolderForm kFolderForms[] = {
     {"FolderWithTrailingBackslash", L"\\"},
 };
 
-INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpFolderForm, testing::ValuesIn(kFolderForms),
-                         [](const testing::TestParamInfo<FolderForm>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpFolderForm, testing::ValuesIn(kFolderForms), TestSupport::RowName());
 
 TEST_F(MiniDumpChild, FailedFirstAttemptStillCountsAsTheProcessDump)
 {
@@ -302,16 +282,10 @@ TEST_F(MiniDumpChild, WithoutAFolderOptionTheDumpGoesToTheTemporaryFolder)
     EXPECT_EQ(1u, TestSupport::MiniDumpFilesIn(m_folder.Path()).size());
 }
 
-struct DumpTypeCase {
-    const char* name;
+struct DumpTypeCase : TestSupport::NamedRow {
     std::optional<DWORD> fullMemoryOption;  // "WriteFullMiniDump"; not set when empty
     bool fullMemory;
 };
-
-void PrintTo(const DumpTypeCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const DumpTypeCase kDumpTypes[] = {
     {"NormalByDefault", std::nullopt, false},
@@ -336,19 +310,12 @@ TEST_P(MiniDumpType, HeaderRecordsTheTypeTheOptionChose)
         << "flags 0x" << std::hex << summary.flags;
 }
 
-INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpType, testing::ValuesIn(kDumpTypes),
-                         [](const testing::TestParamInfo<DumpTypeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpType, testing::ValuesIn(kDumpTypes), TestSupport::RowName());
 
-struct StartUpWaitCase {
-    const char* name;
+struct StartUpWaitCase : TestSupport::NamedRow {
     const char* scenario;
     const char* waits;  // the child notes its waits instead of waiting
 };
-
-void PrintTo(const StartUpWaitCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const StartUpWaitCase kStartUpWaits[] = {
     {"RightAfterLoad", "once", "3000"},
@@ -368,8 +335,7 @@ TEST_P(MiniDumpStartUpWait, DumpWaitsThreeSecondsOnlyInTheFirstFifteenSecondsAft
     EXPECT_EQ(GetParam().waits, run.waits);
 }
 
-INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpStartUpWait, testing::ValuesIn(kStartUpWaits),
-                         [](const testing::TestParamInfo<StartUpWaitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(MiniDump, MiniDumpStartUpWait, testing::ValuesIn(kStartUpWaits), TestSupport::RowName());
 
 // The debug-help library runs inside a crashing process: copies beside the program and in
 // the current folder are passed over for the system's own.

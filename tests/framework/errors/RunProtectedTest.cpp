@@ -3,6 +3,7 @@
 #include "base/TextConversion.h"
 #include "errors/MiniDump.h"
 #include "errors/RunProtected.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/HardwareFaults.h"
 #include "support/registry_and_files/MiniDumpFile.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ostream>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -116,19 +116,13 @@ protected:
     TestSupport::ScratchFolder m_folder;
 };
 
-struct FailureCase {
-    const char* name;
+struct FailureCase : TestSupport::NamedRow {
     const char* scenario;
     const char* kind;
     std::string textStart;  // for hardware faults, the description of `fault` instead
     bool dumped;            // a dump file is named in the report
     DWORD fault = 0;
 };
-
-void PrintTo(const FailureCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 std::string ThrownIntText()
 {
@@ -188,8 +182,7 @@ TEST_P(GuardedFailure, IsReportedWithContextAndExitEndsTheProcessWithCodeZero)
         << "the desktop owns a report without a window";
 }
 
-INSTANTIATE_TEST_SUITE_P(GuardedCall, GuardedFailure, testing::ValuesIn(kFailures),
-                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(GuardedCall, GuardedFailure, testing::ValuesIn(kFailures), TestSupport::RowName());
 
 TEST_F(GuardedCall, ContinueReturnsFromTheGuardedCall)
 {
@@ -565,15 +558,9 @@ std::wstring ExistingFolderOf300Characters(const TestSupport::ScratchFolder& scr
     return path;
 }
 
-struct UnwritableDumpFolder {
-    const char* name;
+struct UnwritableDumpFolder : TestSupport::NamedRow {
     std::wstring (*make)(const TestSupport::ScratchFolder& scratch);
 };
-
-void PrintTo(const UnwritableDumpFolder& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 class GuardedCallWithADumpFolder : public GuardedCall, public testing::WithParamInterface<UnwritableDumpFolder> {};
 
@@ -615,6 +602,6 @@ const UnwritableDumpFolder kUnwritableDumpFolders[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(GuardedCall, GuardedCallWithADumpFolder, testing::ValuesIn(kUnwritableDumpFolders),
-                         [](const testing::TestParamInfo<UnwritableDumpFolder>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 }  // namespace

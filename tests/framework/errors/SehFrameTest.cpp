@@ -1,5 +1,6 @@
 #include "errors/SehFrame.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/HardwareFaults.h"
 #include "support/processes/TestThread.h"
 
@@ -59,10 +60,7 @@ TEST_P(SehFrameFault, TakenExceptionEndsTheBodyAndReportsItsCode)
     EXPECT_FALSE(bodyFinished);
 }
 
-INSTANTIATE_TEST_SUITE_P(SehFrame, SehFrameFault, testing::ValuesIn(kFaults),
-                         [](const testing::TestParamInfo<TestSupport::RaisedFault>& info) {
-                             return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(SehFrame, SehFrameFault, testing::ValuesIn(kFaults), TestSupport::RowName());
 
 TEST(SehFrame, BodyThatReturnsIsNotReported)
 {

@@ -17,7 +17,7 @@ TEST(ProductIdentity, TextsNameTheProduct)
 }
 
 // The version the build compiles in, short: the full version less its trailing zero parts
-// (the rule itself is FileVersion's, tested there).
+// (the rule itself is base/VersionText.h's, tested through FileVersion).
 TEST(ProductIdentity, VersionTextIsTheBuildsVersionWithoutTrailingZeroParts)
 {
     const std::wstring full = Util::AnsiToWide(PRODUCT_VERSION_DOTTED);

@@ -1,10 +1,10 @@
 #include "base/TextConversion.h"
 #include "identity/WindowsDescription.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
 #include <string>
 
 namespace {
@@ -16,8 +16,7 @@ constexpr BYTE kWorkstation = VER_NT_WORKSTATION;
 constexpr BYTE kServer = VER_NT_SERVER;
 constexpr WORD kNoArchitecture = 0xFFFF;
 
-struct SystemCase {
-    const char* name;
+struct SystemCase : TestSupport::NamedRow {
     DWORD major;
     DWORD minor;
     DWORD build;
@@ -26,11 +25,6 @@ struct SystemCase {
     const char* servicePack;
     const wchar_t* expected;
 };
-
-void PrintTo(const SystemCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const SystemCase kSystems[] = {
     {"Windows2000", 5, 0, 2195, kServer, PROCESSOR_ARCHITECTURE_INTEL, "", L"Windows 2000 x86"},
@@ -87,18 +81,12 @@ TEST_P(WindowsDescriptionTable, DescribesTheSystem)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsDescription, WindowsDescriptionTable, testing::ValuesIn(kSystems),
-                         [](const testing::TestParamInfo<SystemCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
-struct BuildCase {
-    const char* name;
+struct BuildCase : TestSupport::NamedRow {
     DWORD build;
     const wchar_t* expected;
 };
-
-void PrintTo(const BuildCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 // The edges of every range.
 const BuildCase kBuilds[] = {
@@ -124,7 +112,7 @@ TEST_P(Windows10UpdateNameTable, NamesTheBuild)
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowsDescription, Windows10UpdateNameTable, testing::ValuesIn(kBuilds),
-                         [](const testing::TestParamInfo<BuildCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 // The running system's description comes from its own records; what those hold differs
 // from machine to machine, so only what every machine shares is checked: the product

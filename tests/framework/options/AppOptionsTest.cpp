@@ -2,6 +2,7 @@
 #include "options/AppOptions.h"
 #include "options/NullAppOptionImpl.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
 #include "support/wine/Wine.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,17 +66,11 @@ protected:
 
 // ---- Strings as stored by someone else -------------------------------------------------
 
-struct StoredStringCase {
-    const char* name;
+struct StoredStringCase : TestSupport::NamedRow {
     DWORD type;
     std::vector<BYTE> data;
     std::wstring expected;  // kDefault when the store must fall back
 };
-
-void PrintTo(const StoredStringCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const std::wstring kDefault = L"<default>";
 
@@ -113,23 +107,16 @@ TEST_P(StoredStringTest, ReadsTheTextOrFallsBackToTheDefault)
     EXPECT_EQ(GetParam().expected, AppOptions::GetString("Option", kDefault));
 }
 
-INSTANTIATE_TEST_SUITE_P(AppOptions, StoredStringTest, testing::ValuesIn(StoredStrings()),
-                         [](const testing::TestParamInfo<StoredStringCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AppOptions, StoredStringTest, testing::ValuesIn(StoredStrings()), TestSupport::RowName());
 
 // ---- Bools and numbers as stored by someone else ----------------------------------------
 
-struct StoredNumberCase {
-    const char* name;
+struct StoredNumberCase : TestSupport::NamedRow {
     DWORD type;
     std::vector<BYTE> data;
     bool defaultBool;
     bool expectedBool;
 };
-
-void PrintTo(const StoredNumberCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 std::vector<StoredNumberCase> StoredNumbers()
 {
@@ -157,8 +144,7 @@ TEST_P(StoredNumberTest, ReadsAsBoolOnlyFromADword)
     EXPECT_EQ(GetParam().expectedBool, AppOptions::GetBool("Switch", GetParam().defaultBool));
 }
 
-INSTANTIATE_TEST_SUITE_P(AppOptions, StoredNumberTest, testing::ValuesIn(StoredNumbers()),
-                         [](const testing::TestParamInfo<StoredNumberCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AppOptions, StoredNumberTest, testing::ValuesIn(StoredNumbers()), TestSupport::RowName());
 
 TEST_F(AppOptionsTest, DwordReadsItsValueAndFallsBackForOtherTypes)
 {

@@ -3,11 +3,11 @@
 #include "options/AppOptionImpl.h"
 #include "options/AppOptions.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -16,15 +16,9 @@ namespace {
 using Cmn::AppOptions;
 using TestSupport::ThrowsWithText;
 
-struct CallCase {
-    const char* name;
+struct CallCase : TestSupport::NamedRow {
     std::function<void()> call;
 };
-
-void PrintTo(const CallCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 class FacadeBeforeInitialize : public testing::TestWithParam<CallCase> {};
 
@@ -39,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(AppOptions, FacadeBeforeInitialize,
                                          CallCase{"GetString", [] { AppOptions::GetString("MiniDumpPath", L""); }},
                                          CallCase{"SetString",
                                                   [] { AppOptions::SetString("ErrorEmailAddress", L""); }}),
-                         [](const testing::TestParamInfo<CallCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 const Cmn::AppOptionImpl kStore;
 
@@ -62,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(AppOptionImpl, RegistryStoreBeforeInitialize,
                                          CallCase{"SetBinary", [] { kStore.SetBinary("n", nullptr, 0); }},
                                          CallCase{"GetBinary", [] { kStore.GetBinary("n", nullptr, 0); }},
                                          CallCase{"DeleteValue", [] { kStore.DeleteValue("n"); }}),
-                         [](const testing::TestParamInfo<CallCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 TEST(AppOptions, RefusedKeyPathLeavesTheStoreUninitialised)
 {

@@ -3,6 +3,7 @@
 #include "base/TextConversion.h"
 #include "platform/AppContainerAccess.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/registry_and_files/ScratchFolder.h"
 #include "support/wine/Wine.h"
 
@@ -10,7 +11,6 @@
 
 #include <sddl.h>
 
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,17 +119,11 @@ TEST_F(AppContainerAccessTest, AsksForTheGroupByNameAndTheCapabilityBySid)
     EXPECT_EQ(security.GetDacl(), seen[1].dacl);
 }
 
-struct DecisionCase {
-    const char* name;
+struct DecisionCase : TestSupport::NamedRow {
     ScriptedRights answers;
     bool writes;
     DWORD failure;  // the error of "Failed to get effective rights", 0 for none
 };
-
-void PrintTo(const DecisionCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 constexpr ACCESS_MASK kRead = FILE_GENERIC_READ;        // 0x120089
 constexpr ACCESS_MASK kExecute = FILE_GENERIC_EXECUTE;  // 0x1200A0
@@ -166,19 +160,13 @@ TEST_P(GrantDecisionTest, WritesOnlyWhenTheRightsAreMissing)
 }
 
 INSTANTIATE_TEST_SUITE_P(AppContainerAccess, GrantDecisionTest, testing::ValuesIn(kDecisions),
-                         [](const testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 // A descriptor without a DACL, or with a null one, lets everyone do everything. A grant
 // that wrote its one entry there would lock every user out of the file.
-struct MissingDaclCase {
-    const char* name;
+struct MissingDaclCase : TestSupport::NamedRow {
     bool nullDaclPresent;
 };
-
-void PrintTo(const MissingDaclCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const MissingDaclCase kMissingDacls[] = {
     {"NoDacl", false},
@@ -214,7 +202,7 @@ TEST_P(MissingDaclTest, FileIsLeftAloneWhateverTheRightsQuerySays)
 }
 
 INSTANTIATE_TEST_SUITE_P(AppContainerAccess, MissingDaclTest, testing::ValuesIn(kMissingDacls),
-                         [](const testing::TestParamInfo<MissingDaclCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 TEST_F(AppContainerAccessTest, RecordWritesOnceAndRefusesASecondGrant)
 {

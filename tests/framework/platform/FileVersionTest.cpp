@@ -4,11 +4,11 @@
 #include "platform/FileVersion.h"
 #include "platform/Paths.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,15 +93,9 @@ std::vector<BYTE> HandMadeBlock(WORD valueBytes, DWORD signature, WORD claimedLe
     return block;
 }
 
-struct ForeignBlockCase {
-    const char* name;
+struct ForeignBlockCase : TestSupport::NamedRow {
     std::vector<BYTE> block;
 };
-
-void PrintTo(const ForeignBlockCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 class ForeignVersionBlock : public testing::TestWithParam<ForeignBlockCase> {};
 
@@ -125,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ForeignBlockCase{"ShortFixedRecord", HandMadeBlock(8, VS_FFI_SIGNATURE, 48)},
                     ForeignBlockCase{"ForeignSignature",
                                      HandMadeBlock(sizeof(VS_FIXEDFILEINFO), 0x12345678, kWholeLength)}),
-    [](const testing::TestParamInfo<ForeignBlockCase>& info) { return info.param.name; });
+    TestSupport::RowName());
 
 // The hand-made block itself is sound: with a full record and the signature it reads.
 TEST(FileVersion, HandMadeBlockWithTheSignatureReads)

@@ -1,6 +1,7 @@
 #include "base/Exceptions.h"
 #include "platform/LazyProcBinding.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/TestThread.h"
 #include "support/product_state/ReferenceEngine.h"
 
@@ -104,8 +105,7 @@ TEST_F(LazyProcBindingTest, MissingEntryPointIsReportedToTheHookOnEveryCall)
     EXPECT_EQ(static_cast<DWORD>(ERROR_PROC_NOT_FOUND), s_hookCalls[1].lastError);
 }
 
-struct UnansweredCase {
-    const char* name;
+struct UnansweredCase : TestSupport::NamedRow {
     const wchar_t* moduleName;
     const char* procName;
     bool withHook;
@@ -113,11 +113,6 @@ struct UnansweredCase {
     HRESULT expectedCode;
     const char* expectedTextStart;
 };
-
-void PrintTo(const UnansweredCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 // When no hook takes over, the binding reports the loader's own error.
 const UnansweredCase kUnanswered[] = {
@@ -145,7 +140,7 @@ TEST_P(LazyProcBindingUnanswered, ThrowsTheLoadersError)
 }
 
 INSTANTIATE_TEST_SUITE_P(LazyProcBinding, LazyProcBindingUnanswered, testing::ValuesIn(kUnanswered),
-                         [](const testing::TestParamInfo<UnansweredCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 // Threads racing to bind a module that is not loaded yet end with one entry point and
 // one load reference: releasing that one unloads the module.

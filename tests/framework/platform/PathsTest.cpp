@@ -5,13 +5,13 @@
 #include "base/TextConversion.h"
 #include "platform/Paths.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/checks/RandomInput.h"
 #include "support/registry_and_files/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -158,17 +158,11 @@ TEST_F(PathsTest, LongFormOf260OrMoreCharactersIsRefusedWithItsLength)
     EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([&] { GetLongPath(shortPath); }, expected));
 }
 
-struct PathCase {
-    const char* name;
+struct PathCase : TestSupport::NamedRow {
     const wchar_t* first;
     const wchar_t* second;
     const wchar_t* expected;
 };
-
-void PrintTo(const PathCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const PathCase kLeaves[] = {
     {"ExecutablePath", L"C:\\Program Files\\Host\\iexplore.exe", nullptr, L"iexplore.exe"},
@@ -187,8 +181,7 @@ TEST_P(PathLeafTable, IsTheLastComponent)
     EXPECT_EQ(GetParam().expected, GetPathLeaf(GetParam().first));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PathLeafTable, testing::ValuesIn(kLeaves),
-                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, PathLeafTable, testing::ValuesIn(kLeaves), TestSupport::RowName());
 
 // The framework takes paths apart by hand; the standard filesystem path class is the rule.
 // Random paths of drive letters, colons, separators of both kinds, dots, a wildcard and
@@ -227,8 +220,7 @@ TEST_P(CombinePathTable, JoinsFolderAndName)
     EXPECT_EQ(GetParam().expected, CombinePath(GetParam().first, GetParam().second));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, CombinePathTable, testing::ValuesIn(kCombinations),
-                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Paths, CombinePathTable, testing::ValuesIn(kCombinations), TestSupport::RowName());
 
 TEST(TempFolder, EndsInABackslash)
 {

@@ -2,6 +2,7 @@
 #include "base/Exceptions.h"
 #include "platform/RegistryKey.h"
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ChildProcess.h"
 #include "support/registry_and_files/PerProcessName.h"
 #include "support/registry_and_files/ScratchRegistryKey.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,19 +81,13 @@ TEST_F(RegistryKeyTest, ReadsTheThirtyTwoBitViewOnly)
     EXPECT_FALSE(m_registry.ReadString(L"OnlyIn64", value));
 }
 
-struct StoredValueCase {
-    const char* name;
+struct StoredValueCase : TestSupport::NamedRow {
     DWORD type;
     std::wstring units;
     int byteTrim;  // bytes cut from the end of `units`
     bool expectedRead;
     std::wstring expectedText;
 };
-
-void PrintTo(const StoredValueCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 std::vector<StoredValueCase> StoredValues()
 {
@@ -126,8 +120,7 @@ TEST_P(StoredValueTest, ReadsUsableStringsOnly)
     EXPECT_EQ(row.expectedText, value);
 }
 
-INSTANTIATE_TEST_SUITE_P(RegistryKey, StoredValueTest, testing::ValuesIn(StoredValues()),
-                         [](const testing::TestParamInfo<StoredValueCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(RegistryKey, StoredValueTest, testing::ValuesIn(StoredValues()), TestSupport::RowName());
 
 TEST_F(RegistryKeyTest, MissingValueIsFalse)
 {

@@ -9,6 +9,7 @@
 #include "reporting/PendingReportStore.h"
 #include "reporting/ReportingResources.h"
 #include "reporting/UploadErrorReport.h"
+#include "support/checks/NamedRow.h"
 #include "support/error_server/ErrorServer.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/gui/ProcessWindows.h"
@@ -80,15 +81,6 @@ std::size_t MostErrorDialogsUntilOutputLine(const RunningChild& child, const std
     }
 }
 
-// Names each instance of a parameterised test after its row.
-struct RowName {
-    template <typename Row>
-    std::string operator()(const testing::TestParamInfo<Row>& info) const
-    {
-        return info.param.name;
-    }
-};
-
 class ExceptionDialog : public testing::Test {
 protected:
     ExceptionDialog()
@@ -150,16 +142,10 @@ protected:
 
 // --- what the dialog shows
 
-struct ShownReport {
-    const char* name;
+struct ShownReport : TestSupport::NamedRow {
     std::wstring kind;
     std::wstring text;
 };
-
-void PrintTo(const ShownReport& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 class ExceptionDialogShows : public ExceptionDialog, public testing::WithParamInterface<ShownReport> {};
 
@@ -186,7 +172,7 @@ const ShownReport kShownReports[] = {
     {"Win32MultiLine", L"WIN32", L"Code: 0xc0000005 (access violation)\r\nAddress: 0x1234\r\n\u00fcber \u20ac"},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogShows, testing::ValuesIn(kShownReports), RowName());
+INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogShows, testing::ValuesIn(kShownReports), TestSupport::RowName());
 
 // --- the check boxes, the address and the focus
 
@@ -322,19 +308,13 @@ TEST_F(ExceptionDialog, ChoicesAreKeptAsOptionsAndAreTheNextProcesssFirstDialogs
 // What the user does to leave the dialog.
 enum class Leave { PressOk, PressExit, HitEscape };
 
-struct SendCase {
-    const char* name;
+struct SendCase : TestSupport::NamedRow {
     Leave leave;
     bool contact;
     std::string email;  // the address the server receives
     DWORD exitCode;     // 0: the guard ended the process
     std::vector<std::string> output;
 };
-
-void PrintTo(const SendCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 class ExceptionDialogSends : public ExceptionDialog, public testing::WithParamInterface<SendCase> {};
 
@@ -377,18 +357,12 @@ const SendCase kSendCases[] = {
     {"EscapeWithoutContact", Leave::HitEscape, false, "", 0, {"box icon=information waiting=2"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSends, testing::ValuesIn(kSendCases), RowName());
+INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSends, testing::ValuesIn(kSendCases), TestSupport::RowName());
 
-struct ThanksCase {
-    const char* name;
+struct ThanksCase : TestSupport::NamedRow {
     std::string reply;
     std::wstring text;
 };
-
-void PrintTo(const ThanksCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 class ExceptionDialogThanks : public ExceptionDialog, public testing::WithParamInterface<ThanksCase> {};
 
@@ -423,7 +397,7 @@ const ThanksCase kThanksCases[] = {
     {"WithoutPrompt", "", kThanks},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogThanks, testing::ValuesIn(kThanksCases), RowName());
+INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogThanks, testing::ValuesIn(kThanksCases), TestSupport::RowName());
 
 // A send that fails on its way is kept for the next logon, and its failure box says so;
 // with the send box unticked nothing is sent, and nothing kept to be sent later.
@@ -484,15 +458,9 @@ TEST_F(ExceptionDialog, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgai
 
 // A second failure, thrown or a hardware fault, on the dialog's own thread (from inside its
 // message loop) or on another thread, while the first report is open.
-struct SecondFailure {
-    const char* name;
+struct SecondFailure : TestSupport::NamedRow {
     const char* scenario;
 };
-
-void PrintTo(const SecondFailure& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 class ExceptionDialogSecondFailure : public ExceptionDialog, public testing::WithParamInterface<SecondFailure> {};
 
@@ -521,7 +489,8 @@ const SecondFailure kSecondFailures[] = {
     {"FaultOnAnotherThread", "fault-on-other-thread-while-open"},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSecondFailure, testing::ValuesIn(kSecondFailures), RowName());
+INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSecondFailure, testing::ValuesIn(kSecondFailures),
+                         TestSupport::RowName());
 
 TEST_F(ExceptionDialog, TwoThreadsReportingAtOnceShowOneDialog)
 {

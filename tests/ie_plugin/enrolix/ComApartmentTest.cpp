@@ -4,6 +4,7 @@
 #include "ComApartment.h"
 #include "ThreadApartment.h"
 
+#include "support/checks/NamedRow.h"
 #include "support/processes/TestThread.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,7 @@
 namespace EnrolixTests {
 namespace {
 
-struct ApartmentCase {
-    const char* name;
+struct ApartmentCase : TestSupport::NamedRow {
     Apartment threadsOwn;  // what the thread initialised before the object, kept after it
     bool exceptionPasses;
     HRESULT expectedInitResult;
@@ -78,8 +78,7 @@ TEST_P(ComApartmentOnThread, GivesBackExactlyWhatItTook)
     EXPECT_EQ(Apartment::kNone, observed.afterThreadsOwn);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ComApartmentOnThread, testing::ValuesIn(kApartmentCases),
-                         [](const testing::TestParamInfo<ApartmentCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, ComApartmentOnThread, testing::ValuesIn(kApartmentCases), TestSupport::RowName());
 
 }  // namespace
 }  // namespace EnrolixTests

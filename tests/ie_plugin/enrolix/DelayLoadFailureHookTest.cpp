@@ -2,6 +2,7 @@
 #include "DelayLoadFailureHook.h"
 
 #include "support/checks/ExpectThrows.h"
+#include "support/checks/NamedRow.h"
 #include "support/product_state/ReferenceEngine.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,7 @@ namespace {
 
 const Util::BindingFailure kFailure = {L"VantrelPro.dll", "InitVantrel2", ERROR_PROC_NOT_FOUND};
 
-struct HookCase {
-    const char* name;
+struct HookCase : TestSupport::NamedRow {
     unsigned notification;
     const char* expectedText;
 };
@@ -38,7 +38,7 @@ TEST_P(DelayLoadFailureHookNotification, ThrowsItsText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DelayLoadFailureHookNotification, testing::ValuesIn(kHookCases),
-                         [](const testing::TestParamInfo<HookCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 const std::wstring kBareText = L"Proc lookup failed dliFailGetProc";
 
@@ -50,8 +50,7 @@ std::wstring ReinstallText(const std::wstring& engineVersion, const std::wstring
            L" is 11.0.25. Please reinstall Vantrel using the setup program at https://www.vantrel.com/download/ . ";
 }
 
-struct ProcLookupCase {
-    const char* name;
+struct ProcLookupCase : TestSupport::NamedRow {
     const wchar_t* engineVersion;
     std::wstring expectedText;
 };
@@ -71,8 +70,7 @@ TEST_P(ProcLookupFailedText, AdvisesReinstallingOnlyForAnEngineOfAnotherVersion)
     EXPECT_EQ(row.expectedText, BuildProcLookupFailedText(row.engineVersion, L"enrolix.exe", L"11.0.25"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ProcLookupFailedText, testing::ValuesIn(kProcLookupCases),
-                         [](const testing::TestParamInfo<ProcLookupCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, ProcLookupFailedText, testing::ValuesIn(kProcLookupCases), TestSupport::RowName());
 
 // The hook itself finds the loaded engine, reads its file's version and names this
 // program's file.

@@ -1,6 +1,8 @@
 // The message of a failed request for the engine's class, as the user reads it.
 #include "EngineInstallation.h"
 
+#include "support/checks/NamedRow.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,8 +16,7 @@ const std::wstring kReinstallAdvice =
     L"been completed.\r\n\r\nPlease re-run the setup program to fix the problem or uninstall Vantrel from the "
     L"Control Panel\r\n";
 
-struct MessageCase {
-    const char* name;
+struct MessageCase : TestSupport::NamedRow {
     UINT_PTR engineHandle;
     const wchar_t* versionText;
     const wchar_t* expectedAfterAdvice;
@@ -36,7 +37,6 @@ TEST_P(EngineNotInstalledMessage, NamesTheEnginesHandleAndVersion)
               BuildEngineNotInstalledMessage(reinterpret_cast<HMODULE>(row.engineHandle), row.versionText));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EngineNotInstalledMessage, testing::ValuesIn(kMessageCases),
-                         [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, EngineNotInstalledMessage, testing::ValuesIn(kMessageCases), TestSupport::RowName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ThreadApartment.h"
 
 #include "errors/ExceptionPresenter.h"
+#include "support/checks/NamedRow.h"
 #include "support/processes/ImportReplacement.h"
 #include "support/product_state/PlugInOption.h"
 #include "support/product_state/RegistrationVersionsState.h"
@@ -43,8 +44,7 @@ HRESULT WINAPI UnregisteredCoGetClassObject(REFCLSID, DWORD, LPVOID, REFIID, LPV
 static_assert(std::is_same_v<decltype(&CountingCoInitializeEx), decltype(&::CoInitializeEx)>);
 static_assert(std::is_same_v<decltype(&UnregisteredCoGetClassObject), decltype(&::CoGetClassObject)>);
 
-struct StartUpCase {
-    const char* name;
+struct StartUpCase : TestSupport::NamedRow {
     bool machineKey;
     const wchar_t* machineVersion;  // null: no value
     const wchar_t* userVersion;     // null: no value
@@ -116,8 +116,7 @@ TEST_P(EnrolixStartUp, ReachesComOnlyWhenTheUserIsBehind)
     EXPECT_EQ(Apartment::kNone, ThreadApartment());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EnrolixStartUp, testing::ValuesIn(kStartUpCases),
-                         [](const testing::TestParamInfo<StartUpCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, EnrolixStartUp, testing::ValuesIn(kStartUpCases), TestSupport::RowName());
 
 }  // namespace
 }  // namespace EnrolixTests

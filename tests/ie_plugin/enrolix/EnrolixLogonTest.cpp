@@ -10,6 +10,7 @@
 #include "identity/WindowsDescription.h"
 #include "reporting/PendingReportStore.h"
 #include "reporting/ReportId.h"
+#include "support/checks/NamedRow.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ModuleLoadRecorder.h"
@@ -30,7 +31,6 @@
 #include <windows.h>
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -112,19 +112,13 @@ enum class Stored {
     Number,  // REG_DWORD, a value of the wrong type
 };
 
-struct GateCase {
-    const char* name;
+struct GateCase : TestSupport::NamedRow {
     Stored machine;
     const wchar_t* machineText;
     Stored user;
     const wchar_t* userText;
     bool callsEngine;
 };
-
-void PrintTo(const GateCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const GateCase kGate[] = {
     {"NoMachineKeyLoadsNoEngine", Stored::NoKey, nullptr, Stored::Text, L"11.0.24", false},
@@ -180,8 +174,7 @@ TEST_P(EnrolixVersionGate, CallsTheEngineOnlyWhenTheVersionsDiffer)
         EXPECT_THAT(Journal(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Enrolix, EnrolixVersionGate, testing::ValuesIn(kGate),
-                         [](const testing::TestParamInfo<GateCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Enrolix, EnrolixVersionGate, testing::ValuesIn(kGate), TestSupport::RowName());
 
 // Most logons find the versions equal. The DLLs of windows, COM and the internet cost more
 // to start than the rest of such a run, so it loads none of them; a run that calls the
@@ -283,16 +276,10 @@ TEST_F(EnrolixAtLogon, EachRunCallsTheEngineWhileTheUserVersionStaysBehind)
     EXPECT_EQ(expected, Journal());
 }
 
-struct SkippedEngineCase {
-    const char* name;
+struct SkippedEngineCase : TestSupport::NamedRow {
     const wchar_t* variant;
     const wchar_t* fileName;  // null: the engine's own file name
 };
-
-void PrintTo(const SkippedEngineCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const SkippedEngineCase kSkippedEngines[] = {
     {"Version10Engine", L"v10", nullptr},
@@ -318,8 +305,7 @@ TEST_P(EnrolixSkippedEngine, IsLoadedButNotCalledAndNothingIsShown)
     EXPECT_THAT(journal, Not(Contains(StartsWith("InitVantrel2 "))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Enrolix, EnrolixSkippedEngine, testing::ValuesIn(kSkippedEngines),
-                         [](const testing::TestParamInfo<SkippedEngineCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Enrolix, EnrolixSkippedEngine, testing::ValuesIn(kSkippedEngines), TestSupport::RowName());
 
 TEST_F(EnrolixAtLogon, UnregisteredEngineClassShowsTheNotInstalledMessageWithoutModule)
 {
@@ -362,17 +348,11 @@ std::wstring ReinstallAdvice(const std::wstring& engineVersion, const std::wstri
            L". Please reinstall Vantrel using the setup program at " + kDownloadPageAddress + L" . ";
 }
 
-struct MissingEntryPointCase {
-    const char* name;
+struct MissingEntryPointCase : TestSupport::NamedRow {
     const wchar_t* variant;
     const wchar_t* programName;  // the name enrolix.exe runs under
     std::wstring message;
 };
-
-void PrintTo(const MissingEntryPointCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 const MissingEntryPointCase kMissingEntryPoints[] = {
     // Of the program's own version: a broken engine, but no other setup to blame.
@@ -404,7 +384,7 @@ TEST_P(EnrolixMissingEntryPoint, IsReportedAfterTheEngineWasLoaded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Enrolix, EnrolixMissingEntryPoint, testing::ValuesIn(kMissingEntryPoints),
-                         [](const testing::TestParamInfo<MissingEntryPointCase>& info) { return info.param.name; });
+                         TestSupport::RowName());
 
 // A child carrying enrolix.exe's manifest prints the "OS" entry of its report context.
 // Its manifest names Vista and 7 only, so Windows 10 describes itself to it as 6.2.

@@ -1,10 +1,10 @@
 #include "ExpectThrows.h"
+#include "NamedRow.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -13,17 +13,11 @@ namespace {
 using TestSupport::ThrowsWithText;
 using TestSupport::ThrowsWithTextStart;
 
-struct CheckCase {
-    const char* name;
+struct CheckCase : TestSupport::NamedRow {
     std::function<testing::AssertionResult()> check;
     bool passes;
     const char* messagePart;  // what a failure must say; "" for a passing row
 };
-
-void PrintTo(const CheckCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 void ThrowRuntimeError()
 {
@@ -73,7 +67,6 @@ TEST_P(ExpectThrows, PassesOnlyForTheExpectedTypeAndTextAndSaysWhatWasThrown)
     EXPECT_THAT(result.message(), testing::HasSubstr(row.messagePart));
 }
 
-INSTANTIATE_TEST_SUITE_P(ExpectThrows, ExpectThrows, testing::ValuesIn(kChecks),
-                         [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ExpectThrows, ExpectThrows, testing::ValuesIn(kChecks), TestSupport::RowName());
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "ErrorServerAddressInFile.h"
 #include "ReportingDialogTemplates.h"
 
+#include "identity/ProductIdentity.h"
+#include "platform/FileVersion.h"
 #include "support/processes/ChildProcess.h"
 
 namespace TestSupport {
@@ -25,6 +27,14 @@ TEST_P(ReportingModuleResources, CarriesTheErrorDialog)
 TEST_P(ReportingModuleResources, CarriesTheUploadProgressDialog)
 {
     ExpectUploadProgressTemplate(m_resources);
+}
+
+// The version the build configured, which reports name and the scripts' product.sh records,
+// is what the code reads from the module's own version resource.
+TEST_P(ReportingModuleResources, FileVersionReadsAsTheBuildsVersionText)
+{
+    EXPECT_EQ(VtUI::GetVersionText(),
+              Util::GetFileVersionText(Util::GetFixedFileInfo(Util::GetFileVersionBlock(m_path))));
 }
 
 }  // namespace TestSupport

@@ -1,5 +1,6 @@
 // The tests every module that carries the framework's reporting dialogs must pass on its
-// built file: the error server address held only shifted, and both dialog templates. A
+// built file: the error server address held only shifted, both dialog templates, and its
+// file version read as the build's version text. A
 // module's test program links reporting_module_resources_tests and names its module, a
 // copy next to the program, once:
 //   using TestSupport::ReportingModuleResources;

@@ -6,9 +6,10 @@
 // operation.
 #pragma once
 
+#include "support/checks/NamedRow.h"
+
 #include <windows.h>
 
-#include <ostream>
 #include <string>
 
 namespace TestSupport {
@@ -23,8 +24,7 @@ void OverflowStack();
 DWORD DeliveredFaultCode(DWORD windowsCode);
 
 // A structured exception a test raises: a hardware fault, or a code raised on purpose.
-struct RaisedFault {
-    const char* name;
+struct RaisedFault : NamedRow {
     void (*raise)();
     DWORD windowsCode;
     bool isHardwareFault;
@@ -32,11 +32,6 @@ struct RaisedFault {
     // The code it arrives with on this platform.
     DWORD DeliveredCode() const { return isHardwareFault ? DeliveredFaultCode(windowsCode) : windowsCode; }
 };
-
-inline void PrintTo(const RaisedFault& fault, std::ostream* os)
-{
-    *os << fault.name;
-}
 
 // How a report's description of a fault with Windows code `windowsCode` starts here: its
 // code line, `lineBreak`, then "Address: 0x".
