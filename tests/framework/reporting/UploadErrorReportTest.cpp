@@ -14,7 +14,7 @@
 #include "reporting/PendingReportStore.h"
 #include "reporting/UploadErrorReport.h"
 #include "reporting/UploadMessages.h"
-#include "support/checks/GuardedCallsFailTests.h"
+#include "support/checks/RunProtectedFailsTests.h"
 #include "support/error_server/ErrorServer.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/TestThread.h"
@@ -246,7 +246,7 @@ protected:
         return run.boxes.front().text;
     }
 
-    TestSupport::GuardedCallsFailTests m_guardedCalls{L"Software\\VantrelTests\\UploadErrorReport"};
+    TestSupport::RunProtectedFailsTests m_guardedCalls{L"Software\\VantrelTests\\UploadErrorReport"};
     TestSupport::ScratchFolder m_folder{L"UploadErrorReport"};
     const std::wstring m_pendingReports = m_folder.File(L"Pending Reports");
     const std::string m_defaultUrl = VtUI::GetErrorServerUrl();

@@ -1,4 +1,4 @@
-#include "GuardedCallsFailTests.h"
+#include "RunProtectedFailsTests.h"
 
 #include "base/TextConversion.h"
 #include "errors/ExceptionPresenter.h"
@@ -9,7 +9,7 @@
 
 namespace TestSupport {
 
-GuardedCallsFailTests::GuardedCallsFailTests(const wchar_t* keyName)
+RunProtectedFailsTests::RunProtectedFailsTests(const wchar_t* keyName)
     : m_options(HKEY_CURRENT_USER, PerProcessName(keyName))
 {
     m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
@@ -20,7 +20,7 @@ GuardedCallsFailTests::GuardedCallsFailTests(const wchar_t* keyName)
     });
 }
 
-GuardedCallsFailTests::~GuardedCallsFailTests()
+RunProtectedFailsTests::~RunProtectedFailsTests()
 {
     Util::SetExceptionPresenter(nullptr);
 }
