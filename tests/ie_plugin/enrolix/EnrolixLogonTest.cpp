@@ -14,7 +14,7 @@
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ModuleLoadRecorder.h"
 #include "support/product_state/EngineJournalFormat.h"
-#include "support/product_state/ErrorDialogOptions.h"
+#include "support/product_state/ExceptionDlgOptions.h"
 #include "support/product_state/PlugInOption.h"
 #include "support/product_state/ReferenceEngine.h"
 #include "support/product_state/RegistrationVersionsState.h"
@@ -96,7 +96,7 @@ protected:
     // Dumps are not the point here, and writing one takes seconds under emulation. After
     // the versions, which remove the keys made for the test once they are empty again.
     const TestSupport::PlugInOption m_noDump{L"WriteMiniDumpOnError", 0};
-    const TestSupport::ErrorDialogOptions m_errorDialogOptions;
+    const TestSupport::ExceptionDlgOptions m_exceptionDlgOptions;
     TestSupport::EngineRegistration m_registration;
     std::wstring m_enginePath;
 
