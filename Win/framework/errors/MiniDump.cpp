@@ -318,7 +318,7 @@ int WriteThrownExceptionMiniDump(const void* thrownObject, bool enabled, EXCEPTI
     return WriteMiniDumpOf(request, result);
 }
 
-void SetDumpFileWriter(DumpFileWriter writer)
+void SetDumpFileWriterForTesting(DumpFileWriter writer)
 {
     ReplacedWriter() = std::move(writer);
 }

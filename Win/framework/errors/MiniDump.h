@@ -42,6 +42,6 @@ bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime);
 // writer fail or fault; an empty function puts the library back.
 using DumpFileWriter =
     std::function<BOOL(HANDLE file, MINIDUMP_TYPE type, MINIDUMP_EXCEPTION_INFORMATION* exception)>;
-void SetDumpFileWriter(DumpFileWriter writer);
+void SetDumpFileWriterForTesting(DumpFileWriter writer);
 
 }  // namespace Util

@@ -508,7 +508,7 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
         Guarded(TestSupport::OverflowStack);
      }},
     {"dump-writer-fault-then-other-thread", [] {
-        Util::SetDumpFileWriter([](HANDLE, MINIDUMP_TYPE, MINIDUMP_EXCEPTION_INFORMATION*) -> BOOL {
+        Util::SetDumpFileWriterForTesting([](HANDLE, MINIDUMP_TYPE, MINIDUMP_EXCEPTION_INFORMATION*) -> BOOL {
             TestSupport::WriteThroughNullPointer();
             return TRUE;
         });
@@ -538,7 +538,7 @@ int main()
             g_optionKey = arguments[0];
             Cmn::AppOptions::Initialize(arguments[0]);
             g_answer = arguments[1] == L"continue" ? 1 : 2;
-            Util::SetExceptionPresenter(PrintReport);
+            Util::SetExceptionPresenterForTesting(PrintReport);
             action();
             std::printf("end\n");
             return 7;

@@ -14,7 +14,7 @@ RunProtectedFailsTests::RunProtectedFailsTests(const wchar_t* keyName)
 {
     m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
     Cmn::AppOptions::Initialize(m_options.Path());
-    Util::SetExceptionPresenter([](const std::wstring&, const std::wstring& text, CWnd*, const std::wstring&) {
+    Util::SetExceptionPresenterForTesting([](const std::wstring&, const std::wstring& text, CWnd*, const std::wstring&) {
         ADD_FAILURE() << "a guarded call failed: " << Util::WideToUtf8(text);
         return 1;
     });
@@ -22,7 +22,7 @@ RunProtectedFailsTests::RunProtectedFailsTests(const wchar_t* keyName)
 
 RunProtectedFailsTests::~RunProtectedFailsTests()
 {
-    Util::SetExceptionPresenter(nullptr);
+    Util::SetExceptionPresenterForTesting(nullptr);
 }
 
 }  // namespace TestSupport
