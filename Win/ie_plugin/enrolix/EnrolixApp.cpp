@@ -24,7 +24,7 @@ bool EnrolixApp::DoInitInstance()
     // later and the two registry reads happens unless there is something to do. The kept
     // reports go first, so that they go whatever the registration does: also when it fails
     // and its error dialog ends the program, or takes it down with a fault.
-    const bool sendingOver = VtUI::SendPendingReports();
+    const bool sendingOver = VtUI::SendPendingReportsAtLogon();
     if (IsUserRegistrationDue())
         BringRegistrationUpToDate();
     if (!sendingOver) {

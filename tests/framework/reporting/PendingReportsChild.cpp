@@ -35,7 +35,7 @@ int Send(const TestSupport::ScenarioArguments& arguments)
         return 1;
     Cmn::AppOptions::Initialize(arguments[0]);
     VtUI::SetErrorServerUrlForTesting(Util::WideToAnsi(arguments[1]));
-    VtUI::SendPendingReportsNow(VtUI::PendingReportStore(arguments[2]));
+    VtUI::SendStoreReportsOnThisThread(VtUI::PendingReportStore(arguments[2]));
     Print("sent");
     return 0;
 }
@@ -47,7 +47,7 @@ int SendWithin(const TestSupport::ScenarioArguments& arguments)
     Cmn::AppOptions::Initialize(arguments[0]);
     VtUI::SetErrorServerUrlForTesting(Util::WideToAnsi(arguments[1]));
     VtUI::SetPendingReportsFolderForTesting(arguments[2]);
-    if (VtUI::SendPendingReports(std::stoul(arguments[3]))) {
+    if (VtUI::SendPendingReportsAtLogon(std::stoul(arguments[3]))) {
         Print("sent");
         return 0;
     }

@@ -140,7 +140,7 @@ protected:
     void SendAtLogon(const std::string& url) const
     {
         VtUI::SetErrorServerUrlForTesting(url);
-        VtUI::SendPendingReportsNow(m_store);
+        VtUI::SendStoreReportsOnThisThread(m_store);
     }
 
     void SetOption(const wchar_t* name, DWORD value) const { m_options.WriteDWORD(name, value); }
