@@ -6,7 +6,7 @@
 #include "ProductIdentifiers.h"
 #include "RegistrationVersions.h"
 
-#include "errors/RunProtected.h"
+#include "errors/TopLevelExceptionFilter.h"
 #include "identity/ReportContext.h"
 #include "options/AppOptionReadScope.h"
 #include "reporting/PendingReportSender.h"

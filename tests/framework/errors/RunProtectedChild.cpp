@@ -18,6 +18,7 @@
 #include "errors/RunProtected.h"
 #include "errors/SehFrame.h"
 #include "errors/StackGuard.h"
+#include "errors/TopLevelExceptionFilter.h"
 #include "gui/SizingDialog.h"
 #include "options/AppOptions.h"
 #include "support/processes/ChildProcess.h"
