@@ -5,6 +5,7 @@
 
 #include "errors/HelperThreadCall.h"
 #include "options/AppOptionReadScope.h"
+#include "platform/FileTimes.h"
 
 #include <exception>
 #include <optional>
@@ -145,7 +146,7 @@ void SendStoreReportsOnThisThread(const PendingReportStore& store, ULONGLONG dea
         return;
     }
     store.RemoveUnfinished();
-    store.Trim(ReadPendingReportLimits(), CurrentFileTime());
+    store.Trim(ReadPendingReportLimits(), Util::CurrentFileTime());
     for (const std::wstring& path : store.ReportFolders()) {
         if (::GetTickCount64() >= deadline || !SendOne(path, deadline))
             break;

@@ -10,6 +10,7 @@
 //     and waits to be ended
 #include "base/TextConversion.h"
 #include "options/AppOptions.h"
+#include "platform/FileTimes.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/PendingReportOptions.h"
 #include "reporting/PendingReportSender.h"
@@ -59,7 +60,7 @@ int WriteAndWait(const TestSupport::ScenarioArguments& arguments)
 {
     if (arguments.size() != 2)
         return 1;
-    VtUI::PendingReportWriter writer(arguments[0], VtUI::CurrentFileTime());
+    VtUI::PendingReportWriter writer(arguments[0], Util::CurrentFileTime());
     writer.WriteDump(arguments[1]);
     writer.WriteFields({{"Email", ""}, {"ErrorMessage", "half written"}}, Util::WideToUtf8(arguments[1]));
     Print("written");

@@ -8,6 +8,7 @@
 #include "base/TextConversion.h"
 #include "identity/ProductIdentity.h"
 #include "identity/WindowsDescription.h"
+#include "platform/FileTimes.h"
 #include "reporting/PendingReportStore.h"
 #include "reporting/ReportId.h"
 #include "support/gui/MessageBoxAnswers.h"
@@ -244,7 +245,7 @@ TEST_F(EnrolixAtLogon, AtEveryLogonItTendsTheReportsKeptForLater)
         if (c.kept != Kept::Nothing) {
             ASSERT_TRUE(VtUI::PendingReportStore(store).Keep({{"Email", ""}, {"ErrorMessage", "kept"}}, L"",
                                                              VtUI::NewReportId(), {5, 1000000, 30},
-                                                             VtUI::CurrentFileTime()))
+                                                             Util::CurrentFileTime()))
                 << c.name;
         }
         m_versions.SetMachineVersion(c.machineVersion);
