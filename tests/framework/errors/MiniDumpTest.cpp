@@ -1,5 +1,6 @@
 #include "base/TextConversion.h"
 #include "errors/MiniDump.h"
+#include "errors/SehExceptionDescription.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/HardwareFaults.h"
 #include "support/processes/PlantedLibrary.h"
