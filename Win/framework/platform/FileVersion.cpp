@@ -60,4 +60,11 @@ std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info)
     return text;
 }
 
+std::wstring GetModuleVersionText(HMODULE module)
+{
+    if (!module)
+        return std::wstring();
+    return GetFileVersionText(GetFixedFileInfo(GetFileVersionBlock(module)));
+}
+
 }  // namespace Util

@@ -26,4 +26,8 @@ VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock);
 // 11.0.25.0 reads "11.0.25", 11.0.0.0 "11.0" and 11.0.0.3 "11.0.0.3".
 std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info);
 
+// GetFileVersionText of the module's file; empty for null (no module, unlike the blocks'
+// null). Throws as GetFileVersionBlock and GetFixedFileInfo do.
+std::wstring GetModuleVersionText(HMODULE module);
+
 }  // namespace Util
