@@ -8,6 +8,7 @@
 #include "base/AutoCloseHandle.h"
 #include "base/AutoFreeLibrary.h"
 #include "base/Exceptions.h"
+#include "base/Lock.h"
 #include "base/TextConversion.h"
 #include "classlib/ThisModule.h"
 #include "options/AppOptions.h"
@@ -46,17 +47,6 @@ DumpState& State()
     static DumpState state;
     return state;
 }
-
-class StateLock {
-public:
-    explicit StateLock(DumpState& state) : m_state(state) { ::EnterCriticalSection(&m_state.lock); }
-    ~StateLock() { ::LeaveCriticalSection(&m_state.lock); }
-    StateLock(const StateLock&) = delete;
-    StateLock& operator=(const StateLock&) = delete;
-
-private:
-    DumpState& m_state;
-};
 
 DumpFileWriter& ReplacedWriter()
 {
@@ -202,7 +192,7 @@ void WriteRequestedDump(DumpRequest& request)
                                    : nullptr;
 
         DumpState& state = State();
-        StateLock hold(state);
+        const CriticalSectionLock hold(state.lock);
         if (state.attempted && !request.force) {
             request.dumpMessage = L"A MiniDump has already been written by this process to " + state.lastDumpPath;
             request.dumpPath = state.lastDumpPath;
