@@ -597,7 +597,8 @@ TEST_P(RunProtectedWithADumpFolder, WhereTheDumpCannotBeCreatedStillReportsWithT
     EXPECT_NE(std::string::npos, report.text.find("\r\nRunProtectedChild\r\nVersion: ")) << report.text;
     EXPECT_EQ("", report.dump);
     const std::string failureStart = "\r\n\r\n(MiniDump failed - Failed to create dump file (Error " +
-                                     std::to_string(error) + ") " + Util::WideToUtf8(folder) + "\\run_protected_child.exe.";
+                                     std::to_string(error) + ") " + Util::WideToUtf8(folder) +
+                                     "\\run_protected_child.exe.";
     const std::size_t start = report.text.find(failureStart);
     ASSERT_NE(std::string::npos, start) << report.text;
     const std::size_t idsStart = start + failureStart.size();

@@ -2,8 +2,8 @@
 // an error through the dialog (directly, or from a failing guarded call), finds the dialog
 // on the screen, reads and works its controls, and sees what the child then did: its
 // result, its exit code, the options it wrote and the reports the local error server got.
-#include "ExceptionDlgWindow.h"
 #include "ExceptionDlgChild.h"
+#include "ExceptionDlgWindow.h"
 
 #include "base/TextConversion.h"
 #include "reporting/PendingReportStore.h"

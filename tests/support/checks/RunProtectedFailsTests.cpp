@@ -14,10 +14,11 @@ RunProtectedFailsTests::RunProtectedFailsTests(const wchar_t* keyName)
 {
     m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
     Cmn::AppOptions::Initialize(m_options.Path());
-    Util::SetExceptionPresenterForTesting([](const std::wstring&, const std::wstring& text, CWnd*, const std::wstring&) {
-        ADD_FAILURE() << "a guarded call failed: " << Util::WideToUtf8(text);
-        return 1;
-    });
+    Util::SetExceptionPresenterForTesting(
+        [](const std::wstring&, const std::wstring& text, CWnd*, const std::wstring&) {
+            ADD_FAILURE() << "a guarded call failed: " << Util::WideToUtf8(text);
+            return 1;
+        });
 }
 
 RunProtectedFailsTests::~RunProtectedFailsTests()
