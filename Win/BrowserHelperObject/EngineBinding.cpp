@@ -14,7 +14,7 @@ Cmn::InitVantrelProc BindInitVantrel()
     return s_initVantrelBinding.ResolveAs<Cmn::InitVantrelProc>();
 }
 
-void InitVantrel(IWebBrowser2** browser, bool attach, LONG* cookie)
+void CallEngineInitVantrel(IWebBrowser2** browser, bool attach, LONG* cookie)
 {
     const Cmn::InitVantrelProc initVantrel = BindInitVantrel();
     // The engine is built by another compiler: its C++ exceptions become ours here.

@@ -5,11 +5,11 @@
 
 #include "engine/MonitoringEngine.h"
 
-// The engine's InitVantrel (arguments as Cmn::InitVantrelProc). The first call binds it;
-// a failed binding throws what the binding or the failure hook throws, and the next call
+// Calls the engine's InitVantrel (arguments as Cmn::InitVantrelProc). The first call binds
+// it; a failed binding throws what the binding or the failure hook throws, and the next call
 // tries again. A C++ exception of the engine's own compiler becomes Util::Exception
 // (E_FAIL); a hardware fault in the engine passes on to the process's handlers.
-void InitVantrel(IWebBrowser2** browser, bool attach, LONG* cookie);
+void CallEngineInitVantrel(IWebBrowser2** browser, bool attach, LONG* cookie);
 
 // Binds without calling: the engine's entry point, or the exception of a failed binding.
 Cmn::InitVantrelProc BindInitVantrel();

@@ -6,7 +6,7 @@
 
 #include "comlib/ComModule.h"
 #include "engine/EngineComFallback.h"
-#include "errors/RunProtected.h"
+#include "errors/TopLevelExceptionFilter.h"
 #include "identity/ReportContext.h"
 #include "platform/LazyProcBinding.h"
 #include "platform/Paths.h"

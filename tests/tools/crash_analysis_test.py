@@ -399,7 +399,7 @@ class Signature(unittest.TestCase):
              [fault(None, None, module="ntdll.dll"),
               frame("Util::CallOnHelperThread(void (*)(void*), void*)", "Win/framework/errors/HelperThreadCall.cpp"),
               frame("Util::WriteMiniDump(bool)", "Win/framework/errors/MiniDump.cpp"),
-              frame("Util::ShowReport()", "Win/framework/reporting/ErrorDialog.cpp"),
+              frame("Util::ShowReport()", "Win/framework/reporting/ExceptionDlg.cpp"),
               frame("VtUI::AppCore::InitInstance()", "Win/framework/appcore/AppCore.cpp"), frame("wWinMain@16")],
              False, "crash_demo.exe!VtUI::AppCore::InitInstance() | crash_demo.exe!wWinMain@16"),
             ("a fault in the machinery itself counts",

@@ -16,7 +16,7 @@ analysis shows where it was thrown, from the throw's own record in the dump, and
 the report by the throw site: two sites are two groups, one site from two callers one; an
 exception that this thread did not throw last gets no throw site.
 
-Usage: crash_analysis_wine_test.py GUARD_CHILD_EXE [unittest options]
+Usage: crash_analysis_wine_test.py RUN_PROTECTED_CHILD_EXE [unittest options]
 """
 
 import json
@@ -57,10 +57,12 @@ THROWS = {
     "second-site": ("ThrowSites::ThrowFromSecondSite()", "the throw of ThrowFromSecondSite", None, None),
 }
 # A 32-bit child under qemu starts in seconds and writes its dump in several more.
+# The module name of the guarded-call tests' child, as the dumps name it.
+CHILD = "run_protected_child.exe"
 WINE_SECONDS = 300
 MUTATIONS = 300
 
-guard_child = None
+run_protected_child = None
 written = None  # the dump and the stores, made once for all tests
 
 
@@ -71,7 +73,7 @@ class WrittenDumps:
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="crash-analysis-test-")
         try:
-            self.shipped = shipped_copy(guard_child, os.path.join(self.folder, "shipped"))
+            self.shipped = shipped_copy(run_protected_child, os.path.join(self.folder, "shipped"))
             self.dump = self._write_dump("access-violation")
             self.overflow_dump = self._write_dump("stack-overflow")
             # A thrown Win32Exception the guard reports: on i686 without an exception record.
@@ -80,7 +82,7 @@ class WrittenDumps:
             self.thrown_dumps = {scenario: self._write_dump(scenario) for scenario in THROWS}
             self.rethrown_dump = self._write_dump("rethrown-from-another-thread")
             self.store = os.path.join(self.folder, "store")
-            symbol_store.add_image(self.store, self.shipped, guard_child)
+            symbol_store.add_image(self.store, self.shipped, run_protected_child)
             self.empty_store = os.path.join(self.folder, "empty-store")
             os.mkdir(self.empty_store)
         except BaseException:
@@ -151,16 +153,16 @@ class SymbolisedDump(unittest.TestCase):
 
     def test_names_the_faulting_function_and_line(self):
         # The store holds the full image only under the stamp of the file that ran.
-        self.assertNotEqual(time_date_stamp(written.shipped), time_date_stamp(guard_child))
+        self.assertNotEqual(time_date_stamp(written.shipped), time_date_stamp(run_protected_child))
         top = self.analysis["frames"][0]
         self.assertEqual(
-            (FAULT_FUNCTION, FAULT_SOURCE, marker_line(FAULT_SOURCE, FAULT_MARKER), "context", "guard_child.exe"),
+            (FAULT_FUNCTION, FAULT_SOURCE, marker_line(FAULT_SOURCE, FAULT_MARKER), "context", CHILD),
             (top["function"], top["file"], top["line"], top["foundBy"], top["module"]),
             json.dumps(self.analysis, indent=1))
         exception = self.analysis["exception"]
-        self.assertEqual((top["address"], "guard_child.exe", top["offset"]),
+        self.assertEqual((top["address"], CHILD, top["offset"]),
                          (exception["address"], exception["module"], exception["offset"]))
-        self.assertTrue(self.analysis["signature"].startswith("guard_child.exe!" + FAULT_FUNCTION),
+        self.assertTrue(self.analysis["signature"].startswith(CHILD + "!" + FAULT_FUNCTION),
                         self.analysis["signature"])
 
     def test_walks_up_to_the_guarded_call_with_the_images_own_frame_description(self):
@@ -171,15 +173,15 @@ class SymbolisedDump(unittest.TestCase):
         self.assertEqual("Win/framework/errors/RunProtected.cpp", guarded_call["file"])
         # Every caller up to there came from the image's unwind data or CFI, none from a scan.
         self.assertEqual({self.method}, {frame["foundBy"] for frame in frames[1:guarded_call["index"] + 1]})
-        self.assertNotIn("guard_child.exe", self.analysis["symbolsMissing"])
+        self.assertNotIn(CHILD, self.analysis["symbolsMissing"])
 
     def test_a_module_missing_from_the_store_keeps_its_module_and_offset(self):
         bare = analyse_dump(written.dump, written.empty_store)
         top, symbolised_top = bare["frames"][0], self.analysis["frames"][0]
-        self.assertEqual(("guard_child.exe", symbolised_top["offset"], symbolised_top["address"], None, None, None),
+        self.assertEqual((CHILD, symbolised_top["offset"], symbolised_top["address"], None, None, None),
                          (top["module"], top["offset"], top["address"], top["function"], top["file"], top["line"]))
-        self.assertIn("guard_child.exe", bare["symbolsMissing"])
-        self.assertEqual("guard_child.exe+" + top["offset"], bare["signature"])
+        self.assertIn(CHILD, bare["symbolsMissing"])
+        self.assertEqual(CHILD + "+" + top["offset"], bare["signature"])
 
 
 def file_version(path):
@@ -205,10 +207,10 @@ class ReportDetails(unittest.TestCase):
                           "size": "0x%x" % shipped.OPTIONAL_HEADER.SizeOfImage,
                           "timeDateStamp": "0x%08x" % shipped.FILE_HEADER.TimeDateStamp,
                           "fileVersion": file_version(written.shipped), "imageInStore": True},
-                         {key: modules["guard_child.exe"][key]
+                         {key: modules[CHILD][key]
                           for key in ("base", "size", "timeDateStamp", "fileVersion", "imageInStore")})
         self.assertIn("ntdll.dll", {name.lower() for name in modules})
-        self.assertEqual(["guard_child.exe"], [name for name, module in modules.items() if module["imageInStore"]])
+        self.assertEqual([CHILD], [name for name, module in modules.items() if module["imageInStore"]])
         bare = analyse_dump(written.dump, written.empty_store)
         self.assertEqual([], [module["name"] for module in bare["modules"] if module["imageInStore"]])
 
@@ -255,7 +257,7 @@ class ReportDetails(unittest.TestCase):
             thunk = next((frame for frame in named if frame["function"] == "SehFrameCall"), None)
             self.assertEqual(True, thunk and thunk["machinery"], json.dumps(named, indent=1))
         self.assertEqual("lines", frames[0]["nameFrom"])
-        self.assertTrue(self.analysis["signature"].startswith("guard_child.exe!" + FAULT_FUNCTION))
+        self.assertTrue(self.analysis["signature"].startswith(CHILD + "!" + FAULT_FUNCTION))
 
 
 def breakpad(program, *arguments):
@@ -335,7 +337,7 @@ class OverflowedStack(unittest.TestCase):
         self.assertEqual((RECURSION_FUNCTION, FAULT_SOURCE), (frames[0]["function"], frames[0]["file"]))
         # A return address lies after its call: the call's own line is the one shown.
         recursion = marker_line(FAULT_SOURCE, RECURSION_MARKER)
-        self.assertEqual({(RECURSION_FUNCTION, FAULT_SOURCE, recursion, method, "guard_child.exe")},
+        self.assertEqual({(RECURSION_FUNCTION, FAULT_SOURCE, recursion, method, CHILD)},
                          {(frame["function"], frame["file"], frame["line"], frame["foundBy"], frame["module"])
                           for frame in frames[1:]})
 
@@ -349,13 +351,13 @@ class ThrownException(unittest.TestCase):
                 self.assertGreater(len(thrown_at), 2, json.dumps(analysis, indent=1))
                 top = thrown_at[0]
                 self.assertEqual((thrower, THROW_SOURCE, marker_line(THROW_SOURCE, thrower_marker), "throw",
-                                  "guard_child.exe"),
+                                  CHILD),
                                  (top["function"], top["file"], top["line"], top["foundBy"], top["module"]))
                 if caller:
                     self.assertEqual((caller, THROW_SOURCE, marker_line(THROW_SOURCE, caller_marker)),
                                      (thrown_at[1]["function"], thrown_at[1]["file"], thrown_at[1]["line"]))
                 self.assertIn("Util::RunProtected(", " ".join(frame["function"] or "" for frame in thrown_at))
-                self.assertEqual("guard_child.exe!" + thrower, analysis["signature"])
+                self.assertEqual(CHILD + "!" + thrower, analysis["signature"])
 
     def test_a_hardware_fault_carries_no_throw_site(self):
         self.assertEqual([], analyse_dump(written.dump, written.store)["thrownAt"])
@@ -372,12 +374,12 @@ class CollectedReport(unittest.TestCase):
         def read(path):
             with open(path, "rb") as file:
                 return file.read()
-        fields = [("ErrorMessage", "Exception type: WIN32"), ("Version", "11.0.25"), ("ExeLeafName", "guard_child.exe")]
+        fields = [("ErrorMessage", "Exception type: WIN32"), ("Version", "11.0.25"), ("ExeLeafName", CHILD)]
         # The null-pointer write twice, the overflow once: two groups of two and one.
         uploads = [written.dump, written.overflow_dump, written.dump]
         with RunningServer(symbols=written.store, analyser=()) as server:
             for dump in uploads:
-                status, _ = server.upload(fields, "guard_child.dmp", read(dump))
+                status, _ = server.upload(fields, "run_protected_child.dmp", read(dump))
                 self.assertEqual(200, status)
             reports = [server.analysed(report_id, seconds=120) for report_id in range(1, len(uploads) + 1)]
             for report in reports:
@@ -388,16 +390,16 @@ class CollectedReport(unittest.TestCase):
             fault, overflow = (reports[0]["analysis"]["signature"], reports[1]["analysis"]["signature"])
             self.assertNotEqual(fault, overflow)
             groups = server.get_json("/groups.json")
-            self.assertEqual(sorted([(fault, 2, ["guard_child.exe"]), (overflow, 1, ["guard_child.exe"])]),
+            self.assertEqual(sorted([(fault, 2, [CHILD]), (overflow, 1, [CHILD])]),
                              sorted((group["signature"], group["count"], group["programs"]) for group in groups))
 
     def test_thrown_exceptions_group_by_their_throw_site(self):
         fields = [("ErrorMessage", "Exception type: std::exception"), ("Version", "11.0.25"),
-                  ("ExeLeafName", "guard_child.exe")]
+                  ("ExeLeafName", CHILD)]
         with RunningServer(symbols=written.store, analyser=()) as server:
             for report_id, scenario in enumerate(THROWS, 1):
                 with open(written.thrown_dumps[scenario], "rb") as file:
-                    self.assertEqual(200, server.upload(fields, "guard_child.dmp", file.read())[0])
+                    self.assertEqual(200, server.upload(fields, "run_protected_child.dmp", file.read())[0])
                 self.assertEqual("analysed", server.analysed(report_id, seconds=120)["analysisState"])
             status, page = server.request("GET", "/reports/1")
             self.assertEqual(200, status)
@@ -406,8 +408,8 @@ class CollectedReport(unittest.TestCase):
             thrown_at = page[page.index("<h3>Thrown at</h3>"):page.index("<h3>Frames</h3>")]
             self.assertIn("ThrowSites::FirstCallerOfFirstSite()", thrown_at)
             groups = server.get_json("/groups.json")
-        self.assertEqual(sorted([("guard_child.exe!ThrowSites::ThrowFromFirstSite()", 2),
-                                 ("guard_child.exe!ThrowSites::ThrowFromSecondSite()", 1)]),
+        self.assertEqual(sorted([(CHILD + "!ThrowSites::ThrowFromFirstSite()", 2),
+                                 (CHILD + "!ThrowSites::ThrowFromSecondSite()", 1)]),
                          sorted((group["signature"], group["count"]) for group in groups))
 
 
@@ -419,12 +421,12 @@ class ThrownErrorReports(unittest.TestCase):
 
         def text(code):
             return "Failed to open file 'x'\r\nError = %s : the system's text\r\n" % code
-        program = [("Version", "11.0.25"), ("ExeLeafName", "guard_child.exe")]
+        program = [("Version", "11.0.25"), ("ExeLeafName", CHILD)]
         uploads = [(written.thrown_dump, text(2)), (written.thrown_dump, text(5)), (written.thrown_dump, text(2)),
                    (written.dump, text(5))]
         with RunningServer(symbols=written.store, analyser=()) as server:
             for dump, error in uploads:
-                self.assertEqual(200, server.upload([("ErrorMessage", error)] + program, "guard_child.dmp",
+                self.assertEqual(200, server.upload([("ErrorMessage", error)] + program, "run_protected_child.dmp",
                                                     read(dump))[0])
             signatures = [server.analysed(report_id, seconds=120)["analysis"]["signature"]
                           for report_id in range(1, len(uploads) + 1)]
@@ -493,8 +495,8 @@ class DamagedDump(unittest.TestCase):
                     minidump.parse(damaged)
 
     def test_seeded_damage_reads_or_is_refused_and_the_analysis_says_so(self):
-        images = stackwalk.ModuleImages(lambda module: PeImage(guard_child)
-                                        if module.leaf_name.lower() == "guard_child.exe" else None)
+        images = stackwalk.ModuleImages(lambda module: PeImage(run_protected_child)
+                                        if module.leaf_name.lower() == CHILD else None)
         path = os.path.join(written.folder, "damaged.dmp")
         for name, damaged in self._mutations():
             with self.subTest(name):
@@ -562,5 +564,5 @@ class DamagedDump(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    guard_child = os.path.abspath(sys.argv.pop(1))
+    run_protected_child = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -145,33 +145,36 @@ def marked(frame_fields, **marks):
     return dict(frame_fields, **marks)
 
 
+# The module of the guarded-call tests' child, as a dump names it.
+CHILD = "run_protected_child.exe"
+
 # A fault through the guarded call as the analysis gives it, with what the page shows
 # beside the frames: the runtime's and the guard's frames between the fault and its caller.
 DETAILED_FRAMES = [
-    marked(frame(0, "guard_child.exe", "WriteThroughNullPointer()", "tests/support/HardwareFaults.cpp", 19, "context"),
+    marked(frame(0, CHILD, "WriteThroughNullPointer()", "tests/support/HardwareFaults.cpp", 19, "context"),
            inApp=True, machinery=False, nameFrom="lines"),
-    marked(frame(1, "guard_child.exe", LONG_NAME, INVOKE_HEADER, 61, "unwind"),
+    marked(frame(1, CHILD, LONG_NAME, INVOKE_HEADER, 61, "unwind"),
            inApp=False, machinery=True, nameFrom="lines"),
-    marked(frame(2, "guard_child.exe", "SehFrameCall", found_by="unwind"), inApp=False, machinery=True,
+    marked(frame(2, CHILD, "SehFrameCall", found_by="unwind"), inApp=False, machinery=True,
            nameFrom="symbolTable"),
-    marked(frame(3, "guard_child.exe", "Util::RunProtected()", "Win/framework/errors/RunProtected.cpp", 276, "unwind"),
+    marked(frame(3, CHILD, "Util::RunProtected()", "Win/framework/errors/RunProtected.cpp", 276, "unwind"),
            inApp=True, machinery=True, nameFrom="lines"),
-    marked(frame(4, "guard_child.exe", "main", found_by="scan"), inApp=False, machinery=False,
+    marked(frame(4, CHILD, "main", found_by="scan"), inApp=False, machinery=False,
            nameFrom="symbolTable"),
 ]
 DETAILED = {
     "exception": {"code": "0xC0000005", "name": "ACCESS_VIOLATION", "access": {"kind": "write", "address": "0x0"},
-                  "address": "0x14000820c", "threadId": 324, "module": "guard_child.exe", "offset": "0x820c"},
+                  "address": "0x14000820c", "threadId": 324, "module": CHILD, "offset": "0x820c"},
     "faultingThreadId": 324,
     "system": {"osVersion": "6.1", "osBuild": 7601, "servicePack": "Service Pack 1", "platformId": 2,
                "processorArchitecture": "amd64", "processorCount": 15},
-    "modules": [{"name": "guard_child.exe", "path": "Z:\\shipped\\guard_child.exe", "base": "0x140000000",
+    "modules": [{"name": CHILD, "path": "Z:\\shipped\\" + CHILD, "base": "0x140000000",
                  "size": "0x12d000", "timeDateStamp": "0x6b3b8847", "fileVersion": "11.0.25.0", "imageInStore": True},
                 {"name": "ntdll.dll", "path": "C:\\windows\\system32\\ntdll.dll", "base": "0x170000000",
                  "size": "0x361000", "timeDateStamp": "0x63f14e2b", "fileVersion": None, "imageInStore": False}],
     "threads": [{"id": 328, "frames": [marked(frame(0, "ntdll.dll", "NtWaitForSingleObject", found_by="context"),
                                               inApp=False, machinery=False, nameFrom=None),
-                                       marked(frame(1, "guard_child.exe", LONG_NAME, found_by="scan"),
+                                       marked(frame(1, CHILD, LONG_NAME, found_by="scan"),
                                               inApp=False, machinery=True, nameFrom="symbolTable")]}],
     "cut": {"threads": 3, "modules": 0, "memoryRanges": 12},
 }
@@ -183,8 +186,8 @@ class ReportPage(ServerWithReports, unittest.TestCase):
     machine beside what the client said of it, the frames with the machinery folded, the
     other threads folded, and the modules."""
 
-    REPORTS = ((report_fields("guard_child.exe", "11.0.25") + [("OS", CLIENT_OS)], "C:\\g.dmp",
-                fake_dump("guard_child.exe!WriteThroughNullPointer()", DETAILED_FRAMES, **DETAILED)),)
+    REPORTS = ((report_fields(CHILD, "11.0.25") + [("OS", CLIENT_OS)], "C:\\g.dmp",
+                fake_dump(CHILD + "!WriteThroughNullPointer()", DETAILED_FRAMES, **DETAILED)),)
 
     @classmethod
     def setUpClass(cls):
@@ -202,7 +205,7 @@ class ReportPage(ServerWithReports, unittest.TestCase):
     def test_exception_machine_and_modules_are_shown_in_words(self):
         for shown in ("ACCESS_VIOLATION", "writing <span class=\"code\">0x0</span>",
                       "Windows 6.1 build 7601 (Service Pack 1), amd64, 15 processors", CLIENT_OS,
-                      "<tr><td>guard_child.exe</td><td><span class=\"code\">0x140000000</span></td>"
+                      "<tr><td>run_protected_child.exe</td><td><span class=\"code\">0x140000000</span></td>"
                       "<td><span class=\"code\">0x12d000</span></td><td><span class=\"code\">0x6b3b8847</span></td>"
                       "<td>11.0.25.0</td><td>yes</td></tr>"):
             self.assertIn(shown, self.page)

@@ -133,12 +133,13 @@ class TestSummary(unittest.TestCase):
                "FAIL: test_b (__main__.Listing.test_b)\n")
         tests = [listed_test("ErrorServerTool", ["/usr/bin/python3", script], REPOSITORY),
                  listed_test("SymbolStoreTool", ["/usr/bin/python3", script], REPOSITORY),
-                 listed_test("CrashDumpAnalysis", ["/usr/bin/python3", wine_script, "/x/guard_child.exe"], REPOSITORY)]
+                 listed_test("CrashDumpAnalysis", ["/usr/bin/python3", wine_script, "/x/run_protected_child.exe"],
+                             REPOSITORY)]
         lines = summarise(log, {}, tests)
         self.assertEqual([
             "win64: FAILED CTest entry CrashDumpAnalysis, 1 attempt(s): ThrownException",
             # The entry's arguments stay, before the case.
-            "win64:   run it alone: (cd %s && /usr/bin/python3 %s /x/guard_child.exe ThrownException)"
+            "win64:   run it alone: (cd %s && /usr/bin/python3 %s /x/run_protected_child.exe ThrownException)"
             % (REPOSITORY, wine_script),
             "win64: FAILED CTest entry ErrorServerTool, 2 attempt(s): Listing.test_b",
             "win64:   run it alone: (cd %s && /usr/bin/python3 %s Listing.test_b)" % (REPOSITORY, script),

@@ -1,7 +1,8 @@
 // A lock for short stretches of shared state, on a slim reader/writer lock. It needs no
 // handle and no set-up, so a static one costs a module nothing to create or to give back:
 // a DLL loaded and freed once per browser frame leaves nothing behind. Not recursive: a
-// thread that acquires it twice waits for ever.
+// thread that acquires it twice waits for ever. CriticalSectionLock holds the critical
+// sections that must stay what they are.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +34,25 @@ public:
 
 private:
     Lock& m_lock;
+};
+
+// Holds a critical section for its own lifetime. Where Lock would not do: the COM module's
+// factory lock is a critical section by its contract, and the dump writer's must be
+// recursive, so that a fault on the thread that holds it, dumped in turn, does not wait for
+// itself.
+class CriticalSectionLock {
+public:
+    explicit CriticalSectionLock(CRITICAL_SECTION& section) : m_section(section)
+    {
+        ::EnterCriticalSection(&m_section);
+    }
+    ~CriticalSectionLock() { ::LeaveCriticalSection(&m_section); }
+
+    CriticalSectionLock(const CriticalSectionLock&) = delete;
+    CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+
+private:
+    CRITICAL_SECTION& m_section;
 };
 
 }  // namespace Util

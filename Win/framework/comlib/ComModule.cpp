@@ -4,6 +4,7 @@
 #include "Registrar.h"
 
 #include "base/ComReference.h"
+#include "base/Lock.h"
 
 namespace ComLib {
 
@@ -24,20 +25,6 @@ void ReleaseCachedFactory(ObjectTableEntry& row)
     const Util::ComReference<IUnknown> factory(
         static_cast<IUnknown*>(::InterlockedExchangePointer(reinterpret_cast<PVOID*>(&row.cachedFactory), nullptr)));
 }
-
-class CriticalSectionLock {
-public:
-    explicit CriticalSectionLock(CRITICAL_SECTION& section) : m_section(section)
-    {
-        ::EnterCriticalSection(&m_section);
-    }
-    ~CriticalSectionLock() { ::LeaveCriticalSection(&m_section); }
-    CriticalSectionLock(const CriticalSectionLock&) = delete;
-    CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
-
-private:
-    CRITICAL_SECTION& m_section;
-};
 
 }  // namespace
 
@@ -84,7 +71,7 @@ HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID iid, void** object)
                 continue;
             IUnknown* factory = ReadCachedFactory(*row);
             if (!factory) {
-                CriticalSectionLock lock(m_factoryLock);
+                const Util::CriticalSectionLock lock(m_factoryLock);
                 factory = ReadCachedFactory(*row);
                 if (!factory) {
                     void* created = nullptr;

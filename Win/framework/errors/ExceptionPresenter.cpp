@@ -22,7 +22,7 @@ ExceptionPresenter& ExceptionDialog()
 
 }  // namespace
 
-void SetExceptionPresenter(ExceptionPresenter presenter)
+void SetExceptionPresenterForTesting(ExceptionPresenter presenter)
 {
     TestPresenter() = std::move(presenter);
 }

@@ -30,6 +30,6 @@ void SetExceptionDialog(ExceptionPresenter dialog);
 
 // Replaces the presentation, process-wide, for tests that must see a report without a
 // person to answer it; an empty function puts the real presentation back.
-void SetExceptionPresenter(ExceptionPresenter presenter);
+void SetExceptionPresenterForTesting(ExceptionPresenter presenter);
 
 }  // namespace Util

@@ -12,15 +12,11 @@
 
 namespace Util {
 
-// "Code: 0x<code> (<name>)\nAddress: 0x<address, upper-case, pointer width>", or empty
-// when there is no exception record.
-std::string DescribeSehException(const EXCEPTION_POINTERS* pointers);
-
 // Writes a dump into the folder of the option "MiniDumpPath" (default: the temporary
 // folder), named <module file>.<process id>.<thread id>.dmp, and fills the three texts:
 // dumpMessage ("Saved dump file to ..." or why not), exceptionText (DescribeSehException,
-// also when disabled) and dumpPath (the file offered with the report). Returns `result`
-// unchanged so that a filter can return the call's value. The work runs on a helper
+// SehExceptionDescription.h, also when disabled) and dumpPath (the file offered with the
+// report). Returns `result` unchanged so that a filter can return the call's value. The work runs on a helper
 // thread while the caller waits, so a filter short of stack can call it; the dump and its
 // name are still those of the calling thread.
 int WriteMiniDump(bool enabled, EXCEPTION_POINTERS* pointers, std::wstring& dumpMessage, std::string& exceptionText,
@@ -42,6 +38,6 @@ bool DumpWaitsForStartUp(std::clock_t now, std::clock_t loadTime);
 // writer fail or fault; an empty function puts the library back.
 using DumpFileWriter =
     std::function<BOOL(HANDLE file, MINIDUMP_TYPE type, MINIDUMP_EXCEPTION_INFORMATION* exception)>;
-void SetDumpFileWriter(DumpFileWriter writer);
+void SetDumpFileWriterForTesting(DumpFileWriter writer);
 
 }  // namespace Util

@@ -1,16 +1,14 @@
 #include "RunProtected.h"
 
-#include "MiniDump.h"
+#include "RunProtectedInternal.h"
 #include "SehFrame.h"
 #include "StackGuard.h"
+#include "TerminateHandler.h"
 
-#include "base/AutoStorageIndex.h"
 #include "base/Exceptions.h"
 #include "base/LastErrorPreserver.h"
-#include "base/Lock.h"
 #include "base/ThrowStack.h"
 #include "classlib/CException.h"
-#include "options/AppOptions.h"
 
 #include <exception>
 #include <new>
@@ -18,65 +16,6 @@
 namespace Util {
 
 namespace {
-
-// The options that shape every guarded call, read once per process on first use.
-struct GuardOptions {
-    bool disableExceptionHandler;
-    bool debuggerPresent;
-    bool installTerminateHandler;
-    bool writeMiniDumpOnError;
-};
-
-const GuardOptions& Options()
-{
-    static const GuardOptions options = [] {
-        GuardOptions read = {};
-        read.disableExceptionHandler = Cmn::AppOptions::GetBool("DisableExceptionHandler", false);
-        // Only asked for together with DisableExceptionHandler: without it the value
-        // changes nothing, and every option read is a round trip to the registry at the
-        // add-on's load.
-        read.debuggerPresent = read.disableExceptionHandler && Cmn::AppOptions::GetBool("DebuggerPresent", false);
-        read.installTerminateHandler = Cmn::AppOptions::GetBool("InstallTerminateHandler", true);
-        read.writeMiniDumpOnError = Cmn::AppOptions::GetBool("WriteMiniDumpOnError", true);
-        return read;
-    }();
-    return options;
-}
-
-constexpr DWORD kGuardMarker = 0x6BEFDDB3;
-
-// Published through the thread-local slot while the guarded call that filled it runs.
-struct TerminateGuard {
-    DWORD marker = kGuardMarker;
-    bool installed = false;
-    CWnd* window = nullptr;
-    const std::wstring* contextText = nullptr;
-    const ContextDescriber* contextDescriber = nullptr;
-};
-
-// Given back with the module's static objects: a DLL that is unloaded, or refuses its
-// load, takes no slot with it.
-DWORD GuardSlot()
-{
-    static const AutoTlsIndex slot(::TlsAlloc());
-    return slot.Get();
-}
-
-// The filter that was in place when ours was installed; set while ours is installed.
-struct FilterInstallation {
-    bool installed = false;
-    LPTOP_LEVEL_EXCEPTION_FILTER previous = nullptr;
-};
-
-FilterInstallation s_filterInstallation;
-
-// The texts one guarded call collects from its dump frame.
-struct FailureTexts {
-    std::wstring dumpMessage;
-    std::string exceptionText;
-    std::wstring dumpPath;
-    bool dumpFilterRan = false;
-};
 
 // The action inside the dump frame: every exception that leaves the action, thrown ones
 // included where the compiler raises them as structured exceptions, is dumped while the
@@ -87,12 +26,8 @@ void RunInDumpFrame(const std::function<void()>& action, FailureTexts& texts)
     auto dump = [&](EXCEPTION_POINTERS* pointers) -> LONG {
         texts.dumpFilterRan = true;
         // A C++ throw (x86_64) also carries the stack that its throw recorded.
-        if (const void* thrown = GccThrownObject(*pointers->ExceptionRecord))
-            return WriteThrownExceptionMiniDump(thrown, Options().writeMiniDumpOnError, pointers, texts.dumpMessage,
-                                                texts.exceptionText, texts.dumpPath, false,
-                                                EXCEPTION_CONTINUE_SEARCH);
-        return WriteMiniDump(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText,
-                             texts.dumpPath, false, EXCEPTION_CONTINUE_SEARCH);
+        return WriteFailureDump(texts, pointers, false, EXCEPTION_CONTINUE_SEARCH,
+                                GccThrownObject(*pointers->ExceptionRecord));
     };
     RunInSehFrame(body, dump, nullptr);
 }
@@ -160,8 +95,7 @@ private:
     void DumpThrownException()
     {
         if (!m_texts.dumpFilterRan)
-            WriteThrownExceptionMiniDump(HandledExceptionObject(), Options().writeMiniDumpOnError, nullptr,
-                                         m_texts.dumpMessage, m_texts.exceptionText, m_texts.dumpPath, false, 0);
+            WriteFailureDump(m_texts, nullptr, false, 0, HandledExceptionObject());
     }
 
     std::wstring Context() const { return BuildErrorContext(m_contextText, m_describer, m_texts.dumpMessage); }
@@ -173,79 +107,6 @@ private:
     FailureTexts m_texts;
 };
 
-// GCC's runtime keeps one terminate handler per process, not one per thread: the guarded
-// calls of all threads share one installation, made by the first of them to start and
-// undone by the last to end. Which call a terminate reports is the thread's own record.
-class SharedTerminateHandler {
-public:
-    static void Acquire()
-    {
-        const AutoLock lock(s_lock);
-        if (s_users++ == 0)
-            s_previous = std::set_terminate(TerminateHandler);
-    }
-
-    static void Release()
-    {
-        const AutoLock lock(s_lock);
-        if (--s_users == 0)
-            std::set_terminate(s_previous);
-    }
-
-    // What a terminate on a thread without a guarded call falls back to.
-    static std::terminate_handler Previous()
-    {
-        const AutoLock lock(s_lock);
-        return s_previous;
-    }
-
-private:
-    static Lock s_lock;
-    static int s_users;
-    static std::terminate_handler s_previous;
-};
-
-Lock SharedTerminateHandler::s_lock;
-int SharedTerminateHandler::s_users = 0;
-std::terminate_handler SharedTerminateHandler::s_previous = nullptr;
-
-// Publishes the call's record and holds the terminate handler for the call's lifetime,
-// unless an outer guarded call on this thread already published its own.
-class TerminateHandlerScope {
-public:
-    TerminateHandlerScope(TerminateGuard& guard) : m_guard(guard)
-    {
-        const DWORD slot = GuardSlot();
-        if (!Options().installTerminateHandler || slot == TLS_OUT_OF_INDEXES || ::TlsGetValue(slot))
-            return;
-        if (!::TlsSetValue(slot, &m_guard))
-            return;
-        SharedTerminateHandler::Acquire();
-        m_guard.installed = true;
-    }
-
-    ~TerminateHandlerScope() { Leave(); }
-
-    // Also called when an exception taken outside the guarded call unwinds it, which skips
-    // the destructor; later calls on the thread must not find this frame's record.
-    void Leave()
-    {
-        if (!m_guard.installed)
-            return;
-        m_guard.installed = false;
-        // The terminate handler may have cleared the slot already.
-        if (::TlsGetValue(GuardSlot()) == &m_guard)
-            ::TlsSetValue(GuardSlot(), nullptr);
-        SharedTerminateHandler::Release();
-    }
-
-    TerminateHandlerScope(const TerminateHandlerScope&) = delete;
-    TerminateHandlerScope& operator=(const TerminateHandlerScope&) = delete;
-
-private:
-    TerminateGuard& m_guard;
-};
-
 }  // namespace
 
 void RunProtected(const std::function<void()>& action, CWnd* parent, const std::wstring& contextText,
@@ -254,7 +115,7 @@ void RunProtected(const std::function<void()>& action, CWnd* parent, const std::
     LastErrorPreserver keepLastError;
     ReserveStackForOverflowReports();
 
-    const GuardOptions& options = Options();
+    const GuardOptions& options = GuardOptions::Get();
     if (options.disableExceptionHandler && (options.debuggerPresent || ::IsDebuggerPresent())) {
         FailureTexts unused;
         RunInDumpFrame(action, unused);
@@ -281,62 +142,6 @@ void RunProtected(const std::function<void()>& action, CWnd* parent, const std::
     };
     auto leave = [&] { terminateScope.Leave(); };
     RunWithUnwindHandler(guardedAndReported, leave);
-}
-
-void TerminateHandler()
-{
-    const DWORD slot = GuardSlot();
-    auto* guard = slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<TerminateGuard*>(::TlsGetValue(slot));
-    if (!guard || guard->marker != kGuardMarker) {
-        // Not this thread's guarded call: what was in place before the guarded calls.
-        if (const std::terminate_handler previous = SharedTerminateHandler::Previous())
-            previous();
-        return;
-    }
-    // A second terminate while this one is reported finds nothing.
-    ::TlsSetValue(slot, nullptr);
-
-    FailureTexts texts;
-    if (Options().writeMiniDumpOnError) {
-        auto breakHere = [] { ::DebugBreak(); };
-        auto dump = [&](EXCEPTION_POINTERS* pointers) -> LONG {
-            return WriteMiniDump(true, pointers, texts.dumpMessage, texts.exceptionText, texts.dumpPath, true,
-                                 EXCEPTION_EXECUTE_HANDLER);
-        };
-        RunInSehFrame(breakHere, dump, nullptr);
-    }
-    const std::wstring context = BuildErrorContext(*guard->contextText, *guard->contextDescriber, texts.dumpMessage);
-    ReportWin32Error("An abnormal termination occurred.", ReportWindow(guard->window), context, texts.dumpPath);
-}
-
-void InstallTopLevelExceptionFilter()
-{
-    GuardSlot();
-    if (!s_filterInstallation.installed && Cmn::AppOptions::GetBool("TopLevelExceptionHandler", false)) {
-        s_filterInstallation.previous = ::SetUnhandledExceptionFilter(TopLevelExceptionFilter);
-        s_filterInstallation.installed = true;
-    }
-}
-
-void RemoveTopLevelExceptionFilter()
-{
-    if (!s_filterInstallation.installed)
-        return;
-    s_filterInstallation.installed = false;
-    // A filter installed after ours stays: it may chain to ours, but it is not ours to remove.
-    const LPTOP_LEVEL_EXCEPTION_FILTER current = ::SetUnhandledExceptionFilter(s_filterInstallation.previous);
-    if (current != TopLevelExceptionFilter)
-        ::SetUnhandledExceptionFilter(current);
-}
-
-LONG WINAPI TopLevelExceptionFilter(EXCEPTION_POINTERS* pointers)
-{
-    FailureTexts texts;
-    WriteMiniDump(Options().writeMiniDumpOnError, pointers, texts.dumpMessage, texts.exceptionText, texts.dumpPath,
-                  true, 0);
-    ReportWin32Error("Top Level Error - " + texts.exceptionText, ReportWindow(nullptr), texts.dumpMessage,
-                     texts.dumpPath);
-    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 }  // namespace Util

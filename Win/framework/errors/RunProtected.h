@@ -2,6 +2,8 @@
 // exception of any type, a hardware exception, std::terminate) ends in a minidump and an
 // error report instead of a crash. After the report the program goes on, or the process
 // ends with exit code 0 when the user chooses Exit.
+// Its terminate handler is in TerminateHandler.h; the process's filter of last resort, in
+// TopLevelExceptionFilter.h.
 #pragma once
 
 #include "ErrorReport.h"
@@ -21,21 +23,5 @@ namespace Util {
 // on return as on entry.
 void RunProtected(const std::function<void()>& action, CWnd* parent, const std::wstring& contextText,
                   const ContextDescriber& describer = ContextDescriber());
-
-// Installs TopLevelExceptionFilter for the process when the option
-// "TopLevelExceptionHandler" is set.
-void InstallTopLevelExceptionFilter();
-
-// Puts back the filter InstallTopLevelExceptionFilter replaced, if ours is still the
-// process's filter. A DLL calls it before it is unloaded: the process's filter must not
-// point into unmapped code.
-void RemoveTopLevelExceptionFilter();
-
-// Reports an exception nothing else handled ("Top Level Error - ..."), with a forced dump.
-LONG WINAPI TopLevelExceptionFilter(EXCEPTION_POINTERS* pointers);
-
-// Installed by guarded calls while they run: reports std::terminate with the context of
-// the thread's outermost guarded call.
-void TerminateHandler();
 
 }  // namespace Util

@@ -55,4 +55,11 @@ std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info)
     return std::wstring(text.Chars(), text.Chars() + text.Length());
 }
 
+std::wstring GetModuleVersionText(HMODULE module)
+{
+    if (!module)
+        return std::wstring();
+    return GetFileVersionText(GetFixedFileInfo(GetFileVersionBlock(module)));
+}
+
 }  // namespace Util

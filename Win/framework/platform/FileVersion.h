@@ -24,4 +24,8 @@ VS_FIXEDFILEINFO GetFixedFileInfo(const std::vector<BYTE>& versionBlock);
 // The file version as a short text (Util::VersionText): 11.0.25.0 reads "11.0.25".
 std::wstring GetFileVersionText(const VS_FIXEDFILEINFO& info);
 
+// GetFileVersionText of the module's file; empty for null (no module, unlike the blocks'
+// null). Throws as GetFileVersionBlock and GetFixedFileInfo do.
+std::wstring GetModuleVersionText(HMODULE module);
+
 }  // namespace Util

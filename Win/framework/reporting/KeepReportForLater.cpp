@@ -3,6 +3,8 @@
 #include "PendingReportOptions.h"
 #include "PendingReportStore.h"
 
+#include "platform/FileTimes.h"
+
 #include <exception>
 
 namespace VtUI {
@@ -18,7 +20,7 @@ bool KeepReportForLater(const std::vector<FormField>& fields, const std::wstring
             store.RemoveAll();
             return false;
         }
-        return store.Keep(fields, dumpPath, reportId, ReadPendingReportLimits(), CurrentFileTime());
+        return store.Keep(fields, dumpPath, reportId, ReadPendingReportLimits(), Util::CurrentFileTime());
     } catch (const std::exception&) {
         // The user has been told the upload failed; a report that cannot be kept is lost
         // as it was before.

@@ -5,6 +5,7 @@
 
 #include "errors/HelperThreadCall.h"
 #include "options/AppOptionReadScope.h"
+#include "platform/FileTimes.h"
 
 #include <exception>
 #include <optional>
@@ -99,7 +100,7 @@ void SendOnWorker(void* context)
     const auto* sending = static_cast<const LogonSending*>(context);
     for (const PendingReportStore& store : sending->stores) {
         try {
-            SendPendingReportsNow(store, sending->deadline);
+            SendStoreReportsOnThisThread(store, sending->deadline);
         } catch (const std::exception&) {
             // What is left is tried again at the next logon.
         }
@@ -113,7 +114,7 @@ void ReleaseSending(void* context)
 
 }  // namespace
 
-bool SendPendingReports(DWORD timeLimitMs)
+bool SendPendingReportsAtLogon(DWORD timeLimitMs)
 {
     try {
         const ULONGLONG deadline = ::GetTickCount64() + timeLimitMs;
@@ -138,14 +139,14 @@ bool SendPendingReports(DWORD timeLimitMs)
     }
 }
 
-void SendPendingReportsNow(const PendingReportStore& store, ULONGLONG deadline)
+void SendStoreReportsOnThisThread(const PendingReportStore& store, ULONGLONG deadline)
 {
     if (!IsSendingLaterOn()) {
         store.RemoveAll();
         return;
     }
     store.RemoveUnfinished();
-    store.Trim(ReadPendingReportLimits(), CurrentFileTime());
+    store.Trim(ReadPendingReportLimits(), Util::CurrentFileTime());
     for (const std::wstring& path : store.ReportFolders()) {
         if (::GetTickCount64() >= deadline || !SendOne(path, deadline))
             break;

@@ -20,7 +20,7 @@ constexpr DWORD kLogonSendingTimeLimitMs = 60000;
 // was still inside a network call: the report it sends stays kept, and the caller should
 // end the process at once (ExitProcess), since the worker would go on using what the
 // process's ending destroys. Never throws.
-[[nodiscard]] bool SendPendingReports(DWORD timeLimitMs = kLogonSendingTimeLimitMs);
+[[nodiscard]] bool SendPendingReportsAtLogon(DWORD timeLimitMs = kLogonSendingTimeLimitMs);
 
 // The work itself, on the calling thread: with sending later off, empties the store;
 // otherwise removes what dead writers left, trims the store to the limits, and sends the
@@ -32,6 +32,6 @@ constexpr DWORD kLogonSendingTimeLimitMs = 60000;
 // process owns is left to it. Throws when a failed send cannot be counted. A damaged
 // report (PendingReportFolder.h) is never sent: removed like an unreadable one, except
 // that a folder holding a link, or being one, stays as it is.
-void SendPendingReportsNow(const PendingReportStore& store, ULONGLONG deadline = MAXULONGLONG);
+void SendStoreReportsOnThisThread(const PendingReportStore& store, ULONGLONG deadline = MAXULONGLONG);
 
 }  // namespace VtUI

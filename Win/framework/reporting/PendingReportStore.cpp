@@ -3,6 +3,9 @@
 #include "base/Checks.h"
 #include "base/Exceptions.h"
 #include "base/TextConversion.h"
+#include "platform/FileSize.h"
+#include "platform/FileTimes.h"
+#include "platform/FolderCreation.h"
 #include "platform/FolderEntries.h"
 #include "platform/PrivateFolder.h"
 #include "platform/ReparsePoints.h"
@@ -16,25 +19,12 @@ namespace VtUI {
 namespace {
 
 constexpr wchar_t kUnfinishedMark = L'~';
-constexpr ULONGLONG kFileTimeUnitsPerDay = 10000000ull * 60 * 60 * 24;
-
-// The limit's days in FILETIME units; a limit beyond what 64 bits hold keeps everything.
-ULONGLONG MaxAge(DWORD days)
-{
-    const ULONGLONG most = ~0ull;
-    return days > most / kFileTimeUnitsPerDay ? most : days * kFileTimeUnitsPerDay;
-}
-
-ULONGLONG AsNumber(const FILETIME& time)
-{
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 std::wstring NewReportName(const FILETIME& now)
 {
     static std::atomic<unsigned long> s_number{0};
     wchar_t name[64];
-    std::swprintf(name, 64, L"%016llX-%08lX-%lu", AsNumber(now), ::GetCurrentProcessId(), ++s_number);
+    std::swprintf(name, 64, L"%016llX-%08lX-%lu", Util::FileTimeUnits(now), ::GetCurrentProcessId(), ++s_number);
     return name;
 }
 
@@ -80,37 +70,7 @@ bool RemoveIfNotOwned(const std::wstring& path)
     return folder && folder->Remove();
 }
 
-// Creates the folder and, first, the parents it lacks, nearest first: folders above the
-// first one there are never touched (an AppContainer's process may not even look at them).
-void CreateFolderIfMissing(const std::wstring& path)
-{
-    if (::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
-        return;
-    const std::size_t parentEnd = path.rfind(L'\\');
-    const auto message = [&] { return L"Failed to create folder " + path; };
-    Util::ThrowLastErrorIf(
-        ::GetLastError() != ERROR_PATH_NOT_FOUND || parentEnd == std::wstring::npos || parentEnd < 3, message);
-    CreateFolderIfMissing(path.substr(0, parentEnd));
-    Util::ThrowLastErrorIf(!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS,
-                           message);
-}
-
-std::uint64_t FileSize(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    Util::ThrowLastErrorIfFalse(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data),
-                                [&] { return L"Failed to find size of file '" + path + L"'"; });
-    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 }  // namespace
-
-FILETIME CurrentFileTime()
-{
-    FILETIME now = {};
-    ::GetSystemTimeAsFileTime(&now);
-    return now;
-}
 
 PendingReportWriter::PendingReportWriter(const std::wstring& storeFolder, const FILETIME& now)
 {
@@ -171,7 +131,7 @@ bool PendingReportStore::Keep(const std::vector<FormField>& fields, const std::w
                               const std::string& reportId, const PendingReportLimits& limits,
                               const FILETIME& now) const
 {
-    const std::uint64_t dumpSize = dumpPath.empty() ? 0 : FileSize(dumpPath);
+    const std::uint64_t dumpSize = dumpPath.empty() ? 0 : Util::FileSize(dumpPath);
     // Kept, it would push every older report out and then itself.
     if (limits.maxReports == 0 || dumpSize > limits.maxBytes)
         return false;
@@ -204,7 +164,7 @@ void PendingReportStore::CreateFolder() const
     // The parents as the user's other folders are; the store itself only the user's.
     const std::size_t parentEnd = m_folder.rfind(L'\\');
     if (parentEnd != std::wstring::npos && parentEnd >= 3)
-        CreateFolderIfMissing(m_folder.substr(0, parentEnd));
+        Util::CreateFolderIfMissing(m_folder.substr(0, parentEnd));
     if (!Util::CreatePrivateFolder(m_folder) && Util::IsReparsePoint(m_folder))
         throw Util::Win32Exception(L"The folder " + m_folder + L" is a link", ERROR_CANT_ACCESS_FILE);
 }
@@ -220,7 +180,10 @@ std::vector<std::wstring> PendingReportStore::ReportFolders() const
 void PendingReportStore::Trim(const PendingReportLimits& limits, const FILETIME& now,
                               const std::wstring& newest) const
 {
-    const ULONGLONG oldestKept = AsNumber(now) - std::min<ULONGLONG>(AsNumber(now), MaxAge(limits.maxAgeDays));
+    // A limit beyond what 64 bits hold keeps everything.
+    const ULONGLONG nowUnits = Util::FileTimeUnits(now);
+    const ULONGLONG oldestKept =
+        nowUnits - std::min<ULONGLONG>(nowUnits, Util::DaysInFileTimeUnits(limits.maxAgeDays));
     struct Kept {
         std::wstring path;
         std::uint64_t size;

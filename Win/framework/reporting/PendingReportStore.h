@@ -80,7 +80,4 @@ private:
     std::wstring m_folder;
 };
 
-// The current time as a FILETIME (UTC).
-FILETIME CurrentFileTime();
-
 }  // namespace VtUI

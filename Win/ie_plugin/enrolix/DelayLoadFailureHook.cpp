@@ -5,6 +5,7 @@
 #include "base/TextConversion.h"
 #include "engine/MonitoringEngine.h"
 #include "identity/ProductIdentity.h"
+#include "platform/FileVersion.h"
 #include "platform/Paths.h"
 
 #include <stdexcept>
@@ -14,7 +15,7 @@ HMODULE DelayLoadFailureHook(unsigned notification, const Util::BindingFailure&)
     if (notification == dliFailLoadLib)
         throw std::runtime_error("Module load failed");
     if (notification == dliFailGetProc) {
-        const std::wstring text = BuildProcLookupFailedText(GetModuleVersionText(FindLoadedEngine()),
+        const std::wstring text = BuildProcLookupFailedText(Util::GetModuleVersionText(FindLoadedEngine()),
                                                             Util::GetExecutableFileName(), VtUI::GetVersionText());
         // Exception texts travel as UTF-8, which is how every report reads them back.
         throw std::runtime_error(Util::WideToUtf8(text));

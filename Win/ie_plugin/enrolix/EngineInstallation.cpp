@@ -36,7 +36,7 @@ EngineCheck CheckEngineInstallation()
     const Cmn::EngineClassRequest request = Cmn::RequestEngineClassObject();
     if (!request.served) {
         const HMODULE engine = FindLoadedEngine();
-        throw Util::HRESULTException(BuildEngineNotInstalledMessage(engine, GetModuleVersionText(engine)),
+        throw Util::HRESULTException(BuildEngineNotInstalledMessage(engine, Util::GetModuleVersionText(engine)),
                                      request.result);
     }
 

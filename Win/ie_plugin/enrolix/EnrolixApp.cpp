@@ -6,7 +6,7 @@
 #include "ProductIdentifiers.h"
 #include "RegistrationVersions.h"
 
-#include "errors/RunProtected.h"
+#include "errors/TopLevelExceptionFilter.h"
 #include "identity/ReportContext.h"
 #include "options/AppOptionReadScope.h"
 #include "reporting/PendingReportSender.h"
@@ -24,7 +24,7 @@ bool EnrolixApp::DoInitInstance()
     // later and the two registry reads happens unless there is something to do. The kept
     // reports go first, so that they go whatever the registration does: also when it fails
     // and its error dialog ends the program, or takes it down with a fault.
-    const bool sendingOver = VtUI::SendPendingReports();
+    const bool sendingOver = VtUI::SendPendingReportsAtLogon();
     if (IsUserRegistrationDue())
         BringRegistrationUpToDate();
     if (!sendingOver) {

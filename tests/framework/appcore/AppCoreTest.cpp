@@ -96,13 +96,13 @@ protected:
     AppCoreTest() : m_options(HKEY_CURRENT_USER, kOptionKey)
     {
         m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
-        Util::SetExceptionPresenter(
+        Util::SetExceptionPresenterForTesting(
             [this](const std::wstring& kind, const std::wstring& text, CWnd*, const std::wstring&) {
                 m_reports.push_back({kind, text});
                 return 1;
             });
     }
-    ~AppCoreTest() override { Util::SetExceptionPresenter(nullptr); }
+    ~AppCoreTest() override { Util::SetExceptionPresenterForTesting(nullptr); }
 
     TestSupport::ScratchRegistryKey m_options;
     std::vector<ShownReport> m_reports;

@@ -10,6 +10,7 @@
 namespace {
 
 using Util::AutoLock;
+using Util::CriticalSectionLock;
 using Util::Lock;
 
 // Each thread reads the counter, gives up the processor, and writes it back one higher:
@@ -34,6 +35,34 @@ TEST(Lock, IncrementsUnderTheLockAreNeverLost)
             });
     }
     EXPECT_EQ(kThreads * kIncrements, counter);
+}
+
+// Whether another thread could enter the section now (it leaves it again at once).
+bool OtherThreadCanEnter(CRITICAL_SECTION& section)
+{
+    bool entered = false;
+    TestSupport::TestThread([&] {
+        entered = ::TryEnterCriticalSection(&section) != FALSE;
+        if (entered)
+            ::LeaveCriticalSection(&section);
+    }).Join();
+    return entered;
+}
+
+TEST(CriticalSectionLock, IsTakenAgainOnItsOwnThreadKeepsOthersOutAndReleasesAtTheEnd)
+{
+    CRITICAL_SECTION section;
+    ::InitializeCriticalSection(&section);
+    {
+        const CriticalSectionLock outer(section);
+        {
+            const CriticalSectionLock inner(section);
+            EXPECT_FALSE(OtherThreadCanEnter(section));
+        }
+        EXPECT_FALSE(OtherThreadCanEnter(section)) << "the inner holder released the outer one's hold";
+    }
+    EXPECT_TRUE(OtherThreadCanEnter(section));
+    ::DeleteCriticalSection(&section);
 }
 
 }  // namespace

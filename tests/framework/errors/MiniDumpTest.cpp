@@ -1,5 +1,6 @@
 #include "base/TextConversion.h"
 #include "errors/MiniDump.h"
+#include "errors/SehExceptionDescription.h"
 #include "support/checks/NamedRow.h"
 #include "support/processes/ChildProcess.h"
 #include "support/processes/HardwareFaults.h"

@@ -41,12 +41,12 @@ struct ChildRun {
     bool returned = false;
 };
 
-class GuardedCall : public testing::Test {
+class RunProtected : public testing::Test {
 protected:
 
-    GuardedCall()
-        : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\Guard")),
-          m_folder(L"guard-tests")
+    RunProtected()
+        : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\RunProtected")),
+          m_folder(L"run-protected-tests")
     {
         m_options.WriteString(L"MiniDumpPath", m_folder.Path());
     }
@@ -58,7 +58,7 @@ protected:
 
     ChildRun Run(const std::string& scenario, const char* answer)
     {
-        const auto process = TestSupport::RunChildScenario(TestSupport::SiblingPath(L"guard_child.exe"),
+        const auto process = TestSupport::RunChildScenario(TestSupport::SiblingPath(L"run_protected_child.exe"),
                                                            Util::AnsiToWide(scenario),
                                                            {m_options.Path(), Util::AnsiToWide(answer)});
         ChildRun run;
@@ -151,9 +151,9 @@ const FailureCase kFailures[] = {
     {"StackOverflow", "stack-overflow", "WIN32", "", true, EXCEPTION_STACK_OVERFLOW},
 };
 
-class GuardedFailure : public GuardedCall, public testing::WithParamInterface<FailureCase> {};
+class RunProtectedFailure : public RunProtected, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(GuardedFailure, IsReportedWithContextAndExitEndsTheProcessWithCodeZero)
+TEST_P(RunProtectedFailure, IsReportedWithContextAndExitEndsTheProcessWithCodeZero)
 {
     const FailureCase& c = GetParam();
     const ChildRun run = Run(c.scenario, "exit");
@@ -166,7 +166,7 @@ TEST_P(GuardedFailure, IsReportedWithContextAndExitEndsTheProcessWithCodeZero)
     const std::string textStart = c.fault ? FaultDescriptionStart(c.fault, "\r\n") : c.textStart;
     EXPECT_EQ(0u, report.text.find(textStart)) << report.text;
 
-    const std::string context = "\r\nGuardChild\r\nVersion: 11.0.25.0";
+    const std::string context = "\r\nRunProtectedChild\r\nVersion: 11.0.25.0";
     EXPECT_EQ(context, report.text.substr(report.text.size() - std::min(report.text.size(), context.size())))
         << report.text;
     if (c.dumped) {
@@ -182,9 +182,9 @@ TEST_P(GuardedFailure, IsReportedWithContextAndExitEndsTheProcessWithCodeZero)
         << "the desktop owns a report without a window";
 }
 
-INSTANTIATE_TEST_SUITE_P(GuardedCall, GuardedFailure, testing::ValuesIn(kFailures), TestSupport::RowName());
+INSTANTIATE_TEST_SUITE_P(RunProtected, RunProtectedFailure, testing::ValuesIn(kFailures), TestSupport::RowName());
 
-TEST_F(GuardedCall, ContinueReturnsFromTheGuardedCall)
+TEST_F(RunProtected, ContinueReturnsFromTheGuardedCall)
 {
     WithoutDumps();
     for (const char* scenario : {"win32-exception", "access-violation"}) {
@@ -195,7 +195,7 @@ TEST_F(GuardedCall, ContinueReturnsFromTheGuardedCall)
     }
 }
 
-TEST_F(GuardedCall, TerminateInNestedCallIsReportedWithTheOuterContext)
+TEST_F(RunProtected, TerminateInNestedCallIsReportedWithTheOuterContext)
 {
     WithoutDumps();
     const ChildRun run = Run("nested-terminate", "exit");
@@ -205,7 +205,7 @@ TEST_F(GuardedCall, TerminateInNestedCallIsReportedWithTheOuterContext)
 }
 
 // Each thread's guarded call publishes its own record, whatever another thread's call did.
-TEST_F(GuardedCall, TerminateIsReportedWhileAnotherThreadIsInsideAGuardedCall)
+TEST_F(RunProtected, TerminateIsReportedWhileAnotherThreadIsInsideAGuardedCall)
 {
     WithoutDumps();
     const ChildRun run = Run("terminate-beside-other-thread", "exit");
@@ -217,7 +217,7 @@ TEST_F(GuardedCall, TerminateIsReportedWhileAnotherThreadIsInsideAGuardedCall)
 
 // The terminate handler acts on the record of the thread that terminates, whatever the
 // other threads' calls published; those calls go on to their ends.
-TEST_F(GuardedCall, TerminateOnOneOfFourGuardedThreadsReportsThatThreadOnlyAndTheOthersFinish)
+TEST_F(RunProtected, TerminateOnOneOfFourGuardedThreadsReportsThatThreadOnlyAndTheOthersFinish)
 {
     WithoutDumps();
     const ChildRun run = Run("terminate-on-one-of-four-threads", "exit");
@@ -231,7 +231,7 @@ TEST_F(GuardedCall, TerminateOnOneOfFourGuardedThreadsReportsThatThreadOnlyAndTh
     EXPECT_EQ(3, std::count(lines.begin(), lines.end(), "returned")) << run.output;
 }
 
-TEST_F(GuardedCall, SecondErrorRefersToTheFirstDump)
+TEST_F(RunProtected, SecondErrorRefersToTheFirstDump)
 {
     const ChildRun run = Run("two-errors", "continue");
     ASSERT_EQ(2u, run.reports.size()) << run.output;
@@ -243,14 +243,14 @@ TEST_F(GuardedCall, SecondErrorRefersToTheFirstDump)
     EXPECT_EQ(firstDump, run.reports[1].dump);
 }
 
-TEST_F(GuardedCall, LastErrorIsTheSameAfterTheCall)
+TEST_F(RunProtected, LastErrorIsTheSameAfterTheCall)
 {
     WithoutDumps();
     const ChildRun run = Run("last-error", "continue");
     EXPECT_NE(std::string::npos, run.output.find("last error=1234")) << run.output;
 }
 
-TEST_F(GuardedCall, HandlerOfAWindowMessageIsReportedAndTheMessageCountsAsUnhandled)
+TEST_F(RunProtected, HandlerOfAWindowMessageIsReportedAndTheMessageCountsAsUnhandled)
 {
     WithoutDumps();
     const ChildRun run = Run("window-message", "continue");
@@ -265,7 +265,7 @@ TEST_F(GuardedCall, HandlerOfAWindowMessageIsReportedAndTheMessageCountsAsUnhand
     EXPECT_EQ(std::string::npos, run.reports[0].window.find_first_not_of('0')) << run.reports[0].window;
 }
 
-TEST_F(GuardedCall, DisabledHandlerWithDebuggerLetsTheExceptionLeave)
+TEST_F(RunProtected, DisabledHandlerWithDebuggerLetsTheExceptionLeave)
 {
     SetOption(L"DisableExceptionHandler", true);
     SetOption(L"DebuggerPresent", true);
@@ -274,7 +274,7 @@ TEST_F(GuardedCall, DisabledHandlerWithDebuggerLetsTheExceptionLeave)
     EXPECT_NE(std::string::npos, run.output.find("escaped escaping")) << run.output;
 }
 
-TEST_F(GuardedCall, DisabledHandlerWithoutDebuggerStillReports)
+TEST_F(RunProtected, DisabledHandlerWithoutDebuggerStillReports)
 {
     WithoutDumps();
     SetOption(L"DisableExceptionHandler", true);
@@ -284,7 +284,7 @@ TEST_F(GuardedCall, DisabledHandlerWithoutDebuggerStillReports)
     EXPECT_TRUE(run.returned);
 }
 
-TEST_F(GuardedCall, WithoutTerminateHandlerTerminateIsNotReported)
+TEST_F(RunProtected, WithoutTerminateHandlerTerminateIsNotReported)
 {
     SetOption(L"InstallTerminateHandler", false);
     const ChildRun run = Run("terminate", "exit");
@@ -292,7 +292,7 @@ TEST_F(GuardedCall, WithoutTerminateHandlerTerminateIsNotReported)
     EXPECT_NE(0u, run.exitCode) << "the runtime aborts the process";
 }
 
-TEST_F(GuardedCall, WithoutMiniDumpOptionNoDumpIsWritten)
+TEST_F(RunProtected, WithoutMiniDumpOptionNoDumpIsWritten)
 {
     SetOption(L"WriteMiniDumpOnError", false);
     // The terminate handler forces its dumps, but not against the option.
@@ -305,7 +305,7 @@ TEST_F(GuardedCall, WithoutMiniDumpOptionNoDumpIsWritten)
     }
 }
 
-TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
+TEST_F(RunProtected, TopLevelFilterReportsAnUnhandledException)
 {
     SetOption(L"TopLevelExceptionHandler", true);
     const ChildRun run = Run("top-level", "exit");
@@ -322,7 +322,7 @@ TEST_F(GuardedCall, TopLevelFilterReportsAnUnhandledException)
 // The dump writer of a thread that faults while another thread holds the loader lock
 // (inside a DLL's load) must not hold its own lock while it waits for the loader's: the
 // other thread, faulting too, would wait for it in turn.
-TEST_F(GuardedCall, FaultsOnBothSidesOfTheLoaderLockAreBothReported)
+TEST_F(RunProtected, FaultsOnBothSidesOfTheLoaderLockAreBothReported)
 {
     const ChildRun run = Run("fault-beside-loader-lock-holder", "continue");
     EXPECT_EQ(7u, run.exitCode) << run.output;
@@ -331,7 +331,7 @@ TEST_F(GuardedCall, FaultsOnBothSidesOfTheLoaderLockAreBothReported)
 
 // A DLL's start-up error is dumped and reported from inside its entry point, and the
 // load fails; the dump leaves nothing behind that runs after the module is unmapped.
-TEST_F(GuardedCall, StartUpErrorInsideADllIsReportedAndTheHostRunsOn)
+TEST_F(RunProtected, StartUpErrorInsideADllIsReportedAndTheHostRunsOn)
 {
     const ChildRun run = Run("load-failing-module", "continue");
     EXPECT_EQ(7u, run.exitCode) << run.output;
@@ -346,7 +346,7 @@ TEST_F(GuardedCall, StartUpErrorInsideADllIsReportedAndTheHostRunsOn)
 }
 
 // A module that goes away takes its filter with it: the one it replaced is back.
-TEST_F(GuardedCall, RemovedTopLevelFilterLeavesThePreviousOne)
+TEST_F(RunProtected, RemovedTopLevelFilterLeavesThePreviousOne)
 {
     SetOption(L"TopLevelExceptionHandler", true);
     const ChildRun run = Run("top-level-removed", "exit");
@@ -357,7 +357,7 @@ TEST_F(GuardedCall, RemovedTopLevelFilterLeavesThePreviousOne)
 
 // The dump writer holds the other thread back until the dump is written, so that its
 // report can name the file.
-TEST_F(GuardedCall, TwoThreadsFaultingAtOnceAreBothReportedWithOneDump)
+TEST_F(RunProtected, TwoThreadsFaultingAtOnceAreBothReportedWithOneDump)
 {
     const ChildRun run = Run("two-threads-fault", "continue");
     EXPECT_EQ(7u, run.exitCode) << run.output;
@@ -367,7 +367,7 @@ TEST_F(GuardedCall, TwoThreadsFaultingAtOnceAreBothReportedWithOneDump)
 }
 
 // Another thread's guarded call does not make this thread's terminate its own.
-TEST_F(GuardedCall, TerminateOnAnUnguardedThreadAbortsWithoutAReport)
+TEST_F(RunProtected, TerminateOnAnUnguardedThreadAbortsWithoutAReport)
 {
     const ChildRun run = Run("terminate-unguarded-beside-guarded-thread", "continue");
     ASSERT_NE(std::string::npos, run.output.find("terminating")) << run.output;
@@ -377,7 +377,7 @@ TEST_F(GuardedCall, TerminateOnAnUnguardedThreadAbortsWithoutAReport)
 }
 
 // The guard that every framework dialog derives from.
-TEST_F(GuardedCall, DialogHandlerIsReportedOverTheDialogWhichThenGoesOn)
+TEST_F(RunProtected, DialogHandlerIsReportedOverTheDialogWhichThenGoesOn)
 {
     WithoutDumps();
     const ChildRun run = Run("dialog-handler", "continue");
@@ -394,7 +394,7 @@ TEST_F(GuardedCall, DialogHandlerIsReportedOverTheDialogWhichThenGoesOn)
     EXPECT_EQ("2", OutputValue(run, "dialog result=")) << "cancelled after the report";
 }
 
-TEST_F(GuardedCall, HandlerOfADialogDerivedFromTheGuardedBaseIsReportedAndCountsAsUnhandled)
+TEST_F(RunProtected, HandlerOfADialogDerivedFromTheGuardedBaseIsReportedAndCountsAsUnhandled)
 {
     WithoutDumps();
     const ChildRun run = Run("sizing-dialog-handler", "continue");
@@ -409,7 +409,7 @@ TEST_F(GuardedCall, HandlerOfADialogDerivedFromTheGuardedBaseIsReportedAndCounts
     EXPECT_EQ("1", OutputValue(run, "dialog result=")) << run.output;
 }
 
-TEST_F(GuardedCall, ReportToADestroyedOwnerGoesToTheMainWindow)
+TEST_F(RunProtected, ReportToADestroyedOwnerGoesToTheMainWindow)
 {
     WithoutDumps();
     const ChildRun run = Run("destroyed-owner", "continue");
@@ -432,7 +432,7 @@ bool GuardPagesSetByTheProgramWork()
     return TestSupport::DeliveredFaultCode(EXCEPTION_ACCESS_VIOLATION) == EXCEPTION_ACCESS_VIOLATION;
 }
 
-TEST_F(GuardedCall, StackOverflowDumpHoldsTheFailingThreadsException)
+TEST_F(RunProtected, StackOverflowDumpHoldsTheFailingThreadsException)
 {
     const ChildRun run = Run("stack-overflow", "exit");
     ASSERT_EQ(1u, run.reports.size()) << run.output;
@@ -442,7 +442,7 @@ TEST_F(GuardedCall, StackOverflowDumpHoldsTheFailingThreadsException)
     EXPECT_EQ(static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), dump.exceptionCode);
 }
 
-TEST_F(GuardedCall, SecondStackOverflowOnTheSameThreadIsReportedToo)
+TEST_F(RunProtected, SecondStackOverflowOnTheSameThreadIsReportedToo)
 {
     if (!GuardPagesSetByTheProgramWork())
         GTEST_SKIP() << "the emulator cannot take the guard region that the guarded call sets back";
@@ -457,7 +457,7 @@ TEST_F(GuardedCall, SecondStackOverflowOnTheSameThreadIsReportedToo)
     EXPECT_TRUE(run.returned);
 }
 
-TEST_F(GuardedCall, FaultInsideTheDumpWriterLeavesLaterFaultsOnOtherThreadsReported)
+TEST_F(RunProtected, FaultInsideTheDumpWriterLeavesLaterFaultsOnOtherThreadsReported)
 {
     const ChildRun run = Run("dump-writer-fault-then-other-thread", "continue");
     EXPECT_EQ(std::string::npos, run.output.find("other thread hangs")) << run.output;
@@ -481,7 +481,7 @@ TEST_F(GuardedCall, FaultInsideTheDumpWriterLeavesLaterFaultsOnOtherThreadsRepor
 
 // The fault unwinds the guarded call without its destructors; the call must still give
 // back its terminate record, or the next call on the thread reports through a dead one.
-TEST_F(GuardedCall, FaultWhileReportingLeavesTheNextCallOnTheThreadWorking)
+TEST_F(RunProtected, FaultWhileReportingLeavesTheNextCallOnTheThreadWorking)
 {
     WithoutDumps();
     const ChildRun run = Run("report-fault-then-terminate", "exit");
@@ -562,9 +562,9 @@ struct UnwritableDumpFolder : TestSupport::NamedRow {
     std::wstring (*make)(const TestSupport::ScratchFolder& scratch);
 };
 
-class GuardedCallWithADumpFolder : public GuardedCall, public testing::WithParamInterface<UnwritableDumpFolder> {};
+class RunProtectedWithADumpFolder : public RunProtected, public testing::WithParamInterface<UnwritableDumpFolder> {};
 
-TEST_P(GuardedCallWithADumpFolder, WhereTheDumpCannotBeCreatedStillReportsWithTheExactFailure)
+TEST_P(RunProtectedWithADumpFolder, WhereTheDumpCannotBeCreatedStillReportsWithTheExactFailure)
 {
     const std::wstring folder = GetParam().make(m_folder);
     m_options.WriteString(L"MiniDumpPath", folder);
@@ -581,10 +581,11 @@ TEST_P(GuardedCallWithADumpFolder, WhereTheDumpCannotBeCreatedStillReportsWithTh
     ASSERT_EQ(1u, run.reports.size()) << run.output;
     const Report& report = run.reports[0];
     EXPECT_EQ(0u, report.text.find(FaultDescriptionStart(EXCEPTION_ACCESS_VIOLATION, "\r\n"))) << report.text;
-    EXPECT_NE(std::string::npos, report.text.find("\r\nGuardChild\r\nVersion: ")) << report.text;
+    EXPECT_NE(std::string::npos, report.text.find("\r\nRunProtectedChild\r\nVersion: ")) << report.text;
     EXPECT_EQ("", report.dump);
     const std::string failureStart = "\r\n\r\n(MiniDump failed - Failed to create dump file (Error " +
-                                     std::to_string(error) + ") " + Util::WideToUtf8(folder) + "\\guard_child.exe.";
+                                     std::to_string(error) + ") " + Util::WideToUtf8(folder) +
+                                     "\\run_protected_child.exe.";
     const std::size_t start = report.text.find(failureStart);
     ASSERT_NE(std::string::npos, start) << report.text;
     const std::size_t idsStart = start + failureStart.size();
@@ -601,7 +602,7 @@ const UnwritableDumpFolder kUnwritableDumpFolders[] = {
     {"ExistingFolderOf300Characters", ExistingFolderOf300Characters},
 };
 
-INSTANTIATE_TEST_SUITE_P(GuardedCall, GuardedCallWithADumpFolder, testing::ValuesIn(kUnwritableDumpFolders),
+INSTANTIATE_TEST_SUITE_P(RunProtected, RunProtectedWithADumpFolder, testing::ValuesIn(kUnwritableDumpFolders),
                          TestSupport::RowName());
 
 }  // namespace

@@ -30,7 +30,7 @@ public:
 protected:
     bool DoInitInstance() override
     {
-        Util::SetExceptionPresenter(PrintReport);
+        Util::SetExceptionPresenterForTesting(PrintReport);
         throw std::runtime_error("start-up failed");
     }
     int DoExitInstance() override { return 0; }

@@ -10,7 +10,7 @@
 #include "base/ScopeExit.h"
 #include "classlib/CDC.h"
 #include "support/checks/ExpectThrows.h"
-#include "support/checks/GuardedCallsFailTests.h"
+#include "support/checks/RunProtectedFailsTests.h"
 #include "support/gui/RectExpectations.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ RECT ControlRect(const AnchoredDialog& dialog, int id)
 // The dialogs' messages run under the guarded call; a report means a handler failed.
 class SizingDialogTest : public testing::Test {
 protected:
-    TestSupport::GuardedCallsFailTests m_guardedCalls{L"Software\\VantrelTests\\SizingDialog"};
+    TestSupport::RunProtectedFailsTests m_guardedCalls{L"Software\\VantrelTests\\SizingDialog"};
 };
 
 // Runs the dialog, calling `step` once it shows, and ends it with IDOK afterwards.

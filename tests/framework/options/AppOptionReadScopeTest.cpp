@@ -132,7 +132,7 @@ TEST_F(AppOptionReadScopeTest, AKeyDeletedAndMadeAgainIsReadAsItIsNow)
 // thread's reads open the key themselves, and the ended scope's end leaves a later one alone.
 TEST_F(AppOptionReadScopeTest, AReportShownToTheUserEndsTheScope)
 {
-    Util::SetExceptionPresenter(
+    Util::SetExceptionPresenterForTesting(
         [](const std::wstring&, const std::wstring&, CWnd*, const std::wstring&) { return 1; });
     std::optional<AppOptionReadScope> startUp;
     startUp.emplace();
@@ -145,7 +145,7 @@ TEST_F(AppOptionReadScopeTest, AReportShownToTheUserEndsTheScope)
     startUp.reset();
     const RedirectedCurrentUser redirected(kOtherUser);
     EXPECT_EQ(L"stored", ReadText()) << "the later scope still shares its key";
-    Util::SetExceptionPresenter(nullptr);
+    Util::SetExceptionPresenterForTesting(nullptr);
 }
 
 TEST_F(AppOptionReadScopeTest, ReadsOfItsThreadShareTheKeyOpenedWhenItBegan)

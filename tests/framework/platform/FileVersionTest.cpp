@@ -50,6 +50,16 @@ TEST(FileVersion, BlockOfALoadedModuleIsThatOfItsFile)
     ExpectTestLibraryVersion(GetFixedFileInfo(block));
 }
 
+// The module's file version, not its product version; null is no module, where the
+// blocks take null for the executable.
+TEST(FileVersion, ModuleVersionTextIsItsFileVersionAndEmptyWithoutAModule)
+{
+    Cmn::AutoFreeLibrary library(::LoadLibraryW(VersionedLibraryPath().c_str()));
+    ASSERT_TRUE(library.IsValid());
+    EXPECT_EQ(L"1.2.3.4", Util::GetModuleVersionText(library.Get()));
+    EXPECT_EQ(L"", Util::GetModuleVersionText(nullptr));
+}
+
 TEST(FileVersion, EmptyNameIsABrokenPrecondition)
 {
     EXPECT_TRUE(TestSupport::ThrowsWithText<std::runtime_error>([] { GetFileVersionBlock(std::wstring()); },

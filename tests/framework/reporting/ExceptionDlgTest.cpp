@@ -2,8 +2,8 @@
 // an error through the dialog (directly, or from a failing guarded call), finds the dialog
 // on the screen, reads and works its controls, and sees what the child then did: its
 // result, its exit code, the options it wrote and the reports the local error server got.
-#include "ErrorDialogWindow.h"
-#include "ExceptionDialogChild.h"
+#include "ExceptionDlgChild.h"
+#include "ExceptionDlgWindow.h"
 
 #include "base/TextConversion.h"
 #include "reporting/PendingReportStore.h"
@@ -42,7 +42,7 @@ using TestSupport::PartNames;
 using TestSupport::SeenMessageBox;
 using TestSupport::SplitLines;
 
-const std::wstring kAppName = kExceptionDialogChildAppName;
+const std::wstring kAppName = kExceptionDlgChildAppName;
 const std::wstring kThanks = L"Thank you for submitting your error report to Corvane Limited.";
 const std::wstring kAddressMissing =
     L"Please enter your email address if you would like to be contacted about this error.";
@@ -58,21 +58,21 @@ struct Report {
 };
 
 // The error dialogs the process shows at this moment.
-std::size_t ErrorDialogCount(DWORD processId)
+std::size_t ExceptionDlgCount(DWORD processId)
 {
     const std::vector<HWND> dialogs = TestSupport::VisibleDialogsOf(processId);
-    return static_cast<std::size_t>(std::count_if(dialogs.begin(), dialogs.end(), IsErrorDialog));
+    return static_cast<std::size_t>(std::count_if(dialogs.begin(), dialogs.end(), IsExceptionDlg));
 }
 
 // Waits until the child's output has the line (`seen`), looking at its error dialogs
 // meanwhile; gives the most error dialogs seen at one time. Gives up after
 // kShowTimeLimitMs, or as soon as a second dialog shows.
-std::size_t MostErrorDialogsUntilOutputLine(const RunningChild& child, const std::string& line, bool& seen)
+std::size_t MostExceptionDlgsUntilOutputLine(const RunningChild& child, const std::string& line, bool& seen)
 {
     std::size_t most = 0;
     const ULONGLONG deadline = ::GetTickCount64() + kShowTimeLimitMs;
     for (;;) {
-        most = std::max(most, ErrorDialogCount(child.ProcessId()));
+        most = std::max(most, ExceptionDlgCount(child.ProcessId()));
         const std::vector<std::string> lines = SplitLines(child.OutputSoFar());
         seen = std::find(lines.begin(), lines.end(), line) != lines.end();
         if (seen || most > 1 || ::GetTickCount64() > deadline)
@@ -81,10 +81,10 @@ std::size_t MostErrorDialogsUntilOutputLine(const RunningChild& child, const std
     }
 }
 
-class ExceptionDialog : public testing::Test {
+class ExceptionDlg : public testing::Test {
 protected:
-    ExceptionDialog()
-        : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\ErrorDialog"))
+    ExceptionDlg()
+        : m_options(HKEY_CURRENT_USER, TestSupport::PerProcessName(L"Software\\VantrelTests\\ExceptionDlg"))
     {
         // The guarded calls' reports are about the dialog, not the dump.
         m_options.WriteDWORD(L"WriteMiniDumpOnError", 0);
@@ -126,7 +126,7 @@ protected:
 
     std::unique_ptr<RunningChild> Start(const char* scenario, const std::string& url = kNoServerUrl,
                                         const Report& report = {},
-                                        const wchar_t* program = L"exception_dialog_child.exe") const
+                                        const wchar_t* program = L"exception_dlg_child.exe") const
     {
         const std::wstring path = TestSupport::SiblingPath(program);
         return std::make_unique<RunningChild>(
@@ -147,13 +147,13 @@ struct ShownReport : TestSupport::NamedRow {
     std::wstring text;
 };
 
-class ExceptionDialogShows : public ExceptionDialog, public testing::WithParamInterface<ShownReport> {};
+class ExceptionDlgShows : public ExceptionDlg, public testing::WithParamInterface<ShownReport> {};
 
-TEST_P(ExceptionDialogShows, TheApplicationsNameTheErrorTextAndItsKind)
+TEST_P(ExceptionDlgShows, TheApplicationsNameTheErrorTextAndItsKind)
 {
     SetChoices(false, false, L"");
     const std::unique_ptr<RunningChild> child = Start("show", kNoServerUrl, {GetParam().kind, GetParam().text, L""});
-    const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(child->ProcessId());
+    const ExceptionDlgWindow dialog = ExceptionDlgWindow::WaitFor(child->ProcessId());
 
     EXPECT_EQ(kAppName, dialog.Caption());
     EXPECT_EQ(L"An error occured in " + kAppName + L":", dialog.Text(IDC_ERROR_PROMPT));
@@ -172,15 +172,15 @@ const ShownReport kShownReports[] = {
     {"Win32MultiLine", L"WIN32", L"Code: 0xc0000005 (access violation)\r\nAddress: 0x1234\r\n\u00fcber \u20ac"},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogShows, testing::ValuesIn(kShownReports), TestSupport::RowName());
+INSTANTIATE_TEST_SUITE_P(ExceptionDlg, ExceptionDlgShows, testing::ValuesIn(kShownReports), TestSupport::RowName());
 
 // --- the check boxes, the address and the focus
 
-TEST_F(ExceptionDialog, TickingContactAfterSendFocusesTheAddressWithAllItsTextSelected)
+TEST_F(ExceptionDlg, TickingContactAfterSendFocusesTheAddressWithAllItsTextSelected)
 {
     SetChoices(true, false, L"old@example.org");
     const std::unique_ptr<RunningChild> child = Start("show");
-    const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(child->ProcessId());
+    const ExceptionDlgWindow dialog = ExceptionDlgWindow::WaitFor(child->ProcessId());
     ASSERT_TRUE(dialog.IsChecked(IDC_SEND_ERROR));
     ASSERT_FALSE(dialog.IsChecked(IDC_CONTACT_ME));
     EXPECT_TRUE(dialog.IsEnabled(IDC_CONTACT_ME));
@@ -226,14 +226,14 @@ TEST_F(ExceptionDialog, TickingContactAfterSendFocusesTheAddressWithAllItsTextSe
     EXPECT_EQ((std::vector<std::string>{"result=2", "end"}), SplitLines(finished.result.output));
 }
 
-TEST_F(ExceptionDialog, ContactWithoutAnAddressWarnsFocusesTheAddressAndKeepsTheDialogOpen)
+TEST_F(ExceptionDlg, ContactWithoutAnAddressWarnsFocusesTheAddressAndKeepsTheDialogOpen)
 {
     // Both ticked, no address; values that a write of the same choices would change.
     m_options.WriteDWORD(L"SendError", 2);
     m_options.WriteDWORD(L"ErrorEmail", 2);
     const ErrorServer server;
     const std::unique_ptr<RunningChild> child = Start("show", server.Url());
-    const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(child->ProcessId());
+    const ExceptionDlgWindow dialog = ExceptionDlgWindow::WaitFor(child->ProcessId());
     ASSERT_TRUE(dialog.IsChecked(IDC_SEND_ERROR));
     ASSERT_TRUE(dialog.IsChecked(IDC_CONTACT_ME));
     ASSERT_NE(dialog.Control(IDC_EMAIL_ADDRESS), dialog.Focus());
@@ -267,11 +267,11 @@ TEST_F(ExceptionDialog, ContactWithoutAnAddressWarnsFocusesTheAddressAndKeepsThe
 
 // --- the options
 
-TEST_F(ExceptionDialog, ChoicesAreKeptAsOptionsAndAreTheNextProcesssFirstDialogsValues)
+TEST_F(ExceptionDlg, ChoicesAreKeptAsOptionsAndAreTheNextProcesssFirstDialogsValues)
 {
     {
         const std::unique_ptr<RunningChild> child = Start("show");
-        const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(child->ProcessId());
+        const ExceptionDlgWindow dialog = ExceptionDlgWindow::WaitFor(child->ProcessId());
         // Without options: send, no contact, no address.
         EXPECT_TRUE(dialog.IsChecked(IDC_SEND_ERROR));
         EXPECT_FALSE(dialog.IsChecked(IDC_CONTACT_ME));
@@ -292,7 +292,7 @@ TEST_F(ExceptionDialog, ChoicesAreKeptAsOptionsAndAreTheNextProcesssFirstDialogs
     EXPECT_EQ(1u, ReadDWORD(L"ErrorEmail"));
 
     const std::unique_ptr<RunningChild> next = Start("show");
-    const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(next->ProcessId());
+    const ExceptionDlgWindow dialog = ExceptionDlgWindow::WaitFor(next->ProcessId());
     EXPECT_FALSE(dialog.IsChecked(IDC_SEND_ERROR));
     EXPECT_TRUE(dialog.IsChecked(IDC_CONTACT_ME));
     EXPECT_FALSE(dialog.IsEnabled(IDC_CONTACT_ME));
@@ -316,17 +316,17 @@ struct SendCase : TestSupport::NamedRow {
     std::vector<std::string> output;
 };
 
-class ExceptionDialogSends : public ExceptionDialog, public testing::WithParamInterface<SendCase> {};
+class ExceptionDlgSends : public ExceptionDlg, public testing::WithParamInterface<SendCase> {};
 
 // A failing guarded call of a running program, reported in the dialog: the report goes
 // out whichever way the user leaves the dialog, and Exit (or Escape) then ends the process.
-TEST_P(ExceptionDialogSends, TheGuardedCallsReportBeforeTheButtonTakesEffect)
+TEST_P(ExceptionDlgSends, TheGuardedCallsReportBeforeTheButtonTakesEffect)
 {
     const SendCase& row = GetParam();
     SetChoices(true, row.contact, L"me@example.org");
     const ErrorServer server;
     const std::unique_ptr<RunningChild> child = Start("guarded", server.Url(), {L"", L"The disk is on fire", L""});
-    const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(child->ProcessId());
+    const ExceptionDlgWindow dialog = ExceptionDlgWindow::WaitFor(child->ProcessId());
     const std::wstring details = dialog.Text(IDC_ERROR_DETAILS);
     const std::wstring kindLine = L"\r\n\r\nException type: std::exception";
     ASSERT_GT(details.size(), kindLine.size());
@@ -357,26 +357,26 @@ const SendCase kSendCases[] = {
     {"EscapeWithoutContact", Leave::HitEscape, false, "", 0, {"box icon=information waiting=2"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSends, testing::ValuesIn(kSendCases), TestSupport::RowName());
+INSTANTIATE_TEST_SUITE_P(ExceptionDlg, ExceptionDlgSends, testing::ValuesIn(kSendCases), TestSupport::RowName());
 
 struct ThanksCase : TestSupport::NamedRow {
     std::string reply;
     std::wstring text;
 };
 
-class ExceptionDialogThanks : public ExceptionDialog, public testing::WithParamInterface<ThanksCase> {};
+class ExceptionDlgThanks : public ExceptionDlg, public testing::WithParamInterface<ThanksCase> {};
 
-TEST_P(ExceptionDialogThanks, ForASentReportWithTheServersPromptAfterAnEmptyLine)
+TEST_P(ExceptionDlgThanks, ForASentReportWithTheServersPromptAfterAnEmptyLine)
 {
     SetChoices(true, false, L"");
-    const TestSupport::ScratchFolder folder(L"ErrorDialog");
+    const TestSupport::ScratchFolder folder(L"ExceptionDlg");
     const std::wstring dump = folder.WriteFile(L"report.dmp", std::string(3000, 'd'));
     ErrorServerSettings settings;
     settings.replyBody = GetParam().reply;
     const ErrorServer server(settings);
     const std::unique_ptr<RunningChild> child = Start("show", server.Url(), {L"WIN32", L"Fault", dump});
 
-    ErrorDialogWindow::WaitFor(child->ProcessId()).Press(IDOK);
+    ExceptionDlgWindow::WaitFor(child->ProcessId()).Press(IDOK);
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, true);
 
     ASSERT_EQ(1u, finished.boxes.size()) << testing::PrintToString(finished.boxes);
@@ -397,11 +397,11 @@ const ThanksCase kThanksCases[] = {
     {"WithoutPrompt", "", kThanks},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogThanks, testing::ValuesIn(kThanksCases), TestSupport::RowName());
+INSTANTIATE_TEST_SUITE_P(ExceptionDlg, ExceptionDlgThanks, testing::ValuesIn(kThanksCases), TestSupport::RowName());
 
 // A send that fails on its way is kept for the next logon, and its failure box says so;
 // with the send box unticked nothing is sent, and nothing kept to be sent later.
-TEST_F(ExceptionDialog, AFailedSendIsKeptForLaterAndAnUntickedReportNever)
+TEST_F(ExceptionDlg, AFailedSendIsKeptForLaterAndAnUntickedReportNever)
 {
     SetOption(L"SendReportsLater", true);
     struct Case {
@@ -413,7 +413,7 @@ TEST_F(ExceptionDialog, AFailedSendIsKeptForLaterAndAnUntickedReportNever)
         SetChoices(c.sendTicked, false, L"");
         const std::unique_ptr<RunningChild> child = Start("show");
 
-        ErrorDialogWindow::WaitFor(child->ProcessId()).Press(IDOK);
+        ExceptionDlgWindow::WaitFor(child->ProcessId()).Press(IDOK);
         const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, c.sendTicked);
 
         const std::size_t kept = VtUI::PendingReportStore(localAppData.PendingReportsFolder()).ReportFolders().size();
@@ -430,16 +430,16 @@ TEST_F(ExceptionDialog, AFailedSendIsKeptForLaterAndAnUntickedReportNever)
     }
 }
 
-TEST_F(ExceptionDialog, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgain)
+TEST_F(ExceptionDlg, AfterOneSentReportLaterDialogsOfTheProcessCannotSendAgain)
 {
     SetChoices(true, true, L"me@example.org");
     const ErrorServer server;
     const std::unique_ptr<RunningChild> child = Start("show-twice", server.Url());
-    const ErrorDialogWindow first = ErrorDialogWindow::WaitFor(child->ProcessId());
+    const ExceptionDlgWindow first = ExceptionDlgWindow::WaitFor(child->ProcessId());
     first.Press(IDOK);
     EXPECT_EQ(kThanks, AnswerNextMessageBox(child->ProcessId()).text);
 
-    const ErrorDialogWindow second = ErrorDialogWindow::WaitFor(child->ProcessId(), first.Handle());
+    const ExceptionDlgWindow second = ExceptionDlgWindow::WaitFor(child->ProcessId(), first.Handle());
     for (const int id : {IDC_SEND_ERROR, IDC_CONTACT_ME, IDC_EMAIL_ADDRESS, IDC_EMAIL_LABEL})
         EXPECT_FALSE(second.IsEnabled(id)) << id;
     EXPECT_TRUE(second.IsEnabled(IDOK));
@@ -462,16 +462,16 @@ struct SecondFailure : TestSupport::NamedRow {
     const char* scenario;
 };
 
-class ExceptionDialogSecondFailure : public ExceptionDialog, public testing::WithParamInterface<SecondFailure> {};
+class ExceptionDlgSecondFailure : public ExceptionDlg, public testing::WithParamInterface<SecondFailure> {};
 
-TEST_P(ExceptionDialogSecondFailure, ContinuesAtOnceWithoutASecondDialog)
+TEST_P(ExceptionDlgSecondFailure, ContinuesAtOnceWithoutASecondDialog)
 {
     SetChoices(false, false, L"");
     const std::unique_ptr<RunningChild> child = Start(GetParam().scenario);
-    const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(child->ProcessId());
+    const ExceptionDlgWindow dialog = ExceptionDlgWindow::WaitFor(child->ProcessId());
 
     bool continued = false;
-    const std::size_t mostDialogs = MostErrorDialogsUntilOutputLine(*child, "returned", continued);
+    const std::size_t mostDialogs = MostExceptionDlgsUntilOutputLine(*child, "returned", continued);
 
     ASSERT_EQ(1u, mostDialogs);
     ASSERT_TRUE(continued) << child->OutputSoFar();
@@ -489,17 +489,17 @@ const SecondFailure kSecondFailures[] = {
     {"FaultOnAnotherThread", "fault-on-other-thread-while-open"},
 };
 
-INSTANTIATE_TEST_SUITE_P(ErrorDialog, ExceptionDialogSecondFailure, testing::ValuesIn(kSecondFailures),
+INSTANTIATE_TEST_SUITE_P(ExceptionDlg, ExceptionDlgSecondFailure, testing::ValuesIn(kSecondFailures),
                          TestSupport::RowName());
 
-TEST_F(ExceptionDialog, TwoThreadsReportingAtOnceShowOneDialog)
+TEST_F(ExceptionDlg, TwoThreadsReportingAtOnceShowOneDialog)
 {
     SetChoices(false, false, L"");
     const std::unique_ptr<RunningChild> child = Start("two-threads");
-    const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(child->ProcessId());
+    const ExceptionDlgWindow dialog = ExceptionDlgWindow::WaitFor(child->ProcessId());
 
     bool otherContinued = false;
-    const std::size_t mostDialogs = MostErrorDialogsUntilOutputLine(*child, "result=1", otherContinued);
+    const std::size_t mostDialogs = MostExceptionDlgsUntilOutputLine(*child, "result=1", otherContinued);
 
     ASSERT_EQ(1u, mostDialogs);
     ASSERT_TRUE(otherContinued) << child->OutputSoFar();
@@ -510,12 +510,12 @@ TEST_F(ExceptionDialog, TwoThreadsReportingAtOnceShowOneDialog)
 
 // --- without the dialog
 
-TEST_F(ExceptionDialog, WithoutItsTemplateTheReportIsShownInAMessageBoxNamingTheKind)
+TEST_F(ExceptionDlg, WithoutItsTemplateTheReportIsShownInAMessageBoxNamingTheKind)
 {
     SetChoices(true, false, L"");
     const Report report{L"WIN32", L"Code: 0xc0000005\r\nAddress: 0x10", L""};
     const std::unique_ptr<RunningChild> child =
-        Start("show", kNoServerUrl, report, L"exception_dialog_child_without_template.exe");
+        Start("show", kNoServerUrl, report, L"exception_dlg_child_without_template.exe");
 
     const FinishedChild finished = AnswerMessageBoxesUntilTheEnd(*child, false);
 
@@ -542,11 +542,11 @@ RECT Grown(RECT rect, int dx, int dy)
     return rect;
 }
 
-TEST_F(ExceptionDialog, ButtonsStayTopRightAndTheDetailsGrowButNeverBelowTheFirstSize)
+TEST_F(ExceptionDlg, ButtonsStayTopRightAndTheDetailsGrowButNeverBelowTheFirstSize)
 {
     SetChoices(false, false, L"");
     const std::unique_ptr<RunningChild> child = Start("show");
-    const ErrorDialogWindow dialog = ErrorDialogWindow::WaitFor(child->ProcessId());
+    const ExceptionDlgWindow dialog = ExceptionDlgWindow::WaitFor(child->ProcessId());
     const RECT window = dialog.WindowRect();
     const int width = window.right - window.left;
     const int height = window.bottom - window.top;

@@ -10,6 +10,7 @@
 //     and waits to be ended
 #include "base/TextConversion.h"
 #include "options/AppOptions.h"
+#include "platform/FileTimes.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/PendingReportOptions.h"
 #include "reporting/PendingReportSender.h"
@@ -35,7 +36,7 @@ int Send(const TestSupport::ScenarioArguments& arguments)
         return 1;
     Cmn::AppOptions::Initialize(arguments[0]);
     VtUI::SetErrorServerUrlForTesting(Util::WideToAnsi(arguments[1]));
-    VtUI::SendPendingReportsNow(VtUI::PendingReportStore(arguments[2]));
+    VtUI::SendStoreReportsOnThisThread(VtUI::PendingReportStore(arguments[2]));
     Print("sent");
     return 0;
 }
@@ -47,7 +48,7 @@ int SendWithin(const TestSupport::ScenarioArguments& arguments)
     Cmn::AppOptions::Initialize(arguments[0]);
     VtUI::SetErrorServerUrlForTesting(Util::WideToAnsi(arguments[1]));
     VtUI::SetPendingReportsFolderForTesting(arguments[2]);
-    if (VtUI::SendPendingReports(std::stoul(arguments[3]))) {
+    if (VtUI::SendPendingReportsAtLogon(std::stoul(arguments[3]))) {
         Print("sent");
         return 0;
     }
@@ -59,7 +60,7 @@ int WriteAndWait(const TestSupport::ScenarioArguments& arguments)
 {
     if (arguments.size() != 2)
         return 1;
-    VtUI::PendingReportWriter writer(arguments[0], VtUI::CurrentFileTime());
+    VtUI::PendingReportWriter writer(arguments[0], Util::CurrentFileTime());
     writer.WriteDump(arguments[1]);
     writer.WriteFields({{"Email", ""}, {"ErrorMessage", "half written"}}, Util::WideToUtf8(arguments[1]));
     Print("written");

@@ -6,6 +6,7 @@
 #include "base/TextConversion.h"
 #include "options/AppOptionReadScope.h"
 #include "options/AppOptions.h"
+#include "platform/FileTimes.h"
 #include "platform/PrivateFolder.h"
 #include "reporting/ErrorServerAddress.h"
 #include "reporting/KeepReportForLater.h"
@@ -49,7 +50,7 @@ constexpr ULONGLONG kFileTimeUnitsPerDay = 10000000ull * 60 * 60 * 24;
 
 FILETIME DaysFromNow(int days)
 {
-    const FILETIME now = VtUI::CurrentFileTime();
+    const FILETIME now = Util::CurrentFileTime();
     const ULONGLONG shifted = ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) +
                               static_cast<ULONGLONG>(static_cast<LONGLONG>(days)) * kFileTimeUnitsPerDay;
     return {static_cast<DWORD>(shifted), static_cast<DWORD>(shifted >> 32)};
@@ -106,7 +107,7 @@ protected:
         return {{"Email", "me@example.org"}, {"ErrorMessage", message}, {"OS", "Windows 10\r\nPro"}};
     }
 
-    bool Keep(const std::string& message, std::size_t dumpSize = 1000, const FILETIME& when = VtUI::CurrentFileTime())
+    bool Keep(const std::string& message, std::size_t dumpSize = 1000, const FILETIME& when = Util::CurrentFileTime())
     {
         return m_store.Keep(Fields(message), dumpSize == 0 ? L"" : MakeDump(dumpSize), VtUI::NewReportId(),
                             VtUI::ReadPendingReportLimits(), when);
@@ -140,7 +141,7 @@ protected:
     void SendAtLogon(const std::string& url) const
     {
         VtUI::SetErrorServerUrlForTesting(url);
-        VtUI::SendPendingReportsNow(m_store);
+        VtUI::SendStoreReportsOnThisThread(m_store);
     }
 
     void SetOption(const wchar_t* name, DWORD value) const { m_options.WriteDWORD(name, value); }
@@ -252,7 +253,7 @@ TEST_F(PendingReports, AReportSentLaterCarriesItsFieldsAndItsDumpAsTheyWere)
 {
     const std::wstring dump = MakeDump(12345);
     ASSERT_TRUE(m_store.Keep(Fields("kept"), dump, VtUI::NewReportId(), VtUI::ReadPendingReportLimits(),
-                             VtUI::CurrentFileTime()));
+                             Util::CurrentFileTime()));
     ErrorServer server;
 
     SendAtLogon(server.Url());
@@ -318,7 +319,7 @@ TEST_F(PendingReports, EveryTryOfAReportCarriesTheSameId)
     std::size_t requests = 0;
     for (const Case& c : cases) {
         ASSERT_TRUE(m_store.Keep(Fields(c.name), MakeDump(100), c.keptId, VtUI::ReadPendingReportLimits(),
-                                 VtUI::CurrentFileTime()))
+                                 Util::CurrentFileTime()))
             << c.name;
         if (!c.idFile.empty())
             m_scratch.WriteFile(m_store.ReportFolders().at(0).substr(m_scratch.Path().size() + 1) + L"\\id",

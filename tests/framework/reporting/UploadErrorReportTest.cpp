@@ -14,7 +14,7 @@
 #include "reporting/PendingReportStore.h"
 #include "reporting/UploadErrorReport.h"
 #include "reporting/UploadMessages.h"
-#include "support/checks/GuardedCallsFailTests.h"
+#include "support/checks/RunProtectedFailsTests.h"
 #include "support/error_server/ErrorServer.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/TestThread.h"
@@ -246,7 +246,7 @@ protected:
         return run.boxes.front().text;
     }
 
-    TestSupport::GuardedCallsFailTests m_guardedCalls{L"Software\\VantrelTests\\UploadErrorReport"};
+    TestSupport::RunProtectedFailsTests m_guardedCalls{L"Software\\VantrelTests\\UploadErrorReport"};
     TestSupport::ScratchFolder m_folder{L"UploadErrorReport"};
     const std::wstring m_pendingReports = m_folder.File(L"Pending Reports");
     const std::string m_defaultUrl = VtUI::GetErrorServerUrl();
@@ -365,7 +365,7 @@ TEST_F(UploadErrorReportTest, AStatusOtherThan2xxIsAFailureNamingItAndOnlyA4xxIs
 
         const UploadRun run = Upload(server.Url(), dump);
         const std::wstring text = FailureText(run);
-        VtUI::SendPendingReportsNow(VtUI::PendingReportStore(m_pendingReports));
+        VtUI::SendStoreReportsOnThisThread(VtUI::PendingReportStore(m_pendingReports));
 
         EXPECT_EQ(L"Failed to upload " + dump + L" (Error: Server returned status code " + std::to_wstring(c.status) +
                       L")" + (c.kept ? std::wstring(L"\r\n\r\n") + VtUI::kKeptForLaterText : std::wstring()),
@@ -392,7 +392,7 @@ TEST_F(UploadErrorReportTest, AReportWhoseAnswerWasLostIsStoredOnceWhenSentAgain
     const std::vector<ReceivedRequest> first = server.WaitForRequests(1);
     server.Restart({});
     VtUI::SetErrorServerUrlForTesting(server.Url());
-    VtUI::SendPendingReportsNow(VtUI::PendingReportStore(m_pendingReports));
+    VtUI::SendStoreReportsOnThisThread(VtUI::PendingReportStore(m_pendingReports));
 
     EXPECT_NE(std::wstring::npos, FailureText(run).find(VtUI::kKeptForLaterText));
     const std::vector<ReceivedRequest> again = server.WaitForRequests(1);

@@ -69,14 +69,14 @@ protected:
         s_coInitializeExCalls = 0;
         s_coGetClassObjectCalls = 0;
         s_originalCoInitializeEx = m_coInitializeEx.Original();
-        Util::SetExceptionPresenter(
+        Util::SetExceptionPresenterForTesting(
             [this](const std::wstring&, const std::wstring& text, CWnd*, const std::wstring&) {
                 m_reports.push_back(text);
                 return 1;
             });
         m_app.SetInstanceHandle(::GetModuleHandleW(nullptr));
     }
-    ~EnrolixStartUp() override { Util::SetExceptionPresenter(nullptr); }
+    ~EnrolixStartUp() override { Util::SetExceptionPresenterForTesting(nullptr); }
 
     TestSupport::RegistrationVersionsState m_versions;
     // After the versions, which remove the keys made for the test once they are empty again.

@@ -7,7 +7,7 @@
 //   enrolix_crash_child <program> <dump folder>
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/ChildProcess.h"
-#include "support/product_state/ErrorDialogOptions.h"
+#include "support/product_state/ExceptionDlgOptions.h"
 #include "support/product_state/PlugInOption.h"
 #include "support/product_state/RegistrationVersionsState.h"
 
@@ -26,7 +26,7 @@ int wmain(int argc, wchar_t** argv)
         const std::wstring dumpFolder = argv[2];
         const TestSupport::RegistrationVersionsState versions;
         versions.SetMachineVersion(L"11.0.25");
-        const TestSupport::ErrorDialogOptions dialogOptions;
+        const TestSupport::ExceptionDlgOptions dialogOptions;
         TestSupport::WritePlugInOption(L"MiniDumpPath", REG_SZ, dumpFolder.c_str(),
                                        static_cast<DWORD>((dumpFolder.size() + 1) * sizeof(wchar_t)));
         const TestSupport::AnsweredRun run = TestSupport::RunAnsweringMessageBoxes(L"\"" + program + L"\"", program);

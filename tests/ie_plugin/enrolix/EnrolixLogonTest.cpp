@@ -8,6 +8,7 @@
 #include "base/TextConversion.h"
 #include "identity/ProductIdentity.h"
 #include "identity/WindowsDescription.h"
+#include "platform/FileTimes.h"
 #include "reporting/PendingReportStore.h"
 #include "reporting/ReportId.h"
 #include "support/checks/NamedRow.h"
@@ -15,7 +16,7 @@
 #include "support/processes/ChildProcess.h"
 #include "support/processes/ModuleLoadRecorder.h"
 #include "support/product_state/EngineJournalFormat.h"
-#include "support/product_state/ErrorDialogOptions.h"
+#include "support/product_state/ExceptionDlgOptions.h"
 #include "support/product_state/PlugInOption.h"
 #include "support/product_state/ReferenceEngine.h"
 #include "support/product_state/RegistrationVersionsState.h"
@@ -96,7 +97,7 @@ protected:
     // Dumps are not the point here, and writing one takes seconds under emulation. After
     // the versions, which remove the keys made for the test once they are empty again.
     const TestSupport::PlugInOption m_noDump{L"WriteMiniDumpOnError", 0};
-    const TestSupport::ErrorDialogOptions m_errorDialogOptions;
+    const TestSupport::ExceptionDlgOptions m_exceptionDlgOptions;
     TestSupport::EngineRegistration m_registration;
     std::wstring m_enginePath;
 
@@ -237,7 +238,7 @@ TEST_F(EnrolixAtLogon, AtEveryLogonItTendsTheReportsKeptForLater)
         if (c.kept != Kept::Nothing) {
             ASSERT_TRUE(VtUI::PendingReportStore(store).Keep({{"Email", ""}, {"ErrorMessage", "kept"}}, L"",
                                                              VtUI::NewReportId(), {5, 1000000, 30},
-                                                             VtUI::CurrentFileTime()))
+                                                             Util::CurrentFileTime()))
                 << c.name;
         }
         m_versions.SetMachineVersion(c.machineVersion);

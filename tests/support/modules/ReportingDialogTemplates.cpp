@@ -67,7 +67,7 @@ void PrintTo(const ExpectedControl& control, std::ostream* os)
     *os << "control " << control.id;
 }
 
-const ExpectedControl kErrorDialogControls[] = {
+const ExpectedControl kExceptionDlgControls[] = {
     {IDOK, L"Button", L"OK", {254, 7, 304, 21}, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS},
     {1006,
      L"Button",
@@ -94,16 +94,16 @@ const ExpectedControl kErrorDialogControls[] = {
 
 }  // namespace
 
-void ExpectErrorDialogTemplate(const ModuleResources& module)
+void ExpectExceptionDlgTemplate(const ModuleResources& module)
 {
     const DialogTemplate dialog = ReadTemplate(module, 1801);
     // No caption text, and no WS_SYSMENU: the dialog has no system menu.
     ExpectFrame(dialog, L"", {0, 0, 313, 197},
                 WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_CENTER |
                     DS_SETFOREGROUND | DS_SETFONT | DS_FIXEDSYS);
-    ASSERT_EQ(std::size(kErrorDialogControls), dialog.items.size());
+    ASSERT_EQ(std::size(kExceptionDlgControls), dialog.items.size());
     for (std::size_t i = 0; i < dialog.items.size(); ++i) {
-        const ExpectedControl& expected = kErrorDialogControls[i];
+        const ExpectedControl& expected = kExceptionDlgControls[i];
         const DialogItemTemplate& item = dialog.items[i];
         SCOPED_TRACE(testing::PrintToString(expected));
         EXPECT_EQ(expected.id, item.id);

@@ -8,7 +8,7 @@ namespace TestSupport {
 
 // Checks template 1801 of `module`: the error dialog's frame, font and size, and its ten
 // controls in tab order with their exact styles.
-void ExpectErrorDialogTemplate(const ModuleResources& module);
+void ExpectExceptionDlgTemplate(const ModuleResources& module);
 
 // Checks template 1806 of `module`: caption, font, size, styles and its three controls.
 void ExpectUploadProgressTemplate(const ModuleResources& module);

@@ -19,9 +19,9 @@ TEST_P(ReportingModuleResources, HoldsTheErrorServerAddressOnlyShifted)
     EXPECT_TRUE(found.shifted);
 }
 
-TEST_P(ReportingModuleResources, CarriesTheErrorDialog)
+TEST_P(ReportingModuleResources, CarriesTheExceptionDlg)
 {
-    ExpectErrorDialogTemplate(m_resources);
+    ExpectExceptionDlgTemplate(m_resources);
 }
 
 TEST_P(ReportingModuleResources, CarriesTheUploadProgressDialog)

@@ -1,6 +1,6 @@
 #include "HardwareFaults.h"
 
-#include "errors/MiniDump.h"
+#include "errors/SehExceptionDescription.h"
 #include "errors/SehFrame.h"
 
 namespace TestSupport {

@@ -17,14 +17,14 @@ constexpr DWORD kShowTimeLimitMs = 20000;
 
 // The error dialog is the dialog with the send check box; the upload's progress dialog the
 // one with the bar. Anything else a child shows is a message box.
-bool IsErrorDialog(HWND window);
+bool IsExceptionDlg(HWND window);
 bool IsUploadProgressDialog(HWND window);
 
-class ErrorDialogWindow {
+class ExceptionDlgWindow {
 public:
     // Waits until the process shows an error dialog other than `other`; throws
     // std::runtime_error after kShowTimeLimitMs.
-    static ErrorDialogWindow WaitFor(DWORD processId, HWND other = nullptr);
+    static ExceptionDlgWindow WaitFor(DWORD processId, HWND other = nullptr);
 
     HWND Handle() const { return m_window; }
     HWND Control(int id) const;
@@ -58,7 +58,7 @@ public:
     void Resize(int width, int height) const;
 
 private:
-    explicit ErrorDialogWindow(HWND window) : m_window(window) {}
+    explicit ExceptionDlgWindow(HWND window) : m_window(window) {}
     LRESULT Send(HWND target, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
     HWND m_window;

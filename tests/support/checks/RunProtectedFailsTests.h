@@ -7,13 +7,13 @@
 
 namespace TestSupport {
 
-class GuardedCallsFailTests {
+class RunProtectedFailsTests {
 public:
     // `keyName`: the options key below HKEY_CURRENT_USER, made unique for this process.
-    explicit GuardedCallsFailTests(const wchar_t* keyName);
-    ~GuardedCallsFailTests();
-    GuardedCallsFailTests(const GuardedCallsFailTests&) = delete;
-    GuardedCallsFailTests& operator=(const GuardedCallsFailTests&) = delete;
+    explicit RunProtectedFailsTests(const wchar_t* keyName);
+    ~RunProtectedFailsTests();
+    RunProtectedFailsTests(const RunProtectedFailsTests&) = delete;
+    RunProtectedFailsTests& operator=(const RunProtectedFailsTests&) = delete;
 
     // The options key, for a test that sets an option of a type AppOptions cannot write.
     const ScratchRegistryKey& Options() const { return m_options; }

@@ -1,14 +1,14 @@
 // Child process of the error dialog's tests: the dialog keeps process-wide state (one
 // dialog at a time, a report sent once per process) and its Exit ends the process, so
 // each scenario runs in a process of its own. Usage:
-//   exception_dialog_child <scenario> <option key> <error server URL> <kind> <text> <dump path>
+//   exception_dlg_child <scenario> <option key> <error server URL> <kind> <text> <dump path>
 // The option store works on HKEY_CURRENT_USER\<option key> and uploads go to the URL; the
 // text comes with its line breaks escaped (TestSupport::EscapeLineBreaks).
 // Prints "result=<n>" for each dialog shown through ShowExceptionDialog, "returned" when a
 // guarded call continues, "box icon=<warning|information|error|other|none> waiting=<n>"
 // for each message box the main thread shows (its icon and the application's wait-cursor
 // count while it shows), and "end" before it ends with exit code 7.
-#include "ExceptionDialogChild.h"
+#include "ExceptionDlgChild.h"
 
 #include "base/Lock.h"
 #include "base/TextConversion.h"
@@ -62,7 +62,7 @@ void ShowAndPrintResult()
 // A failure in a guarded call, reported as the running program would report it.
 void FailInAGuardedCall(const std::function<void()>& failure)
 {
-    Util::RunProtected(failure, nullptr, L"ExceptionDialogChild");
+    Util::RunProtected(failure, nullptr, L"ExceptionDlgChild");
     Print("returned");
 }
 
@@ -204,7 +204,7 @@ int main()
         kScenarios, [](const TestSupport::ScenarioArguments& arguments, const std::function<void()>& action) {
             if (arguments.size() != 5)
                 return 1;
-            CWinApp app(kExceptionDialogChildAppName);
+            CWinApp app(kExceptionDlgChildAppName);
             Cmn::AppOptions::Initialize(arguments[0]);
             VtUI::SetErrorServerUrlForTesting(Util::WideToAnsi(arguments[1]));
             g_report = {arguments[2],

@@ -7,12 +7,12 @@
 
 namespace TestSupport {
 
-class ErrorDialogOptions {
+class ExceptionDlgOptions {
 public:
-    ErrorDialogOptions();
-    ~ErrorDialogOptions();
-    ErrorDialogOptions(const ErrorDialogOptions&) = delete;
-    ErrorDialogOptions& operator=(const ErrorDialogOptions&) = delete;
+    ExceptionDlgOptions();
+    ~ExceptionDlgOptions();
+    ExceptionDlgOptions(const ExceptionDlgOptions&) = delete;
+    ExceptionDlgOptions& operator=(const ExceptionDlgOptions&) = delete;
 
 private:
     PlugInOption m_sendError{L"SendError", 0};

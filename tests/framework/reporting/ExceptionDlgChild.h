@@ -3,4 +3,4 @@
 
 // The child's application name: the error dialog's caption and the start of its prompt.
 // Not plain ASCII, so that a narrowing on the way shows.
-constexpr wchar_t kExceptionDialogChildAppName[] = L"Dialog Child \u00c9";
+constexpr wchar_t kExceptionDlgChildAppName[] = L"Dialog Child \u00c9";

@@ -1,6 +1,6 @@
 // Child process of the guarded-call tests: a report may end the process, and the guard's
 // options, dump and terminate handler are process-wide. Usage:
-//   guard_child <scenario> <option key> <answer: continue|exit>
+//   run_protected_child <scenario> <option key> <answer: continue|exit>
 // Every report is printed ("report kind=", "text=", "window=", "dump=" lines, line breaks
 // as "\r" and "\n"), answered as told; "returned" follows when the guarded call returns.
 #include "ThrowSites.h"
@@ -18,6 +18,7 @@
 #include "errors/RunProtected.h"
 #include "errors/SehFrame.h"
 #include "errors/StackGuard.h"
+#include "errors/TopLevelExceptionFilter.h"
 #include "gui/SizingDialog.h"
 #include "options/AppOptions.h"
 #include "support/processes/ChildProcess.h"
@@ -67,7 +68,7 @@ int PrintReport(const std::wstring& kind, const std::wstring& text, CWnd* window
     return g_answer;
 }
 
-void Guarded(const std::function<void()>& action, const wchar_t* context = L"GuardChild")
+void Guarded(const std::function<void()>& action, const wchar_t* context = L"RunProtectedChild")
 {
     Util::RunProtected(action, nullptr, context);
     std::printf("returned\n");
@@ -226,7 +227,7 @@ void FaultOnTwoThreadsAtOnce()
     ::CloseHandle(start);
 }
 
-// The dialog template of GuardChild.rc.
+// The dialog template of RunProtectedChild.rc.
 constexpr UINT kGuardedDialog = 100;
 
 // A dialog whose OK handler throws once it is shown, after asking to be cancelled.
@@ -289,7 +290,7 @@ HWND CreateVisiblePopup()
 // the application's main window.
 void ReportToADestroyedOwner()
 {
-    CWinApp app(L"GuardChild");
+    CWinApp app(L"RunProtectedChild");
     CWnd mainWindow;
     mainWindow.Attach(CreateVisiblePopup());
     app.SetMainWnd(&mainWindow);
@@ -302,7 +303,7 @@ void ReportToADestroyedOwner()
             ::DestroyWindow(owner.GetSafeHwnd());
             throw std::runtime_error("owner gone");
         },
-        &owner, L"GuardChild");
+        &owner, L"RunProtectedChild");
     owner.Detach();
     mainWindow.DestroyWindow();
 }
@@ -457,7 +458,7 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
         Util::RunProtected([] {
             ::SetLastError(5);
             throw Util::Win32Exception(L"step failed", 5);
-        }, nullptr, L"GuardChild");
+        }, nullptr, L"RunProtectedChild");
         std::printf("last error=%lu\n", static_cast<unsigned long>(::GetLastError()));
      }},
     {"top-level", [] {
@@ -508,7 +509,7 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
         Guarded(TestSupport::OverflowStack);
      }},
     {"dump-writer-fault-then-other-thread", [] {
-        Util::SetDumpFileWriter([](HANDLE, MINIDUMP_TYPE, MINIDUMP_EXCEPTION_INFORMATION*) -> BOOL {
+        Util::SetDumpFileWriterForTesting([](HANDLE, MINIDUMP_TYPE, MINIDUMP_EXCEPTION_INFORMATION*) -> BOOL {
             TestSupport::WriteThroughNullPointer();
             return TRUE;
         });
@@ -538,7 +539,7 @@ int main()
             g_optionKey = arguments[0];
             Cmn::AppOptions::Initialize(arguments[0]);
             g_answer = arguments[1] == L"continue" ? 1 : 2;
-            Util::SetExceptionPresenter(PrintReport);
+            Util::SetExceptionPresenterForTesting(PrintReport);
             action();
             std::printf("end\n");
             return 7;

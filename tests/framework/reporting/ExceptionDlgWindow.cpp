@@ -1,4 +1,4 @@
-#include "ErrorDialogWindow.h"
+#include "ExceptionDlgWindow.h"
 
 #include "reporting/ReportingResources.h"
 #include "support/gui/ProcessWindows.h"
@@ -27,12 +27,12 @@ HWND WaitForDialog(DWORD processId, const char* what, Predicate wanted)
 
 bool IsMessageBox(HWND window)
 {
-    return !IsErrorDialog(window) && !IsUploadProgressDialog(window);
+    return !IsExceptionDlg(window) && !IsUploadProgressDialog(window);
 }
 
 }  // namespace
 
-bool IsErrorDialog(HWND window)
+bool IsExceptionDlg(HWND window)
 {
     return ::GetDlgItem(window, IDC_SEND_ERROR) != nullptr;
 }
@@ -42,13 +42,13 @@ bool IsUploadProgressDialog(HWND window)
     return ::GetDlgItem(window, IDC_UPLOAD_PROGRESS) != nullptr;
 }
 
-ErrorDialogWindow ErrorDialogWindow::WaitFor(DWORD processId, HWND other)
+ExceptionDlgWindow ExceptionDlgWindow::WaitFor(DWORD processId, HWND other)
 {
-    return ErrorDialogWindow(WaitForDialog(
-        processId, "error dialog", [other](HWND dialog) { return dialog != other && IsErrorDialog(dialog); }));
+    return ExceptionDlgWindow(WaitForDialog(
+        processId, "error dialog", [other](HWND dialog) { return dialog != other && IsExceptionDlg(dialog); }));
 }
 
-LRESULT ErrorDialogWindow::Send(HWND target, UINT message, WPARAM wParam, LPARAM lParam) const
+LRESULT ExceptionDlgWindow::Send(HWND target, UINT message, WPARAM wParam, LPARAM lParam) const
 {
     DWORD_PTR result = 0;
     if (!::SendMessageTimeoutW(target, message, wParam, lParam, SMTO_NORMAL, TestSupport::kWindowAnswerTimeLimitMs,
@@ -57,7 +57,7 @@ LRESULT ErrorDialogWindow::Send(HWND target, UINT message, WPARAM wParam, LPARAM
     return static_cast<LRESULT>(result);
 }
 
-HWND ErrorDialogWindow::Control(int id) const
+HWND ExceptionDlgWindow::Control(int id) const
 {
     const HWND control = ::GetDlgItem(m_window, id);
     if (!control)
@@ -65,32 +65,32 @@ HWND ErrorDialogWindow::Control(int id) const
     return control;
 }
 
-std::wstring ErrorDialogWindow::Caption() const
+std::wstring ExceptionDlgWindow::Caption() const
 {
     return TestSupport::WindowText(m_window);
 }
 
-std::wstring ErrorDialogWindow::Text(int id) const
+std::wstring ExceptionDlgWindow::Text(int id) const
 {
     return TestSupport::WindowText(Control(id));
 }
 
-bool ErrorDialogWindow::IsEnabled(int id) const
+bool ExceptionDlgWindow::IsEnabled(int id) const
 {
     return ::IsWindowEnabled(Control(id)) != FALSE;
 }
 
-bool ErrorDialogWindow::IsChecked(int id) const
+bool ExceptionDlgWindow::IsChecked(int id) const
 {
     return Send(Control(id), BM_GETCHECK) == BST_CHECKED;
 }
 
-HICON ErrorDialogWindow::Icon() const
+HICON ExceptionDlgWindow::Icon() const
 {
     return reinterpret_cast<HICON>(Send(Control(IDC_ERROR_ICON), STM_GETICON));
 }
 
-HWND ErrorDialogWindow::Focus() const
+HWND ExceptionDlgWindow::Focus() const
 {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
@@ -99,7 +99,7 @@ HWND ErrorDialogWindow::Focus() const
     return info.hwndFocus;
 }
 
-bool ErrorDialogWindow::FocusSettlesOn(HWND control) const
+bool ExceptionDlgWindow::FocusSettlesOn(HWND control) const
 {
     const ULONGLONG deadline = ::GetTickCount64() + kFocusSettleTimeLimitMs;
     while (Focus() != control) {
@@ -110,20 +110,20 @@ bool ErrorDialogWindow::FocusSettlesOn(HWND control) const
     return true;
 }
 
-std::pair<int, int> ErrorDialogWindow::Selection(int id) const
+std::pair<int, int> ExceptionDlgWindow::Selection(int id) const
 {
     const auto packed = static_cast<DWORD>(Send(Control(id), EM_GETSEL));
     return {LOWORD(packed), HIWORD(packed)};
 }
 
-RECT ErrorDialogWindow::WindowRect() const
+RECT ExceptionDlgWindow::WindowRect() const
 {
     RECT rect{};
     ::GetWindowRect(m_window, &rect);
     return rect;
 }
 
-RECT ErrorDialogWindow::ControlRect(int id) const
+RECT ExceptionDlgWindow::ControlRect(int id) const
 {
     RECT rect{};
     ::GetWindowRect(Control(id), &rect);
@@ -131,25 +131,25 @@ RECT ErrorDialogWindow::ControlRect(int id) const
     return rect;
 }
 
-void ErrorDialogWindow::ClickCheckBox(int id) const
+void ExceptionDlgWindow::ClickCheckBox(int id) const
 {
     Send(Control(id), BM_CLICK);
 }
 
-void ErrorDialogWindow::Type(int id, const std::wstring& text) const
+void ExceptionDlgWindow::Type(int id, const std::wstring& text) const
 {
     for (const wchar_t c : text)
         Send(Control(id), WM_CHAR, c, 1);
 }
 
-void ErrorDialogWindow::Press(int id) const
+void ExceptionDlgWindow::Press(int id) const
 {
     if (!::PostMessageW(Control(id), BM_CLICK, 0, 0))
         throw std::runtime_error("cannot post a click to the error dialog");
 }
 
 // Posted, as the keyboard's messages come: the dialog's loop sees it before the control.
-void ErrorDialogWindow::HitEscape() const
+void ExceptionDlgWindow::HitEscape() const
 {
     // A dialog just shown may not have the focus yet, and while other tests' windows come
     // and go on the same display it may not get it at all. The key then goes to the dialog
@@ -165,7 +165,7 @@ void ErrorDialogWindow::HitEscape() const
         throw std::runtime_error("cannot post the Escape key to the error dialog");
 }
 
-void ErrorDialogWindow::Resize(int width, int height) const
+void ExceptionDlgWindow::Resize(int width, int height) const
 {
     if (!::SetWindowPos(m_window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE))
         throw std::runtime_error("cannot size the error dialog");
@@ -190,7 +190,7 @@ FinishedChild AnswerMessageBoxesUntilTheEnd(TestSupport::RunningChild& child, bo
     TestSupport::AnswerMessageBoxesUntil(
         child.Process(), child.ProcessId(), TestSupport::kChildTimeLimitMs,
         [sendingExpected](HWND window) {
-            return !IsErrorDialog(window) && !(sendingExpected && IsUploadProgressDialog(window));
+            return !IsExceptionDlg(window) && !(sendingExpected && IsUploadProgressDialog(window));
         },
         finished.boxes);
     finished.result = child.Wait();

@@ -1,10 +1,10 @@
-#include "ErrorDialogOptions.h"
+#include "ExceptionDlgOptions.h"
 
 namespace TestSupport {
 
-ErrorDialogOptions::ErrorDialogOptions() = default;
+ExceptionDlgOptions::ExceptionDlgOptions() = default;
 
-ErrorDialogOptions::~ErrorDialogOptions()
+ExceptionDlgOptions::~ExceptionDlgOptions()
 {
     RemovePlugInOption(L"ErrorEmailAddress");
     RemovePlugInOption(L"ErrorEmail");
