@@ -5,13 +5,14 @@
 # A program that often has nothing to do then starts without the DLLs' start-up work.
 set(DELAY_IMPORT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/MakeDelayImportLibrary.cmake)
 
-# On i686, ld keeps a delay-load entry point only when its own name is referenced. A call
-# compiled for a DLL import names the import slot alone: ld then drops the entry point
-# the slot should lead to, and the slot holds 0. Declared without the import attribute,
-# system functions are called through their entry points, which every import library
-# has. (x86_64 keeps them either way.)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  add_compile_definitions(DECLSPEC_IMPORT=)
+# On i686 the system functions are declared without the import attribute, so that they
+# are called through the entry points that these libraries give (see the i686 toolchain
+# file, cmake/toolchain-i686-w64-mingw32.cmake). A tree configured before the toolchain
+# file said so keeps its cached flags without it, and its delay-loaded calls would jump
+# to 0.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT CMAKE_CXX_FLAGS MATCHES "(^| )-DDECLSPEC_IMPORT=( |$)")
+  message(FATAL_ERROR "CMAKE_CXX_FLAGS lacks the i686 toolchain file's -DDECLSPEC_IMPORT=: "
+                      "configure this tree afresh (cmake --preset win32 --fresh)")
 endif()
 
 function(delay_load_system_dlls target)

@@ -48,6 +48,7 @@ string(REPLACE "\\" "\\\\" PRODUCT_OPTION_KEY_PATH_LITERAL "${PRODUCT_OPTION_KEY
 set(PRODUCT_IDENTIFIERS_DIR ${CMAKE_BINARY_DIR}/product-identifiers)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/ProductIdentifiers.h.in ${PRODUCT_IDENTIFIERS_DIR}/ProductIdentifiers.h @ONLY)
 add_library(product_identifiers INTERFACE)
+add_library(Vantrel::product_identifiers ALIAS product_identifiers)
 target_include_directories(product_identifiers INTERFACE ${PRODUCT_IDENTIFIERS_DIR})
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/product.sh.in ${CMAKE_BINARY_DIR}/product.sh @ONLY)

@@ -2,7 +2,7 @@
 # DWARF) under the key a crash dump finds it by, the shipped file's name, TimeDateStamp and
 # SizeOfImage (tools/crashreports/symbol_store.py). Stripping stamps the current time, so a
 # module is stripped once, into shipped/ next to the target file, and that very file is what
-# installs and ships from then on (tools/deploy-lib, tools/demo). Every build tree of the
+# installs and ships from then on (tools/lib/deploy.sh, tools/demo). Every build tree of the
 # source, the demo's own included, files into the same store: the keys keep builds apart.
 set(VANTREL_SYMBOL_STORE "${PROJECT_SOURCE_DIR}/out/symbols" CACHE PATH
     "Folder of the symbol store that every build of a shipped module is filed in")
@@ -33,7 +33,7 @@ function(ship_module target)
     COMMAND ${CMAKE_COMMAND} -E make_directory "${shippedFolder}"
     COMMAND ${CMAKE_OBJCOPY} ${VANTREL_SHIP_STRIP_OPTIONS} "$<TARGET_FILE:${target}>" "${shippedFile}"
     ${signCommand}
-    COMMAND "${PROJECT_SOURCE_DIR}/tools/symbol-store" add "${VANTREL_SYMBOL_STORE}" "${shippedFile}"
+    COMMAND ${VANTREL_PYTHON} "${PROJECT_SOURCE_DIR}/tools/symbol-store" add "${VANTREL_SYMBOL_STORE}" "${shippedFile}"
             "$<TARGET_FILE:${target}>"
     COMMENT "Stripping ${target} into shipped/ and filing its full image in ${VANTREL_SYMBOL_STORE}"
     VERBATIM)

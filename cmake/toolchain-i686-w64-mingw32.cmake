@@ -9,6 +9,14 @@ set(CMAKE_C_COMPILER   ${triple}-gcc-win32)
 set(CMAKE_CXX_COMPILER ${triple}-g++-win32)
 set(CMAKE_RC_COMPILER  ${triple}-windres)
 
+# On i686, ld keeps a delay-load entry point (cmake/DelayLoadedSystemDlls.cmake) only when
+# its own name is referenced. A call compiled for a DLL import names the import slot
+# alone: ld then drops the entry point the slot should lead to, and the slot holds 0.
+# Declared without the import attribute, system functions are called through their entry
+# points, which every import library has. (x86_64 keeps them either way.)
+set(CMAKE_C_FLAGS_INIT "-DDECLSPEC_IMPORT=")
+set(CMAKE_CXX_FLAGS_INIT "-DDECLSPEC_IMPORT=")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -1,4 +1,4 @@
-// tablinx.dll in the browser host (tests/hosts/browser_host), which does with registered
+// tablinx.dll in the browser host (standins/hosts/browser_host), which does with registered
 // Browser Helper Objects what the browser does: the load policy as copies of the host
 // under the names it knows meet it, and frames on several threads attaching to and
 // detaching from the reference engine through the add-on.

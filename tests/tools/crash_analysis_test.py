@@ -427,7 +427,7 @@ class Signature(unittest.TestCase):
                 self.assertEqual(expected, signature(frames, missing, from_exception))
 
     def test_a_module_the_store_does_not_hold_is_not_ours_whatever_its_names(self):
-        frames = [fault("Engine::Attach()", "tests/engine/EntryPoints.cpp", module="VantrelProx64.dll")] + CRASH_DEMO
+        frames = [fault("Engine::Attach()", "standins/engine/EntryPoints.cpp", module="VantrelProx64.dll")] + CRASH_DEMO
         self.assertEqual(CRASH_DEMO_SIGNATURE, signature(frames, {"VantrelProx64.dll"}, True))
 
     def test_the_same_top_frames_group_together_and_others_do_not(self):
@@ -463,7 +463,7 @@ class ThrowSiteSignature(unittest.TestCase):
               thrown("operator new(unsigned long long)", None, address="0x140009100")] + callers,
              "crash_demo.exe!LoadSettings()"),
             ("a throw in a module the store does not hold, called by ours",
-             [thrown("Engine::Attach()", "tests/engine/EntryPoints.cpp", module="VantrelPro.dll")] + callers,
+             [thrown("Engine::Attach()", "standins/engine/EntryPoints.cpp", module="VantrelPro.dll")] + callers,
              "crash_demo.exe!LoadSettings()"),
             ("no own frame", [thrown(None, None, module="kernel32.dll")], None),
             ("nothing recorded", [], None),

@@ -31,7 +31,7 @@ SHIPPED = {
     "enrolix.exe": os.path.join(ROOT, "out", "win32", "Win", "ie_plugin", "enrolix", "shipped", "enrolix.exe"),
 }
 # What holds tablinx.dll as a browser's process does (the win64 tree's tests).
-MODULE_HOST = os.path.join(ROOT, "out", "win64", "tests", "hosts", "module_host.exe")
+MODULE_HOST = os.path.join(ROOT, "out", "win64", "standins", "hosts", "module_host.exe")
 # Windows Installer's "fatal error during installation"; Wine hands Linux its low byte.
 ERROR_INSTALL_FAILURE_LOW_BYTE = 1603 & 0xFF
 # "The requested operation is successful. Changes will not be effective until the system is

@@ -31,7 +31,7 @@ SHIPPED = {
     "tablinx.dll": os.path.join(ROOT, "out", "win64", "Win", "BrowserHelperObject", "shipped", "tablinx.dll"),
     "enrolix.exe": os.path.join(ROOT, "out", "win32", "Win", "ie_plugin", "enrolix", "shipped", "enrolix.exe"),
 }
-SIGNATURE_CHECK = os.path.join(ROOT, "out", "win64", "tests", "hosts", "signature_check.exe")
+SIGNATURE_CHECK = os.path.join(ROOT, "out", "win64", "standins", "hosts", "signature_check.exe")
 SYMBOL_STORE = os.path.join(ROOT, "out", "symbols")
 
 folder = None

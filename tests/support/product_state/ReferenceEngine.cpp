@@ -30,11 +30,12 @@ std::wstring ReferenceEngineFileName()
 
 std::wstring ReferenceEnginePath(const std::wstring& variant, const std::wstring& fileName)
 {
-    // The build tree's tests/engine folder, seen from the test program's folder (tests/<x>
-    // or tests/<x>/<y>); a build that is missing gives its path as seen from tests/<x>.
-    const std::wstring relative = L"engine\\" + variant + L"\\" + fileName;
+    // The build tree's standins/engine folder, seen from the test program's folder
+    // (tests/<x> or tests/<x>/<y>); a build that is missing gives its path as seen from
+    // tests/<x>.
+    const std::wstring relative = L"standins\\engine\\" + variant + L"\\" + fileName;
     std::wstring firstCandidate;
-    std::wstring up = L"..\\";
+    std::wstring up = L"..\\..\\";
     for (int depth = 1; depth <= kTestProgramDepthLimit; ++depth, up += L"..\\") {
         wchar_t full[MAX_PATH] = {};
         const DWORD length = ::GetFullPathNameW(SiblingPath(up + relative).c_str(), MAX_PATH, full, nullptr);

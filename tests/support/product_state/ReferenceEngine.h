@@ -1,4 +1,4 @@
-// Access to the reference engine of tests/engine/: where its builds are, its journal, and
+// Access to the reference engine of standins/engine/: where its builds are, its journal, and
 // its machine-wide class registration.
 #pragma once
 
@@ -14,8 +14,8 @@ std::wstring ReferenceEngineFileName();
 
 // The full path of a reference engine build. `variant` is its folder: "current"
 // (11.0.25.0), "v10", "v12", "other_edition" (file "vantrel.dll"), "without_entry_points"
-// (11.0.25.0) or "older_without_entry_points" (11.0.24.0), found in tests/engine of the
-// build tree from test programs one or two folders below tests/.
+// (11.0.25.0) or "older_without_entry_points" (11.0.24.0), found in standins/engine of
+// the build tree from test programs one or two folders below tests/.
 std::wstring ReferenceEnginePath(const std::wstring& variant, const std::wstring& fileName);
 std::wstring ReferenceEnginePath(const std::wstring& variant);
 

@@ -1,13 +1,13 @@
 # shellcheck shell=bash
-# Sourced by tools/demo and tools/bench, and by tools/crash-demo-builds (for the error
-# server's address), which brings it to tools/error-dialog-pictures: a fresh private Wine
-# prefix with the deliverables as they ship and the reference engines (which stand in for
-# the product's engines) installed and registered as on a machine with the product; the
-# product's version and identifiers as the build has them; tools/error-server on a fixed
-# loopback address. Only definitions: sourcing it twice does no harm.
+# Library of tools/demo and tools/bench (sourced), and of tools/lib/demo-trees.sh (for the
+# error server's address): a fresh private Wine prefix with the deliverables as they ship
+# and the reference engines (which stand in for the product's engines) installed and
+# registered as on a machine with the product; the product's version and identifiers as
+# the build has them; tools/error-server on a fixed loopback address. Only definitions:
+# sourcing it twice does no harm.
 # shellcheck disable=SC2034  # the scripts that source it use its variables
 
-deploy_root=$(cd "${BASH_SOURCE[0]%/*}/.." && pwd)
+deploy_root=$(cd "${BASH_SOURCE[0]%/*}/../.." && pwd)
 
 install_folder='C:\Program Files (x86)\Corvane Limited\Vantrel'
 helper_objects_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\Browser Helper Objects'
@@ -17,10 +17,6 @@ error_server_port=80
 
 # A heading in the scripts' output.
 step() { printf '\n=== %s\n' "$*"; }
-
-# Runs a Windows program in the prefix; Wine's own programs (reg, regsvr32) run as 64-bit
-# ones and see the 64-bit registry view.
-wine() { "$wine_64_loader" "$@"; }
 
 # deploy_read_product: the product's version and identifiers (VANTREL_VERSION,
 # VANTREL_ADDON_CLASS_ID, VANTREL_REGISTRY_KEY_PATH, VANTREL_OPTION_KEY_PATH), which
@@ -35,13 +31,14 @@ deploy_read_product() {
   installer_file="Vantrel-$VANTREL_VERSION.msi"
 }
 
-# deploy_fresh_prefix <state folder>: a new private prefix in the folder (tools/wine-env's
+# deploy_fresh_prefix <state folder>: a new private prefix in the folder (tools/lib/wine.sh's
 # VANTREL_WINE_STATE) in place of any earlier one, with its display and wineserver
-# started; install_unix is the install folder's Unix path in it.
+# started, and wine64 to run programs in it; install_unix is the install folder's Unix
+# path in it.
 deploy_fresh_prefix() {
   export VANTREL_WINE_STATE=$1
-  # shellcheck source=tools/wine-env
-  . "$deploy_root/tools/wine-env"
+  # shellcheck source=tools/lib/wine.sh
+  . "$deploy_root/tools/lib/wine.sh"
   wine_session_stop
   rm -rf "$WINEPREFIX"
   wine_session_start
@@ -66,8 +63,8 @@ deploy_copy_deliverables() {
 # deploy_copy_engines <folder>: the reference engines of both architectures (shipped like
 # the deliverables), which stand in for the product's engines, into the folder.
 deploy_copy_engines() {
-  cp "$deploy_root/out/win64/tests/engine/current/shipped/VantrelProx64.dll" \
-     "$deploy_root/out/win32/tests/engine/current/shipped/VantrelPro.dll" "$1/"
+  cp "$deploy_root/out/win64/standins/engine/current/shipped/VantrelProx64.dll" \
+     "$deploy_root/out/win32/standins/engine/current/shipped/VantrelPro.dll" "$1/"
 }
 
 # deploy_install: the deliverables as they ship and the reference engines into the install
@@ -87,7 +84,7 @@ register32() { run_regsvr32 "$regsvr32_32" "regsvr32 (32-bit)" "$@"; }
 run_regsvr32() {
   local program=$1 name=$2 status=0
   shift 2
-  wine "$program" /s "$@" || status=$?
+  wine64 "$program" /s "$@" || status=$?
   echo "$name /s $* -> exit code $status"
   [ "$status" -eq 0 ]
 }
@@ -113,7 +110,7 @@ deploy_msi() {
   local status=0 log
   log="$VANTREL_WINE_STATE/msiexec-$([ "$1" = /x ] && echo uninstall || echo install).log"
   rm -f "$log"
-  wine msiexec "$1" "Z:${2//\//\\}" /qn /l*v "Z:${log//\//\\}" || status=$?
+  wine64 msiexec "$1" "Z:${2//\//\\}" /qn /l*v "Z:${log//\//\\}" || status=$?
   echo "msiexec $1 ${2##*/} /qn /l*v ${log#"$deploy_root/"} -> exit code $status"
   if [ "$status" -ne 0 ]; then
     echo "the last lines of its log:"
@@ -123,7 +120,7 @@ deploy_msi() {
 }
 
 # deploy_show_signers <Windows paths...>: who signed each file, as WinVerifyTrust sees it
-# (out/win64/tests/hosts/signature_check.exe). With the project's test certificate, the
+# (out/win64/standins/hosts/signature_check.exe). With the project's test certificate, the
 # prefix first trusts its CA, as no other machine does. Fails unless every file is trusted.
 deploy_show_signers() {
   local trust=()
@@ -132,14 +129,14 @@ deploy_show_signers() {
   if [ -z "$VANTREL_SIGNING_PKCS12" ]; then
     trust=(--trust "Z:${deploy_root//\//\\}\\out\\test-signing\\ca.cer")
   fi
-  wine "$deploy_root/out/win64/tests/hosts/signature_check.exe" "${trust[@]}" "$@" | tr -d '\r'
+  wine64 "$deploy_root/out/win64/standins/hosts/signature_check.exe" "${trust[@]}" "$@" | tr -d '\r'
 }
 
 # deploy_helper_command: the command that the helper's Run entry holds, as helper_command
 # (the program and its arguments); fails when there is no entry.
 deploy_helper_command() {
   local entry
-  entry=$(wine reg query "$run_key" /v "$VANTREL_RUN_VALUE_NAME" 2>/dev/null | tr -d '\r' |
+  entry=$(wine64 reg query "$run_key" /v "$VANTREL_RUN_VALUE_NAME" 2>/dev/null | tr -d '\r' |
           sed -n "s/^ *$VANTREL_RUN_VALUE_NAME *REG_SZ *//p")
   [ -n "$entry" ] || return 1
   if [[ $entry == '"'* ]]; then
@@ -172,7 +169,7 @@ deploy_product_traces() {
   fi
   for key in "$addon_class_key" "$helper_objects_key\\$VANTREL_ADDON_CLASS_ID"; do
     echo "$key:"
-    if listing=$(wine reg query "$key" /s 2>/dev/null); then
+    if listing=$(wine64 reg query "$key" /s 2>/dev/null); then
       printf '%s\n' "$listing" | tr -d '\r' | sed '/^$/d; s/^/  /'
       found=true
     else
@@ -180,7 +177,7 @@ deploy_product_traces() {
     fi
   done
   echo "$run_key, value $VANTREL_RUN_VALUE_NAME:"
-  if listing=$(wine reg query "$run_key" /v "$VANTREL_RUN_VALUE_NAME" 2>/dev/null); then
+  if listing=$(wine64 reg query "$run_key" /v "$VANTREL_RUN_VALUE_NAME" 2>/dev/null); then
     printf '%s\n' "$listing" | tr -d '\r' | sed '/^$/d; /^HKEY/d; s/^/  /'
     found=true
   else
@@ -188,7 +185,7 @@ deploy_product_traces() {
   fi
   echo "installed programs named $VANTREL_PRODUCT_NAME:"
   # Wine's reg has no search (/f): each entry's key, then its DisplayName when it is ours.
-  listing=$(wine reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+  listing=$(wine64 reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
             awk -v name="$VANTREL_PRODUCT_NAME" '/^HKEY/ { key = $0 }
               $1 == "DisplayName" && substr($0, index($0, "REG_SZ") + 10) == name { print key; print }')
   if [ -n "$listing" ]; then
@@ -204,11 +201,11 @@ deploy_product_traces() {
 # installation (in the 32-bit view) and the user's registration record it; the
 # registration helper compares the two.
 record_machine_version() {
-  wine reg add "$machine_key" /v IERegVersion /t REG_SZ /d "$VANTREL_VERSION" /f /reg:32 >/dev/null
+  wine64 reg add "$machine_key" /v IERegVersion /t REG_SZ /d "$VANTREL_VERSION" /f /reg:32 >/dev/null
 }
 
 record_user_version() {
-  wine reg add "$user_key" /v IERegVersion /t REG_SZ /d "$VANTREL_VERSION" /f >/dev/null
+  wine64 reg add "$user_key" /v IERegVersion /t REG_SZ /d "$VANTREL_VERSION" /f >/dev/null
 }
 
 # error_server_start <store folder> <output file> [error-server options...]: starts

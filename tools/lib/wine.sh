@@ -1,14 +1,14 @@
 # shellcheck shell=bash
-# Sourced by the tools that run Windows programs: the project's private Wine prefix under
-# out/wine, a virtual X display (Xvfb) for windows and dialogs, and one persistent
-# wineserver started on that display. Never touches ~/.wine.
+# Library of the tools that run Windows programs (sourced): the project's private Wine
+# prefix under out/wine, a virtual X display (Xvfb) for windows and dialogs, and one
+# persistent wineserver started on that display. Never touches ~/.wine.
 
 # Every test program starts through tools/wine-run, so the steps it takes on each start
 # are shell built-ins where they can be: a process started per test costs tens of
 # milliseconds on a busy machine, hundreds of tests over.
-wine_env_folder=${BASH_SOURCE[0]%/*}
-[ "$wine_env_folder" != "${BASH_SOURCE[0]}" ] || wine_env_folder=.
-wine_root=$(cd "$wine_env_folder/.." && pwd)
+wine_lib_folder=${BASH_SOURCE[0]%/*}
+[ "$wine_lib_folder" != "${BASH_SOURCE[0]}" ] || wine_lib_folder=.
+wine_root=$(cd "$wine_lib_folder/../.." && pwd)
 # VANTREL_WINE_STATE names another state folder (the demo keeps its own prefix).
 wine_state="${VANTREL_WINE_STATE:-$wine_root/out/wine}"
 export WINEPREFIX="$wine_state/prefix"
@@ -18,6 +18,14 @@ export WINEARCH=win64
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d"
 
 wine_64_loader=/usr/lib/wine/wine64
+
+# wine64 <program> [arguments...]: runs a Windows program in the prefix with the 64-bit
+# loader, which hands 32-bit programs on to the 32-bit one; Wine's own programs (reg,
+# regsvr32) run as 64-bit ones and see the 64-bit registry view. Commands that start a
+# program themselves (env, setsid, timeout, exec), and a program started in the background
+# whose process id is kept (a function would run in a subshell of another id), name
+# "$wine_64_loader".
+wine64() { "$wine_64_loader" "$@"; }
 
 # Creates the prefix once: a virtual desktop, so that dialogs get captions and close fast.
 wine_create_prefix() {
@@ -101,7 +109,7 @@ wine_session_start() {
       # The first program of a server session starts Wine's services, which inherit its
       # standard output: started from here they hold /dev/null, not the pipe of a test
       # runner that would then wait for them to close it.
-      DISPLAY=":$(cat "$wine_state/display")" "$wine_64_loader" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+      DISPLAY=":$(cat "$wine_state/display")" wine64 cmd /c exit </dev/null >/dev/null 2>&1 9>&-
       # Likewise the first program that opens a window starts the desktop process, which
       # lives while any window program runs: a window kept open from here gives it closed
       # output. The session's end closes it.
