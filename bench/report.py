@@ -2,11 +2,13 @@
 """Turns the measures of one or more benchmark runs into the results table (Markdown).
 
     report.py RUN_FOLDER...
+    report.py --rows        (the rows' names, in table order)
 
 Each run folder holds measures.txt (the lines the benchmark programs print, see
-bench/harness/BenchHarness.h) and hyperfine-<row>-<case>.json files (whole processes timed
+bench/harness/BenchHarness.h) and hyperfine.<row>.<case>.json files (whole processes timed
 by hyperfine: the first command is the subject, the second the baseline). One table per
-run; with several runs, a last table shows how far their ratios differ.
+run, its rows in the order of ROWS; with several runs, a last table shows how far their
+ratios differ.
 """
 import json
 import pathlib
@@ -15,6 +17,16 @@ import sys
 from dataclasses import dataclass, field
 
 THRESHOLD_MS = 200.0  # the browser's notice threshold for a slow add-on
+
+# The benchmark rows by name, in the order of the tables.
+ROWS = ["frame-attach", "module-load", "text-conversion", "upload", "option-read", "run-protected", "logon",
+        "browser-frames", "soak", "throw"]
+
+
+def in_table_order(key):
+    """Sort key of (row, case): the rows as ROWS orders them, any other after them."""
+    row, name = key
+    return (ROWS.index(row) if row in ROWS else len(ROWS), row, name)
 
 
 @dataclass
@@ -60,8 +72,8 @@ def read_run(folder):
         elif len(parts) == 5 and parts[0] == "figure":
             _, row, name, value, unit = parts
             figures.setdefault((row, name), ([], unit))[0].append(float(value))
-    for file in sorted(folder.glob("hyperfine-*.json")):
-        _, row, name = file.stem.split("-", 2)
+    for file in sorted(folder.glob("hyperfine.*.json")):
+        _, row, name = file.stem.split(".", 2)
         results = json.loads(file.read_text())["results"]
         for role, result in zip(("subject", "baseline"), results):
             times = [t * 1e3 for t in result["times"]]
@@ -74,23 +86,23 @@ def goal_for(case):
     """(goal text, met or None when the row has no goal for this case)."""
     s, b = case.subject, case.baseline
     ratio = s.median / b.median if s and b and b.median > 0 else None
-    kind = case.name.split("/")[1] if case.row == "3" else ""
-    if case.row == "3":
+    kind = case.name.split("/")[1] if case.row == "text-conversion" else ""
+    if case.row == "text-conversion":
         if kind == "invalid":
             return "none (invalid input)", None
         return "ratio <= 1.0", ratio <= 1.0
-    if case.row == "4":
+    if case.row == "upload":
         # Throughput is bytes over time: the subject's throughput ratio is baseline time over subject time.
         return "throughput ratio >= 0.8", (b.median / s.median) >= 0.8
-    if case.row == "6":
+    if case.row == "run-protected":
         return "< 1 us per call", s.median < 1.0
-    limits = {"1": 1.2, "2": 1.5, "5": 1.1, "7": 1.5, "8": 1.2}
+    limits = {"frame-attach": 1.2, "module-load": 1.5, "option-read": 1.1, "logon": 1.5, "browser-frames": 1.2}
     if case.row in limits:
         return f"ratio <= {limits[case.row]}", ratio <= limits[case.row]
     return "", None
 
 
-# Row 9: what 10,000 loads or frames left behind. Slots, threads and handles: nothing.
+# Row soak: what 10,000 loads or frames left behind. Slots, threads and handles: nothing.
 # Committed memory: no more than the baseline's in the same run (the bare DLL's loads, the
 # bare helper's frames) and this margin.
 SOAK_MARGIN_KIB = {"loads": 64, "frames": 1024}
@@ -102,7 +114,7 @@ def soak_goal(name, value, figures):
         return "0", "met" if value == 0 else "missed"
     if case == "bare":
         return "", "-"
-    baseline = figures.get(("9", f"{kind}/bare/{what}"))
+    baseline = figures.get(("soak", f"{kind}/bare/{what}"))
     if not baseline:
         return "", "not measured"
     limit = statistics.median(baseline[0]) + SOAK_MARGIN_KIB[kind]
@@ -116,7 +128,7 @@ def spread(m):
 def ratio_of(case):
     if not case.subject or not case.baseline or case.baseline.median <= 0:
         return None
-    if case.row == "4":
+    if case.row == "upload":
         return case.baseline.median / case.subject.median
     return case.subject.median / case.baseline.median
 
@@ -126,7 +138,7 @@ def run_table(cases, figures):
         "| row | case | subject median | spread (p10-p90) | baseline median | spread (p10-p90) | samples | ratio | goal | result |",
         "|---|---|---|---|---|---|---|---|---|---|",
     ]
-    for (row, name), case in sorted(cases.items(), key=lambda item: (int(item[0][0]), item[0][1])):
+    for (row, name), case in sorted(cases.items(), key=lambda item: in_table_order(item[0])):
         s, b = case.subject, case.baseline
         if not s or not b:
             lines.append(f"| {row} | {name} | missing | | | | | | | not measured |")
@@ -134,24 +146,24 @@ def run_table(cases, figures):
         goal, met = goal_for(case)
         result = "-" if met is None else ("met" if met else "missed")
         ratio = ratio_of(case)
-        ratio_text = f"{ratio:.2f}" + (" (throughput)" if row == "4" else "")
+        ratio_text = f"{ratio:.2f}" + (" (throughput)" if row == "upload" else "")
         lines.append(f"| {row} | {name} | {s.median:.4g} {s.unit} | {spread(s)} | {b.median:.4g} {b.unit} | "
                      f"{spread(b)} | {s.samples}/{b.samples} | {ratio_text} | {goal} | {result} |")
     lines.append("")
     if figures:
         lines.append("| row | further figure | median | range | count | goal | result |")
         lines.append("|---|---|---|---|---|---|---|")
-        for (row, name), (values, unit) in sorted(figures.items()):
+        for (row, name), (values, unit) in sorted(figures.items(), key=lambda item: in_table_order(item[0])):
             median = statistics.median(values)
             goal, result = "", "-"
-            if row == "2" and name == "cold/subject":
+            if row == "module-load" and name == "cold/subject":
                 limit = 0.05 * THRESHOLD_MS
                 goal = f"< {limit:g} ms (5% of {THRESHOLD_MS:g} ms)"
                 result = "met" if median < limit else "missed"
-            if row == "4" and name.startswith("peak-working-set-growth"):
+            if row == "upload" and name.startswith("peak-working-set-growth"):
                 goal = "<= 2 MiB"
                 result = "met" if median <= 2.0 else "missed"
-            if row == "9":
+            if row == "soak":
                 goal, result = soak_goal(name, median, figures)
             lines.append(f"| {row} | {name} | {median:.4g} {unit} | {min(values):.4g}-{max(values):.4g} | "
                          f"{len(values)} | {goal} | {result} |")
@@ -160,7 +172,7 @@ def run_table(cases, figures):
 
 
 def comparison_table(runs):
-    keys = sorted({key for cases, _ in runs for key in cases}, key=lambda k: (int(k[0]), k[1]))
+    keys = sorted({key for cases, _ in runs for key in cases}, key=in_table_order)
     header = "| row | case | " + " | ".join(f"ratio run {i + 1}" for i in range(len(runs))) + " | largest difference |"
     lines = ["## How far the runs differ", "", header, "|---|---|" + "---|" * (len(runs) + 1)]
     for key in keys:
@@ -178,7 +190,7 @@ def main(folders):
     out = ["# Benchmark results", "",
            "Each subject beside its baseline, measured alternately in the same run on the same machine.",
            "Medians of many repetitions; the spread is the 10th to 90th percentile. Ratio: subject over",
-           "baseline (row 4: the subject's throughput over the baseline's).", ""]
+           "baseline (row upload: the subject's throughput over the baseline's).", ""]
     for index, (cases, figures) in enumerate(runs):
         out += [f"## Run {index + 1}", ""] + run_table(cases, figures)
     if len(runs) > 1:
@@ -189,4 +201,7 @@ def main(folders):
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    main(sys.argv[1:])
+    if sys.argv[1:] == ["--rows"]:
+        print(" ".join(ROWS))
+    else:
+        main(sys.argv[1:])

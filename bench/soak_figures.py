@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns a soak's resource lines into row 9's figures.
+"""Turns a soak's resource lines into the figures of the row `soak`.
 
     ... | soak_figures.py CASE
 
@@ -20,11 +20,11 @@ def main(case):
     if len(found) < 2:
         sys.exit(f"soak_figures.py: {case}: fewer than two resource lines")
     first, last = found[0], found[-1]
-    print(f"figure 9 {case}/tls-slots-lost {first[0] - last[0]} slots")
-    print(f"figure 9 {case}/fls-slots-lost {first[1] - last[1]} slots")
-    print(f"figure 9 {case}/threads-added {last[2] - first[2]} threads")
-    print(f"figure 9 {case}/handles-added {last[3] - first[3]} handles")
-    print(f"figure 9 {case}/committed-growth {(last[4] - first[4]) / 1024:g} KiB")
+    print(f"figure soak {case}/tls-slots-lost {first[0] - last[0]} slots")
+    print(f"figure soak {case}/fls-slots-lost {first[1] - last[1]} slots")
+    print(f"figure soak {case}/threads-added {last[2] - first[2]} threads")
+    print(f"figure soak {case}/handles-added {last[3] - first[3]} handles")
+    print(f"figure soak {case}/committed-growth {(last[4] - first[4]) / 1024:g} KiB")
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-// Row 1: a browser frame's attach of the add-on after the first (bound) frame: creation
+// Row frame-attach: a browser frame's attach of the add-on after the first (bound) frame: creation
 // through COM, SetSite(browser), SetSite(NULL), Release. The baseline is the same cycle
 // with the bare browser helper, which hands the browser to the same engine entry point.
 // Both classes must be registered, and the engine with them.
@@ -43,13 +43,13 @@ int main()
     // The first frame of each binds the engine; it is not what is measured.
     const double firstSubject = Bench::TimeOnce([&] { AttachAndDetach(CLSID_BrowserHelperObject, browser); });
     const double firstBaseline = Bench::TimeOnce([&] { AttachAndDetach(Bench::CLSID_BareBrowserHelper, browser); });
-    Bench::PrintFigure("1", "first-frame/subject", firstSubject * 1e3, "ms");
-    Bench::PrintFigure("1", "first-frame/baseline", firstBaseline * 1e3, "ms");
+    Bench::PrintFigure("frame-attach", "first-frame/subject", firstSubject * 1e3, "ms");
+    Bench::PrintFigure("frame-attach", "first-frame/baseline", firstBaseline * 1e3, "ms");
 
     const Bench::Comparison comparison =
         Bench::CompareInterleaved([&] { AttachAndDetach(CLSID_BrowserHelperObject, browser); },
                                   [&] { AttachAndDetach(Bench::CLSID_BareBrowserHelper, browser); }, 31, 200);
-    Bench::PrintComparison("1", std::string("attach/") + Bench::ArchitectureName(), comparison, "us", 1e6);
+    Bench::PrintComparison("frame-attach", std::string("attach/") + Bench::ArchitectureName(), comparison, "us", 1e6);
 
     browser->Release();
     ::CoUninitialize();

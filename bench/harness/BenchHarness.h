@@ -6,7 +6,8 @@
 //   measure <row> <case> <subject|baseline> <unit> <median> <p10> <p90> <samples>
 //   figure <row> <case> <value> <unit>       (a further figure, printed beside the row)
 //
-// <row> is the benchmark's number, <case> names what was measured, without spaces.
+// <row> is the benchmark row's name (module-load, logon, upload, ...; bench/report.py
+// lists them), <case> names what was measured, without spaces.
 #pragma once
 
 #include <functional>

@@ -25,7 +25,7 @@ void RunGuardedCallBench()
     const std::function<void()>* volatile direct = &action;
     const Comparison comparison = CompareInterleaved([&] { Util::RunProtected(action, nullptr, L"Benchmark"); },
                                                      [&] { (*direct)(); }, 31, 20000);
-    PrintComparison("6", std::string("RunProtected/") + ArchitectureName(), comparison, "us", 1e6);
+    PrintComparison("run-protected", std::string("RunProtected/") + ArchitectureName(), comparison, "us", 1e6);
 }
 
 }  // namespace Bench

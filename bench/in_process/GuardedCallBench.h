@@ -2,7 +2,7 @@
 
 namespace Bench {
 
-// Row 6: RunProtected around an empty action against a direct call of the same action.
+// Row run-protected: RunProtected around an empty action against a direct call of the same action.
 void RunGuardedCallBench();
 
 }  // namespace Bench

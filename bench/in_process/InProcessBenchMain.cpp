@@ -1,6 +1,6 @@
-// The benchmarks that run inside one process: text conversion (row 3), option reads
-// (row 5), the guarded call (row 6) and the record of a throw (row 10).
-// `in_process_bench [3|5|6|10]...` runs the named rows, all of them without arguments.
+// The benchmarks that run inside one process: the rows text-conversion, option-read,
+// run-protected (the guarded call) and throw (the record of a throw).
+// `in_process_bench [ROW]...` runs the named rows, all of them without arguments.
 #include "GuardedCallBench.h"
 #include "OptionReadBench.h"
 #include "TextConversionBench.h"
@@ -8,27 +8,53 @@
 
 #include "harness/BenchmarkOptions.h"
 
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+struct Row {
+    const char* name;
+    void (*run)();
+};
+
+const Row kRows[] = {
+    {"text-conversion", Bench::RunTextConversionBench},
+    {"option-read", Bench::RunOptionReadBench},
+    {"run-protected", Bench::RunGuardedCallBench},
+    {"throw", Bench::RunThrowBench},
+};
+
+const Row* FindRow(const char* name)
+{
+    for (const Row& row : kRows) {
+        if (std::strcmp(row.name, name) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    const auto wanted = [&](const char* row) {
-        if (argc < 2)
-            return true;
-        for (int i = 1; i < argc; ++i) {
-            if (std::strcmp(argv[i], row) == 0)
-                return true;
+    // A misspelt row would otherwise run nothing and leave a results table without it.
+    for (int i = 1; i < argc; ++i) {
+        if (!FindRow(argv[i])) {
+            std::fprintf(stderr, "in_process_bench: no row named '%s'; the rows:", argv[i]);
+            for (const Row& row : kRows)
+                std::fprintf(stderr, " %s", row.name);
+            std::fprintf(stderr, "\n");
+            return 2;
         }
-        return false;
-    };
+    }
     Bench::UseBenchmarkOptions();
-    if (wanted("3"))
-        Bench::RunTextConversionBench();
-    if (wanted("5"))
-        Bench::RunOptionReadBench();
-    if (wanted("6"))
-        Bench::RunGuardedCallBench();
-    if (wanted("10"))
-        Bench::RunThrowBench();
+    for (const Row& row : kRows) {
+        bool wanted = argc < 2;
+        for (int i = 1; i < argc && !wanted; ++i)
+            wanted = std::strcmp(argv[i], row.name) == 0;
+        if (wanted)
+            row.run();
+    }
     return 0;
 }

@@ -53,7 +53,7 @@ void RunOptionReadBench()
         Fail("the option does not read back as set");
     const Comparison comparison = CompareInterleaved([] { s_sink = Cmn::AppOptions::GetBool(kOptionName, false); },
                                                      [] { s_sink = RawRead(); }, 31, 200);
-    PrintComparison("5", std::string("GetBool/") + ArchitectureName(), comparison, "us", 1e6);
+    PrintComparison("option-read", std::string("GetBool/") + ArchitectureName(), comparison, "us", 1e6);
 }
 
 }  // namespace Bench

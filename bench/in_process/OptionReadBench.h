@@ -2,7 +2,7 @@
 
 namespace Bench {
 
-// Row 5: AppOptions::GetBool against the raw open, query and close it wraps.
+// Row option-read: AppOptions::GetBool against the raw open, query and close it wraps.
 void RunOptionReadBench();
 
 }  // namespace Bench

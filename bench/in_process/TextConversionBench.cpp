@@ -1,4 +1,4 @@
-// Row 3: the framework's text conversions against the system's on 1 MiB of input: plain
+// Row text-conversion: the framework's text conversions against the system's on 1 MiB of input: plain
 // ASCII, mixed text of the Basic Multilingual Plane, and input that is mostly invalid.
 #include "TextConversionBench.h"
 
@@ -101,7 +101,7 @@ void Compare(const std::string& caseName, Subject subject, Baseline baseline)
 {
     const Comparison comparison = CompareInterleaved([&] { s_sink = subject().size(); },
                                                      [&] { s_sink = baseline().size(); }, kSamples, kCallsPerSample);
-    PrintComparison("3", caseName + "/" + ArchitectureName(), comparison, "ms", 1e3);
+    PrintComparison("text-conversion", caseName + "/" + ArchitectureName(), comparison, "ms", 1e3);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 namespace Bench {
 
-// Row 3: prints one comparison per conversion and kind of input.
+// Row text-conversion: prints one comparison per conversion and kind of input.
 void RunTextConversionBench();
 
 }  // namespace Bench

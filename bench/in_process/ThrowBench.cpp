@@ -50,8 +50,9 @@ void RunThrowBench()
     const std::string architecture = ArchitectureName();
     const Comparison outside =
         CompareInterleaved([] { ThrowAndCatch(ThrowRecorded); }, [] { ThrowAndCatch(ThrowUnrecorded); }, 31, 200);
-    PrintComparison("10", "throw-and-catch/" + architecture, outside, "us", 1e6);
-    PrintFigure("10", "frames-recorded/" + architecture, static_cast<double>(Util::LastThrowStack().count), "frames");
+    PrintComparison("throw", "throw-and-catch/" + architecture, outside, "us", 1e6);
+    PrintFigure("throw", "frames-recorded/" + architecture, static_cast<double>(Util::LastThrowStack().count),
+                "frames");
 
     const std::function<void()> recorded = [] { ThrowAndCatch(ThrowRecorded); };
     const std::function<void()> unrecorded = [] { ThrowAndCatch(ThrowUnrecorded); };
@@ -62,8 +63,9 @@ void RunThrowBench()
             framesInside = Util::LastThrowStack().count;
         },
         [&] { Util::RunProtected(unrecorded, nullptr, L"Benchmark"); }, 31, 200);
-    PrintComparison("10", "throw-and-catch-in-guarded-call/" + architecture, inside, "us", 1e6);
-    PrintFigure("10", "frames-recorded-in-guarded-call/" + architecture, static_cast<double>(framesInside), "frames");
+    PrintComparison("throw", "throw-and-catch-in-guarded-call/" + architecture, inside, "us", 1e6);
+    PrintFigure("throw", "frames-recorded-in-guarded-call/" + architecture, static_cast<double>(framesInside),
+                "frames");
 }
 
 }  // namespace Bench

@@ -1,4 +1,4 @@
-// Row 2: loading and freeing a module in a host that tools/bench runs under a browser's
+// Row module-load: loading and freeing a module in a host that tools/bench runs under a browser's
 // file name, so that the add-on's load policy lets it start. Like a browser, the host has
 // the system DLLs loaded that the add-on imports (and, through its manifest, version 6 of
 // the common controls) and has read the user's registry before any add-on arrives; with
@@ -6,7 +6,7 @@
 //   module_load_bench [--bare-host] warm <subject dll> <baseline dll>
 //       loads and frees each many times, alternating, after a first load of each
 //   module_load_bench [--bare-host] cold <dll> <case>
-//       the first load (and free) of the module in this process: "figure 2 cold/<case>"
+//       the first load (and free) of the module in this process: "figure module-load cold/<case>"
 #include "harness/BenchHarness.h"
 
 #include <windows.h>
@@ -67,14 +67,14 @@ int wmain(int argc, wchar_t** argv)
         const wchar_t* baseline = argv[3];
         const Bench::Comparison comparison =
             Bench::CompareInterleaved([&] { LoadAndFree(subject); }, [&] { LoadAndFree(baseline); }, 15, 20);
-        Bench::PrintComparison("2", "load" + host + "/" + Bench::ArchitectureName(), comparison, "ms", 1e3);
+        Bench::PrintComparison("module-load", "load" + host + "/" + Bench::ArchitectureName(), comparison, "ms", 1e3);
         return 0;
     }
     if (mode == L"cold") {
         const double seconds = Bench::TimeOnce([&] { LoadAndFree(argv[2]); });
         char caseName[64];
         std::snprintf(caseName, sizeof(caseName), "cold%s/%ls", host.c_str(), argv[3]);
-        Bench::PrintFigure("2", caseName, seconds * 1e3, "ms");
+        Bench::PrintFigure("module-load", caseName, seconds * 1e3, "ms");
         return 0;
     }
     return Usage();

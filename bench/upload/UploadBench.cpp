@@ -1,9 +1,9 @@
-// Row 4: a 100,000,000-byte dump sent through UploadErrorReport (worker thread, progress
+// Row upload: a 100,000,000-byte dump sent through UploadErrorReport (worker thread, progress
 // dialog) to the error server at <url>, against a bare WinINet loop that posts the same
 // body in the same 4000-byte writes to the same server.
-//   upload_bench time <url> <samples>     alternating uploads: "measure 4 upload/..."
+//   upload_bench time <url> <samples>     alternating uploads: "measure upload upload-100MB/..."
 //   upload_bench memory <url>             the uploading process's peak working set growth
-//                                         over one upload: "figure 4 peak-working-set-growth/..."
+//                                         over one upload: "figure upload peak-working-set-growth/..."
 //   upload_bench body <folder>            writes the same request body (body.bin) and its
 //                                         Content-Type header value (content-type.txt), for curl
 #include "base/TextConversion.h"
@@ -206,11 +206,11 @@ int wmain(int argc, wchar_t** argv)
         const Bench::Comparison comparison = Bench::CompareInterleaved(
             [&] { UploadThroughFramework(dump.Path()); }, [&] { UploadThroughBareLoop(host, path, dump.Path()); },
             static_cast<size_t>(samples), 1);
-        Bench::PrintComparison("4", "upload-100MB/" + arch, comparison, "s", 1);
+        Bench::PrintComparison("upload", "upload-100MB/" + arch, comparison, "s", 1);
         // The first upload of each loads WinINet's and the dialog's code and opens the first
         // connection: shown apart from the steady state that the samples measure.
-        Bench::PrintFigure("4", "warm-up-upload/subject", comparison.subjectWarmUp, "s");
-        Bench::PrintFigure("4", "warm-up-upload/baseline", comparison.baselineWarmUp, "s");
+        Bench::PrintFigure("upload", "warm-up-upload/subject", comparison.subjectWarmUp, "s");
+        Bench::PrintFigure("upload", "warm-up-upload/baseline", comparison.baselineWarmUp, "s");
         return 0;
     }
     if (mode == L"memory" && argc == 3) {
@@ -222,7 +222,7 @@ int wmain(int argc, wchar_t** argv)
         const DumpFile dump(L"bench-upload.dmp", kDumpBytes);
         const double before = PeakWorkingSetMiB();
         UploadThroughFramework(dump.Path());
-        Bench::PrintFigure("4", "peak-working-set-growth/" + arch, PeakWorkingSetMiB() - before, "MiB");
+        Bench::PrintFigure("upload", "peak-working-set-growth/" + arch, PeakWorkingSetMiB() - before, "MiB");
         return 0;
     }
     return Usage();
