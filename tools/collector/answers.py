@@ -2,6 +2,11 @@
 ways of a failing server, some of which need the connection's socket."""
 
 PROMPT_MARKER = "VT_ERROR_PROMPT:"
+# Both servers in front: a client that sends nothing for this long counts as gone, and a
+# refused upload's client may go on sending this long, so that it reads the answer
+# instead of meeting a reset.
+CLIENT_SILENCE_SECONDS = 60
+REFUSED_BODY_GRACE_SECONDS = 2
 READ_CHUNK = 64 * 1024
 # Long replies (--reply-bytes, --endless-reply) are this filler after the prompt marker, so
 # that a client reading only their start would take them for a prompt.

@@ -9,14 +9,9 @@ import struct
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from collector.answers import READ_CHUNK
+from collector.answers import CLIENT_SILENCE_SECONDS, READ_CHUNK, REFUSED_BODY_GRACE_SECONDS
 from collector.application import BodyEnded
 
-# A client that sends nothing for this long counts as gone.
-CLIENT_SILENCE_SECONDS = 60
-# How long a refused upload's client may go on sending, so that it reads the answer
-# instead of meeting a reset.
-REFUSED_BODY_GRACE_SECONDS = 2
 
 
 class FailingBody:

@@ -33,12 +33,9 @@ from waitress.server import TcpWSGIServer
 from waitress.task import ErrorTask
 from waitress.utilities import Error
 
+from collector.answers import CLIENT_SILENCE_SECONDS, REFUSED_BODY_GRACE_SECONDS
 from collector.application import head_refusal, new_record, status_line
 
-# A client that sends nothing for this long counts as gone.
-CLIENT_SILENCE_SECONDS = 60
-# How long a refused upload's client may go on sending, so that it reads the answer.
-REFUSED_BODY_GRACE_SECONDS = 2
 MIN_AGE_TO_MAKE_ROOM_SECONDS = 1.0
 # Files the server keeps open besides its connections: the store's, the log, the
 # analysis children's pipes, the listening socket and waitress's trigger.
