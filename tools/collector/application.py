@@ -177,13 +177,12 @@ class CollectorApplication:
         it stored handed to the analysis, once the answer is sent."""
         started = time.monotonic()
         record = new_record(target, environ.get("CONTENT_LENGTH"))
-        stored = []
         try:
-            response = self.receive_upload(environ, record, stored)
+            response, report = self.receive_upload(environ, record)
         except BaseException:
             self.finish_upload(record, None, started)
             raise
-        response.when_sent = lambda: self.finish_upload(record, stored[0] if stored else None, started)
+        response.when_sent = lambda: self.finish_upload(record, report, started)
         return response
 
     def finish_upload(self, record, report, started):
@@ -203,19 +202,19 @@ class CollectorApplication:
         record.update(outcome="rejected", reason=reason, status=int(status))
         self.finish_upload(record, None, time.monotonic())
 
-    def receive_upload(self, environ, record, stored):
-        """Stores an upload, or refuses it; returns the answer, and puts the report to
-        analyse, if any, into `stored`."""
+    def receive_upload(self, environ, record):
+        """Stores an upload, or refuses it; returns the answer and the report to analyse,
+        if any."""
         key = environ.get("HTTP_IDEMPOTENCY_KEY")
         refusal = head_refusal(environ.get("CONTENT_LENGTH"), environ.get("CONTENT_TYPE"), key, self.limits)
         if refusal:
-            return self.refuse(record, *refusal)
+            return self.refuse(record, *refusal), None
         if key is not None:
             record["idempotencyKey"] = key
         try:
             report_id, folder = self.store.new_report_folder()
         except OSError as error:
-            return self.refuse(record, HTTPStatus.INTERNAL_SERVER_ERROR, "report not stored: %s" % error)
+            return self.refuse(record, HTTPStatus.INTERNAL_SERVER_ERROR, "report not stored: %s" % error), None
         boundary = parse_options_header(environ["CONTENT_TYPE"])[1]["boundary"]
         try:
             parts = receive_multipart(self.body_chunks(environ["wsgi.input"], record), boundary.encode("latin-1"),
@@ -227,20 +226,19 @@ class CollectorApplication:
         except BodyEnded as ended:
             record.update(outcome="incomplete", reason=ended.reason)
             self.store.remove_report_folder(folder)
-            return text_response(HTTPStatus.BAD_REQUEST, "the body ended before its length\n")
+            return text_response(HTTPStatus.BAD_REQUEST, "the body ended before its length\n"), None
         except (ValueError, TooLarge, OSError) as error:
             self.store.remove_report_folder(folder)
-            return self.refuse(record, *refusal_of_body(error))
-        if kept is report:
-            stored.append(report)
-        else:
+            return self.refuse(record, *refusal_of_body(error)), None
+        if kept is not report:
             # Sent again: answered as a stored report is, and neither stored nor analysed twice.
             record.update(duplicateOf=kept["id"])
+            report = None
         record.update(outcome="stored", report=kept["id"], parts=parts,
                       status=None if self.behaviour.no_answer else self.behaviour.status)
         response = self.answer_upload()
         response.answers_stored_report = True
-        return response
+        return response, report
 
     @staticmethod
     def refuse(record, status, reason):

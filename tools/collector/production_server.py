@@ -139,16 +139,16 @@ class CollectorChannel(HTTPChannel):
         return sent
 
     def readable(self):
-        return self.drain_until is not None or super().readable()
+        draining = self.drain_until is not None and self.closing_reason is None
+        return draining or super().readable()
 
     def close_for(self, reason):
         """Closes the connection in the server's loop; an upload it cuts off is recorded."""
         self.closing_reason = reason
-        self.drain_until = self.drain_until or 0
         self.will_close = True
 
     def handle_close(self):
-        if self.discarding and self.drain_until is None and self.connected:
+        if self.discarding and self.drain_until is None and self.closing_reason is None and self.connected:
             # The refusal is out: stop sending, and read what else comes for a moment.
             try:
                 self.socket.shutdown(socket.SHUT_WR)
@@ -248,13 +248,13 @@ class CollectorServer(TcpWSGIServer):
         for channel in list(self.active_channels.values()):
             if channel.will_close:
                 continue
-            if channel.drain_until and monotonic_now >= channel.drain_until:
+            if channel.drain_until is not None and monotonic_now >= channel.drain_until:
                 channel.close_for("refused")
             elif (channel.request_started is not None
                   and monotonic_now - channel.request_started > self.request_deadline_seconds):
                 channel.close_for("request deadline of %g s passed" % self.request_deadline_seconds)
-            elif not channel.requests and now - channel.last_activity > CLIENT_SILENCE_SECONDS:
-                channel.close_for("client silent for %d s" % CLIENT_SILENCE_SECONDS)
+            elif not channel.requests and now - channel.last_activity > self.adj.channel_timeout:
+                channel.close_for("client silent for %d s" % self.adj.channel_timeout)
 
     # --- running
 
