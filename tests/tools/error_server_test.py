@@ -124,6 +124,12 @@ class BrokenRequests(unittest.TestCase):
                     request = server.requests(number)[-1]
                     self.assertEqual(("rejected", expected), (request["outcome"], request["status"]))
             self.assertEqual(411, raw_request(server, "POST /upload HTTP/1.1\r\nHost: x"))
+            # A chunked body has no length to refuse it by before it is all taken, whatever
+            # Content-Length comes beside it.
+            chunked = b"%x\r\n%s\r\n0\r\n\r\n" % (len(body), body)
+            self.assertEqual(411, raw_request(server, upload_head(len(body)) + "\r\nTransfer-Encoding: chunked", chunked))
+            self.assertEqual(("rejected", 411), tuple(server.requests(len(cases) + 2)[-1][key]
+                                                      for key in ("outcome", "status")))
             self.assertEqual((200, b"[]"), server.request("GET", "/reports.json"))
 
     def test_part_without_a_name_is_stored_and_listed(self):
