@@ -158,7 +158,9 @@ class SlowClients(unittest.TestCase):
                     sent += 1
                     time.sleep(0.2)
             [record] = server.requests(1)
-        self.assertLess(sent, 1000)
+        # Closed within a few of the server's once-a-second rounds past the deadline, not at
+        # the end of the body (1,000 bytes, 200 s).
+        self.assertLess(sent, 50)
         self.assertEqual("incomplete", record["outcome"])
         self.assertIn("request deadline", record["reason"])
 
