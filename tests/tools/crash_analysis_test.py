@@ -144,6 +144,16 @@ class BoundedReading(unittest.TestCase):
                     if cut:
                         self.assertIsNone(dump.read(kept[last_kept + 1][0], 1), "the first past it")
 
+    def test_a_service_pack_name_out_of_the_file_leaves_the_dump_readable(self):
+        data = bytearray(made_up_dump(modules=modules(1)))
+        # The system stream comes first; its service pack's name lies at offset 24.
+        (system_rva,) = struct.unpack_from("<I", data, minidump.HEADER.size + 8)
+        for name, name_rva in (("past the end", 0x7FFFFFFF), ("a length past the end", len(data) - 2)):
+            with self.subTest(name):
+                struct.pack_into("<I", data, system_rva + 24, name_rva)
+                dump = minidump.parse(bytes(data))
+                self.assertEqual(("", 1), (dump.system.service_pack, len(dump.modules)))
+
     def test_a_name_many_modules_share_is_read_once(self):
         # 4,000 entries naming one name of 32,000 characters: read on its own for each, 250 MB.
         data = made_up_dump(modules=modules(4000), module_name="C:\\folder\\" + "m" * 32000)

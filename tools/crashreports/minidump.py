@@ -345,7 +345,10 @@ def _system(reader, location, architecture):
         return None
     _, _, _, count, _, major, minor, build, platform, csd_rva = reader.unpack(
         SYSTEM_INFO_FULL, rva, "the system information stream")
-    service_pack = reader.string(csd_rva, "the service pack's name") if csd_rva else ""
+    try:
+        service_pack = reader.string(csd_rva, "the service pack's name") if csd_rva else ""
+    except DumpError:
+        service_pack = ""  # a damaged name is not worth the dump's frames
     return SystemInfo(architecture, count, major, minor, build, platform, service_pack)
 
 
