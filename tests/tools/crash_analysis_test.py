@@ -455,6 +455,23 @@ class Signature(unittest.TestCase):
                 self.assertNotEqual(same, signature(other, {"kernel32.dll"}, True))
 
 
+class ErrorCodeInTheSignature(unittest.TestCase):
+    def test_only_an_error_code_as_the_framework_writes_it_tells_raised_reports_apart(self):
+        raised = minidump.parse(made_up_dump(threads=1))
+        faulted = minidump.parse(made_up_dump(threads=1, exception=True))
+        cases = [
+            ("hexadecimal", raised, "Failed.\r\n(Error = 0x80040154)", "a!b() | Error = 0x80040154"),
+            ("decimal", raised, "Failed. (Error = 12029)", "a!b() | Error = 12029"),
+            ("no code", raised, "Failed.", "a!b()"),
+            ("too many decimal digits", raised, "Error = " + "9" * 5000, "a!b()"),
+            ("too many hexadecimal digits", raised, "Error = 0x" + "f" * 9, "a!b()"),
+            ("a fault is not split by the text", faulted, "Error = 5", "a!b()"),
+        ]
+        for name, dump, text, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(expected, analysis._with_error_code("a!b()", dump, text))
+
+
 def thrown(function, file="demo/CrashDemo.cpp", address="0x140001000", module="crash_demo.exe"):
     return dict(frame(function, file, module, address=address, found_by="throw"))
 

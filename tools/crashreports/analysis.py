@@ -23,7 +23,9 @@ MAX_THREADS_WALKED = 256
 MAX_MODULES_LISTED = 1024
 MAX_MODULE_PATH_CHARACTERS = 1 << 20
 # The code in an error text built by the framework: "Error = 0x80070002" or "Error = 5".
-ERROR_CODE = re.compile(r"Error = (0x[0-9a-f]+|\d+)")
+# The code as the framework's error text writes it: at most 0x and 8 hex digits, or 10 decimal
+# digits. A longer run, which only a client can send, is no code and splits no group.
+ERROR_CODE = re.compile(r"Error = (0x[0-9a-f]{1,8}|\d{1,10})\b")
 
 
 def analyse_dump(dump_path, store_root, error_text=None):
