@@ -106,4 +106,4 @@ class NotRegisteredEngine(unittest.TestCase):
 if __name__ == "__main__":
     child = os.path.abspath(sys.argv.pop(1))
     enrolix = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    unittest.main(verbosity=2)

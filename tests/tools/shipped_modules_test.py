@@ -95,5 +95,9 @@ class ShippedModules(unittest.TestCase):
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    store, full_images = sys.argv[1], sys.argv[2:]
-    unittest.main(argv=sys.argv[:1])
+    # STORE and the full images, then any case names: tools/test-summary's command that runs
+    # one case alone adds its name after the entry's own arguments.
+    store = sys.argv.pop(1)
+    full_images = [argument for argument in sys.argv[1:] if os.path.isfile(argument)]
+    unittest.main(argv=[sys.argv[0]] + [argument for argument in sys.argv[1:] if argument not in full_images],
+                  verbosity=2)
