@@ -77,9 +77,14 @@ bool SendOne(const std::wstring& path, ULONGLONG deadline)
     if (report->HoldsLink())
         return true;
     // Counted before the try: one that the logon's time limit cuts off, with the process
-    // ended in the middle of it, counts as failed too.
+    // ended in the middle of it, counts as failed too. A count that cannot be written (a
+    // full disk) does not hold the report, the oldest, and every one after it back: it is
+    // tried uncounted, and the age limit still ends it.
     const DWORD failures = report->FailedAttempts() + 1;
-    report->SetFailedAttempts(failures);
+    try {
+        report->SetFailedAttempts(failures);
+    } catch (const std::exception&) {
+    }
     if (Send(*report, deadline) != SendOutcome::kFailed) {
         report->Remove();
         return true;

@@ -29,7 +29,7 @@ constexpr DWORD kLogonSendingTimeLimitMs = 60000;
 // any other failure (a redirect among them) the report counts a failed send (and goes after
 // kMostFailedSends) and sending stops until the next logon. Past `deadline` (a tick count)
 // no report is begun, and one whose body is still going out fails. A report another
-// process owns is left to it. Throws when a failed send cannot be counted. A damaged
+// process owns is left to it. A report whose try cannot be counted is sent all the same. A damaged
 // report (PendingReportFolder.h) is never sent: removed like an unreadable one, except
 // that a folder holding a link, or being one, stays as it is.
 void SendStoreReportsOnThisThread(const PendingReportStore& store, ULONGLONG deadline = MAXULONGLONG);

@@ -296,6 +296,28 @@ TEST_F(PendingReports, SendingStopsAtTheFirstFailureAndAReportGoesAfterFiveFaile
         EXPECT_EQ("first", request.parts.at(1).value);
 }
 
+// A try that cannot be counted (here the count's file is held open by another process; a
+// full disk does the same) is made all the same: the oldest report does not hold itself
+// and the ones after it back.
+TEST_F(PendingReports, AReportWhoseTryCannotBeCountedIsSentAndSoAreTheOnesAfterIt)
+{
+    ASSERT_TRUE(Keep("first"));
+    ASSERT_TRUE(Keep("second", 0));
+    const std::wstring attempts = m_store.ReportFolders().at(0) + L"\\attempts";
+    ErrorServer server;
+    {
+        const Util::AutoCloseFileHandle heldOpen(
+            ::CreateFileW(attempts.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(heldOpen.IsValid()) << ::GetLastError();
+        SendAtLogon(server.Url());
+    }
+
+    const std::vector<ReceivedRequest> requests = server.WaitForRequests(2);
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("first", requests[0].parts.at(1).value);
+    EXPECT_EQ("second", requests[1].parts.at(1).value);
+}
+
 // Every try of a report carries the id it was kept with. A report kept before reports had
 // ids, or with a damaged one (which could carry a line break into the request's head), gets
 // a new one at its first try and keeps it for the next.
