@@ -24,16 +24,20 @@ bool EnrolixApp::DoInitInstance()
     // later and the two registry reads happens unless there is something to do. The kept
     // reports go first, so that they go whatever the registration does: also when it fails
     // and its error dialog ends the program, or takes it down with a fault.
-    const bool sendingOver = VtUI::SendPendingReportsAtLogon();
+    m_sendingOver = VtUI::SendPendingReportsAtLogon();
     if (IsUserRegistrationDue())
         BringRegistrationUpToDate();
-    if (!sendingOver) {
-        // Past the logon's time limit the sending thread is still inside a network call: the
-        // process ends now, before its static objects are destroyed under that thread. The
-        // report it was sending stays kept; the registration above was not held back by it.
-        ::ExitProcess(0);
-    }
+    EndNowIfStillSending();
     return true;
+}
+
+void EnrolixApp::EndNowIfStillSending() const
+{
+    // Past the logon's time limit the sending thread is still inside a network call: the
+    // process ends now, before its static objects are destroyed under that thread. The
+    // report it was sending stays kept; the registration was not held back by it.
+    if (!m_sendingOver)
+        ::ExitProcess(0);
 }
 
 void EnrolixApp::BringRegistrationUpToDate()
@@ -47,6 +51,8 @@ void EnrolixApp::BringRegistrationUpToDate()
 
 int EnrolixApp::DoExitInstance()
 {
+    // A registration that threw left the start-up before its end: the same end, here.
+    EndNowIfStillSending();
     VtUI::SetReportContext(nullptr);
     const int exitCode = CWinApp::ExitInstance();
     ClearCurrentApp();

@@ -21,4 +21,9 @@ protected:
 
 private:
     void BringRegistrationUpToDate();
+    // Ends the process at once while the logon's sending thread is still at work.
+    void EndNowIfStillSending() const;
+
+    // False once the logon's sending has run past its time limit.
+    bool m_sendingOver = true;
 };
