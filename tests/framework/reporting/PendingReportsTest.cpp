@@ -46,13 +46,11 @@ using VtUI::FormField;
 
 // Nothing listens there: servers of parallel tests take addresses 127.0.0.N.
 const std::string kNoServerUrl = "http://127.0.99.1/upload";
-constexpr ULONGLONG kFileTimeUnitsPerDay = 10000000ull * 60 * 60 * 24;
-
 FILETIME DaysFromNow(int days)
 {
-    const FILETIME now = Util::CurrentFileTime();
-    const ULONGLONG shifted = ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) +
-                              static_cast<ULONGLONG>(static_cast<LONGLONG>(days)) * kFileTimeUnitsPerDay;
+    const ULONGLONG now = Util::FileTimeUnits(Util::CurrentFileTime());
+    const ULONGLONG span = Util::DaysInFileTimeUnits(static_cast<DWORD>(days < 0 ? -days : days));
+    const ULONGLONG shifted = days < 0 ? now - span : now + span;
     return {static_cast<DWORD>(shifted), static_cast<DWORD>(shifted >> 32)};
 }
 

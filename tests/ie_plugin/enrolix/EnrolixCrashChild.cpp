@@ -5,6 +5,7 @@
 // prints the program's exit code and the texts of the dialog's edit boxes ("exit=",
 // "edit=" lines, line breaks as "\r" and "\n").
 //   enrolix_crash_child <program> <dump folder>
+#include "base/ScopeExit.h"
 #include "support/gui/MessageBoxAnswers.h"
 #include "support/processes/ChildProcess.h"
 #include "support/product_state/ExceptionDlgOptions.h"
@@ -29,8 +30,8 @@ int wmain(int argc, wchar_t** argv)
         const TestSupport::ExceptionDlgOptions dialogOptions;
         TestSupport::WritePlugInOption(L"MiniDumpPath", REG_SZ, dumpFolder.c_str(),
                                        static_cast<DWORD>((dumpFolder.size() + 1) * sizeof(wchar_t)));
+        const Util::ScopeExit removeDumpPath([] { TestSupport::RemovePlugInOption(L"MiniDumpPath"); });
         const TestSupport::AnsweredRun run = TestSupport::RunAnsweringMessageBoxes(L"\"" + program + L"\"", program);
-        TestSupport::RemovePlugInOption(L"MiniDumpPath");
         std::printf("exit=%lu\n", static_cast<unsigned long>(run.exitCode));
         for (const TestSupport::SeenMessageBox& box : run.boxes) {
             for (const std::wstring& edit : box.edits)

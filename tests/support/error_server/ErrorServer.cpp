@@ -211,6 +211,8 @@ void ErrorServer::Start(const ErrorServerSettings& settings)
 
 void ErrorServer::Stop()
 {
+    if (!m_control)
+        return;  // a Restart whose start failed left no server
     if (!m_control->Stop(kEndTimeoutMs))
         ADD_FAILURE() << "the error server at " << m_address << " did not end within " << kEndTimeoutMs
                       << " ms of its control connection's end";
