@@ -56,12 +56,14 @@ def listed_test(name, command, folder, environment=()):
                            {"name": "WORKING_DIRECTORY", "value": folder}]}
 
 
-# steady passes; flaky fails a case once and passes on its retry; broken fails a case twice;
+# steady passes; flaky fails a case and a table's case once and passes on its retry; broken
+# fails a case twice;
 # silent ends twice before writing a report.
 LOG = """\
 1/4 Test #1: steady ...........................   Passed    0.50 sec
 [ RUN      ] Flaky.Case
 [  FAILED  ] Flaky.Case (12 ms)
+[  FAILED  ] Rows/Flaky.Table/Wide, where GetParam() = Wide (4 ms)
 2/4 Test #2: flaky ............................***Failed    1.00 sec
 2/4 Test #2: flaky ............................   Passed    0.70 sec
 [  FAILED  ] Broken.Case (3 ms)
@@ -76,7 +78,7 @@ LOG = """\
 
 REPORTS = {
     "steady": report([("Steady", "One", "passed"), ("Steady", "Two", "passed"), ("Steady", "Later", "skipped")]),
-    "flaky": report([("Flaky", "Case", "passed"), ("Flaky", "Other", "passed")]),
+    "flaky": report([("Flaky", "Case", "passed"), ("Flaky", "Other", "passed"), ("Rows/Flaky", "Table/Wide", "passed")]),
     "broken": report([("Broken", "Case", "failed"), ("Broken", "Fine", "passed")]),
 }
 
@@ -86,14 +88,15 @@ class TestSummary(unittest.TestCase):
         lines = summarise(LOG, REPORTS)
         self.assertEqual([
             "win64: CTest entries: 2 passed, 2 failed",
-            "win64: GoogleTest cases: 5 passed, 1 failed, 1 skipped",
+            "win64: GoogleTest cases: 6 passed, 1 failed, 1 skipped",
             "win64: passed only on its retry: CTest entry flaky",
             "win64: passed only on its retry: Flaky.Case (flaky)",
+            "win64: passed only on its retry: Rows/Flaky.Table/Wide (flaky)",
             "win64: FAILED Broken.Case (broken), 2 attempt(s)",
             "win64: FAILED CTest entry silent, 2 attempt(s)",
             "win64:   run it alone: ctest --preset win64 -R '^silent$'",
             # the failed case, and the program that ended without a report
-            "counts: 5 2 1",
+            "counts: 6 2 1",
         ], lines)
 
     def test_a_failed_case_is_named_with_its_file_line_attempts_and_the_command_that_runs_it(self):
