@@ -18,7 +18,7 @@ def analyse(dump_path, symbols_folder, error_text=None):
             analysis = json.load(file)
     except ValueError:
         return {"readable": False, "error": "dump not readable: not a test dump", "architecture": None,
-                "exception": None, "frames": [], "signature": None, "symbolsMissing": []}
+                "exception": None, "frames": [], "thrownAt": [], "signature": None, "symbolsMissing": []}
     time.sleep(analysis.pop("sleep", 0))
     spin_until = time.process_time() + analysis.pop("spin", 0)
     while time.process_time() < spin_until:
