@@ -2,15 +2,18 @@
 
 #include "base/Checks.h"
 #include "base/Exceptions.h"
+#include "platform/ReparsePoints.h"
 
 namespace VtUI {
 
 Util::AutoCloseFileHandle OpenDumpFile(const std::wstring& path)
 {
-    return Util::AutoCloseFileHandle(
-        Util::ThrowLastErrorIfInvalid(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-                                      [&] { return L"Failed to open file '" + path + L"'"; }));
+    // Never through a link: a kept report's dump lies in a store that a sandboxed writer
+    // may reach, and the file goes out with the user's rights.
+    Util::AutoCloseFileHandle file =
+        Util::OpenFileItself(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    Util::ThrowLastErrorIf(!file.IsValid(), [&] { return L"Failed to open file '" + path + L"'"; });
+    return file;
 }
 
 std::uint64_t GetDumpFileSize(HANDLE file, const std::wstring& path)

@@ -23,26 +23,10 @@ constexpr wchar_t kLockFile[] = L"lock";
 
 // A report's files are opened as they are, never through a link or another reparse point
 // that would lead outside the store; one that is such a point is refused.
-constexpr DWORD kOpenItself = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-
-Util::AutoCloseFileHandle OpenItself(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
-                                     DWORD flags = 0)
-{
-    Util::AutoCloseFileHandle file(
-        ::CreateFileW(path.c_str(), access, share, nullptr, disposition, kOpenItself | flags, nullptr));
-    BY_HANDLE_FILE_INFORMATION information = {};
-    if (file.IsValid() && (!::GetFileInformationByHandle(file.Get(), &information) ||
-                           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
-        file.Reset();
-        ::SetLastError(ERROR_CANT_ACCESS_FILE);
-    }
-    return file;
-}
-
 // Small files only: the fields, a name, a count.
 bool ReadSmallFile(const std::wstring& path, std::string& content)
 {
-    const Util::AutoCloseFileHandle file = OpenItself(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    const Util::AutoCloseFileHandle file = Util::OpenFileItself(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!file.IsValid())
         return false;
     LARGE_INTEGER size = {};
@@ -59,7 +43,7 @@ bool ReadSmallFile(const std::wstring& path, std::string& content)
 void WriteSmallFile(const std::wstring& path, const std::string& content)
 {
     const auto message = [&] { return L"Failed to write " + path; };
-    const Util::AutoCloseFileHandle file = OpenItself(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    const Util::AutoCloseFileHandle file = Util::OpenFileItself(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
     Util::ThrowLastErrorIf(!file.IsValid(), message);
     DWORD written = 0;
     Util::ThrowLastErrorIfFalse(
@@ -92,8 +76,8 @@ std::optional<PendingReportFolder> PendingReportFolder::Own(const std::wstring& 
         return std::nullopt;
     // No sharing: a second owner's open fails while this handle lives. Deleted on close, so
     // a dead owner's lock is gone with it.
-    Util::AutoCloseFileHandle lock =
-        OpenItself(path + L"\\" + kLockFile, GENERIC_WRITE | DELETE, 0, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE);
+    Util::AutoCloseFileHandle lock = Util::OpenFileItself(path + L"\\" + kLockFile, GENERIC_WRITE | DELETE, 0,
+                                                          OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE);
     if (!lock.IsValid())
         return std::nullopt;
     return PendingReportFolder(path, std::move(lock));
