@@ -79,6 +79,7 @@ class WrittenDumps:
             # A thrown Win32Exception the guard reports: on i686 without an exception record.
             self.thrown_dump = self._write_dump("win32-exception")
             self.threads_dump = self._write_dump("terminate-on-one-of-four-threads")
+            self.terminate_dump = self._write_dump("thrown-through-noexcept")
             self.thrown_dumps = {scenario: self._write_dump(scenario) for scenario in THROWS}
             self.rethrown_dump = self._write_dump("rethrown-from-another-thread")
             self.store = os.path.join(self.folder, "store")
@@ -343,6 +344,14 @@ class OverflowedStack(unittest.TestCase):
 
 
 class ThrownException(unittest.TestCase):
+    def test_a_throw_that_ended_in_terminate_shows_where_it_was_thrown(self):
+        analysis = analyse_dump(written.terminate_dump, written.store)
+        thrown_at = analysis["thrownAt"]
+        self.assertTrue(thrown_at, json.dumps(analysis, indent=1))
+        self.assertEqual(("ThrowSites::ThrowFromSecondSite()", "throw"),
+                         (thrown_at[0]["function"], thrown_at[0]["foundBy"]))
+        self.assertIn("ThrowThroughNoexcept()", " ".join(frame["function"] or "" for frame in thrown_at))
+
     def test_shows_the_thrower_and_its_caller_as_thrown_at_and_signs_by_the_thrower(self):
         for scenario, (thrower, thrower_marker, caller, caller_marker) in THROWS.items():
             with self.subTest(scenario):

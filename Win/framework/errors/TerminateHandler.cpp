@@ -4,6 +4,7 @@
 #include "SehFrame.h"
 
 #include "base/Lock.h"
+#include "base/ThrowStack.h"
 
 #include <exception>
 
@@ -86,9 +87,12 @@ void TerminateHandler()
 
     FailureTexts texts;
     if (GuardOptions::Get().writeMiniDumpOnError) {
+        // An exception that ended in terminate is still the one handled: the dump carries
+        // the stack its throw recorded.
+        const void* thrown = HandledExceptionObject();
         auto breakHere = [] { ::DebugBreak(); };
         auto dump = [&](EXCEPTION_POINTERS* pointers) -> LONG {
-            return WriteFailureDump(texts, pointers, true, EXCEPTION_EXECUTE_HANDLER);
+            return WriteFailureDump(texts, pointers, true, EXCEPTION_EXECUTE_HANDLER, thrown);
         };
         RunInSehFrame(breakHere, dump, nullptr);
     }

@@ -320,6 +320,13 @@ void OverflowStackWithWindowsGuardRegion()
     TestSupport::OverflowStack();
 }
 
+// A throw that leaves a function that may not throw: the runtime calls terminate with the
+// exception still the one being handled.
+void ThrowThroughNoexcept() noexcept
+{
+    ThrowSites::ThrowFromSecondSite();
+}
+
 // A guarded call whose report faults, from deeper in the stack than the calls after it;
 // a frame outside takes that fault. The stack it used is then overwritten, so that what
 // the call left behind is gone as a dead frame's contents would be.
@@ -432,6 +439,9 @@ const std::vector<TestSupport::ScenarioAction> kScenarios = {
      }},
     {"terminate", [] {
         Guarded([] { std::terminate(); });
+     }},
+    {"thrown-through-noexcept", [] {
+        Guarded(ThrowThroughNoexcept);
      }},
     {"terminate-on-one-of-four-threads", [] {
         TerminateOnOneOfFourGuardedThreads();
