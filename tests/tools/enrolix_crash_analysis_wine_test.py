@@ -23,6 +23,7 @@ REPOSITORY = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__fil
 sys.path.insert(0, os.path.join(REPOSITORY, "tools"))
 from crashreports import symbol_store  # noqa: E402  (after the path it needs)
 from crashreports.analysis import analyse_dump  # noqa: E402
+from crash_analysis_wine_test import shipped_copy  # noqa: E402  (beside this file)
 
 WINE_RUN = os.path.join(REPOSITORY, "tools", "wine-run")
 THROW_SOURCE = "Win/ie_plugin/enrolix/EngineInstallation.cpp"
@@ -57,10 +58,7 @@ class NotRegisteredEngine(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="enrolix-crash-analysis-")
         try:
-            shipped_folder = os.path.join(cls.folder, "shipped")
-            os.mkdir(shipped_folder)
-            shipped = os.path.join(shipped_folder, "enrolix.exe")
-            subprocess.run(["i686-w64-mingw32-strip", "--strip-debug", "-o", shipped, enrolix], check=True)
+            shipped = shipped_copy(enrolix, os.path.join(cls.folder, "shipped"))
             store = os.path.join(cls.folder, "store")
             symbol_store.add_image(store, shipped, enrolix)
             dumps = os.path.join(cls.folder, "dumps")
