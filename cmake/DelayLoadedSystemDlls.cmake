@@ -12,7 +12,8 @@ set(DELAY_IMPORT_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/MakeDelayImportLibrary.cmake)
 # to 0.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT CMAKE_CXX_FLAGS MATCHES "(^| )-DDECLSPEC_IMPORT=( |$)")
   message(FATAL_ERROR "CMAKE_CXX_FLAGS lacks the i686 toolchain file's -DDECLSPEC_IMPORT=: "
-                      "configure this tree afresh (cmake --preset win32 --fresh)")
+                      "configure this tree afresh (cmake --preset win32 --fresh), and keep "
+                      "-DDECLSPEC_IMPORT= in any CMAKE_CXX_FLAGS given on the command line")
 endif()
 
 function(delay_load_system_dlls target)
